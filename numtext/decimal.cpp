@@ -1,0 +1,173 @@
+// Decimal text of whole numbers, computed with integers only.
+#include "numtext/decimal.h"
+
+#include <cassert>
+
+namespace vorlask5::numtext {
+namespace {
+
+constexpr std::uint64_t kPow10[20] = {
+    1u,
+    10u,
+    100u,
+    1000u,
+    10000u,
+    100000u,
+    1000000u,
+    10000000u,
+    100000000u,
+    1000000000u,
+    10000000000u,
+    100000000000u,
+    1000000000000u,
+    10000000000000u,
+    100000000000000u,
+    1000000000000000u,
+    10000000000000000u,
+    100000000000000000u,
+    1000000000000000000u,
+    10000000000000000000u,
+};
+
+// Largest magnitude the compact text writes in plain digits.
+constexpr std::uint64_t kPlainMax = 999999999999999u;
+
+std::uint64_t magnitude(std::int64_t v) {
+  // Unsigned negation also covers -9223372036854775808.
+  return v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
+// Writes exactly n digits of x (zeros in front) ending at out + n.
+void write_digits(std::uint64_t x, unsigned n, char *out) {
+  for (unsigned i = n; i > 0; --i) {
+    out[i - 1] = static_cast<char>('0' + x % 10);
+    x /= 10;
+  }
+}
+
+// The compact text of a value outside the plain range, taken apart:
+// mantissa digits m (trailing zeros dropped) and the decimal exponent.
+struct ExponentForm {
+  std::uint64_t mantissa;
+  unsigned mantissa_digits;
+  unsigned exponent;
+};
+
+// Requires a > kPlainMax (a working magnitude of 16 to 19 digits).
+ExponentForm exponent_form(std::uint64_t a) {
+  unsigned digits = count_digits(a);
+  std::uint64_t k = a / kPow10[digits - kCompactDigits];
+  // Only the 16th digit decides: 10000000000000051 stays at 100000000000000,
+  // because its 16th digit 5 follows an even 15th digit.
+  unsigned next = static_cast<unsigned>(a / kPow10[digits - kCompactDigits - 1] % 10);
+  if (next > 5 || (next == 5 && k % 2 == 1)) {
+    ++k;
+  }
+  if (k == kPow10[kCompactDigits]) { // fifteen nines rounded up
+    k = kPow10[kCompactDigits - 1];
+    ++digits;
+  }
+  unsigned kept = kCompactDigits;
+  while (k % 10 == 0) {
+    k /= 10;
+    --kept;
+  }
+  return {k, kept, digits - 1};
+}
+
+} // namespace
+
+std::uint64_t pow10(unsigned n) {
+  assert(n < 20);
+  return kPow10[n];
+}
+
+unsigned count_digits(std::uint64_t x) {
+  unsigned n = 1;
+  while (n < 20 && x >= kPow10[n]) {
+    ++n;
+  }
+  return n;
+}
+
+std::uint64_t working_magnitude(std::int64_t v) {
+  std::uint64_t a = magnitude(v);
+  if (a < kPow10[kWorkingDigits]) {
+    return a;
+  }
+  std::uint64_t q = a / 10;
+  std::uint64_t r = a % 10;
+  if (r > 5 || (r == 5 && q % 2 == 1)) {
+    ++q;
+  }
+  return q * 10;
+}
+
+std::size_t compact_length(std::int64_t v) {
+  std::size_t sign = v < 0 ? 1 : 0;
+  std::uint64_t a = working_magnitude(v);
+  if (a <= kPlainMax) {
+    return sign + count_digits(a);
+  }
+  ExponentForm f = exponent_form(a);
+  std::size_t point = f.mantissa_digits > 1 ? 1 : 0;
+  return sign + f.mantissa_digits + point + 2 + count_digits(f.exponent);
+}
+
+std::size_t compact_text(std::int64_t v, char *out) {
+  char *p = out;
+  if (v < 0) {
+    *p++ = '-';
+  }
+  std::uint64_t a = working_magnitude(v);
+  if (a <= kPlainMax) {
+    unsigned n = count_digits(a);
+    write_digits(a, n, p);
+    return static_cast<std::size_t>(p + n - out);
+  }
+  ExponentForm f = exponent_form(a);
+  write_digits(f.mantissa, f.mantissa_digits, p + 1);
+  p[0] = p[1]; // first digit, then the point before the others
+  if (f.mantissa_digits > 1) {
+    p[1] = '.';
+    p += f.mantissa_digits + 1;
+  } else {
+    p += 1;
+  }
+  *p++ = 'E';
+  *p++ = '+';
+  unsigned n = count_digits(f.exponent);
+  write_digits(f.exponent, n, p);
+  p += n;
+  assert(static_cast<std::size_t>(p - out) <= kCompactTextMax);
+  return static_cast<std::size_t>(p - out);
+}
+
+std::size_t zero_mask_format(std::int64_t v, std::size_t mask_length, char *out) {
+  assert(mask_length >= 1 && mask_length <= kMaskMax);
+  char *p = out;
+  if (v < 0) {
+    *p++ = '-';
+  }
+  std::uint64_t a = working_magnitude(v);
+  unsigned n = count_digits(a);
+  unsigned width = mask_length > n ? static_cast<unsigned>(mask_length) : n;
+  write_digits(a, width, p);
+  return static_cast<std::size_t>(p + width - out);
+}
+
+std::int64_t parse_leading(const char *text, std::size_t length) {
+  std::size_t i = 0;
+  bool negative = length > 0 && text[0] == '-';
+  if (negative) {
+    i = 1;
+  }
+  std::uint64_t value = 0;
+  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  // "-00" reads as 0: negating zero changes nothing.
+  return static_cast<std::int64_t>(negative ? 0u - value : value);
+}
+
+} // namespace vorlask5::numtext

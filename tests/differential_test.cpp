@@ -1,0 +1,226 @@
+// The library against the literal model: exhaustive where the inputs are few,
+// random at every digit length, and dense around every rounding boundary.
+// Each sweep stops at its first mismatch and prints input, expected, actual.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model.h"
+#include "numtext/decimal.h"
+#include "vorlask5/vorlask5.h"
+
+namespace nt = vorlask5::numtext;
+
+namespace {
+
+using Codes = std::vector<unsigned>;
+
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+std::string show(const Codes &codes) {
+  std::ostringstream s;
+  s << '{';
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    s << (i ? "," : "") << codes[i];
+  }
+  s << '}';
+  return s.str();
+}
+
+::testing::AssertionResult same_number5(const Codes &text) {
+  std::vector<unsigned char> bytes(text.begin(), text.end());
+  std::int64_t expected = model::number5(text);
+  std::int64_t actual = vorlask5_number5(bytes.data(), bytes.size());
+  if (expected == actual) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "number5 " << show(text) << ": expected " << expected << ", actual " << actual;
+}
+
+::testing::AssertionResult same_number3(const Codes &text) {
+  std::vector<std::uint16_t> units(text.begin(), text.end());
+  std::int64_t expected = model::number3(text);
+  std::int64_t actual = vorlask5_number3(units.data(), units.size());
+  if (expected == actual) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "number3 " << show(text) << ": expected " << expected << ", actual " << actual;
+}
+
+// Both decoders, and the two texts they are built on, for one code number.
+::testing::AssertionResult same_decoding(std::int64_t code) {
+  char compact[nt::kCompactTextMax];
+  std::string expected_compact = model::compact_text(code);
+  std::string actual_compact(compact, nt::compact_text(code, compact));
+  if (expected_compact != actual_compact || nt::compact_length(code) != expected_compact.size()) {
+    return ::testing::AssertionFailure() << "compact text " << code << ": expected \""
+                                         << expected_compact << "\", actual \"" << actual_compact
+                                         << "\" (length " << nt::compact_length(code) << ")";
+  }
+  char masked[nt::kZeroMaskTextMax];
+  for (std::size_t k : {std::size_t{1}, std::size_t{3}, expected_compact.size(), nt::kMaskMax}) {
+    std::string expected_mask = model::zero_mask_format(code, std::string(k, '0'));
+    std::string actual_mask(masked, nt::zero_mask_format(code, k, masked));
+    if (expected_mask != actual_mask) {
+      return ::testing::AssertionFailure() << "zero mask " << code << " k=" << k << ": expected \""
+                                           << expected_mask << "\", actual \"" << actual_mask
+                                           << '"';
+    }
+  }
+  unsigned char bytes[VORLASK5_DESNUMBER5_MAX];
+  Codes expected5 = model::desnumber5(code);
+  std::size_t n5 = vorlask5_desnumber5(code, bytes);
+  Codes actual5(bytes, bytes + n5);
+  if (expected5 != actual5) {
+    return ::testing::AssertionFailure() << "desnumber5 " << code << ": expected "
+                                         << show(expected5) << ", actual " << show(actual5);
+  }
+  std::uint16_t units[VORLASK5_DESNUMBER3_MAX];
+  Codes expected3 = model::desnumber3(code);
+  std::size_t n3 = vorlask5_desnumber3(code, units);
+  Codes actual3(units, units + n3);
+  if (expected3 != actual3) {
+    return ::testing::AssertionFailure() << "desnumber3 " << code << ": expected "
+                                         << show(expected3) << ", actual " << show(actual3);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Differential, EveryShortByteText) {
+  ASSERT_TRUE(same_number5({}));
+  for (unsigned a = 0; a < 256; ++a) {
+    ASSERT_TRUE(same_number5({a}));
+    for (unsigned b = 0; b < 256; ++b) {
+      ASSERT_TRUE(same_number5({a, b}));
+    }
+  }
+}
+
+TEST(Differential, EveryWideUnit) {
+  ASSERT_TRUE(same_number3({}));
+  for (unsigned u = 0; u < 65536; ++u) {
+    ASSERT_TRUE(same_number3({u}));
+  }
+}
+
+TEST(Differential, RandomTextsOfEveryLength) {
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 100000; ++i) {
+    // Up to two characters over the capacity, to cover the rejection.
+    Codes text5(rng() % 8), text3(rng() % 6);
+    for (auto &c : text5) {
+      c = static_cast<unsigned>(rng() % 256);
+    }
+    for (auto &c : text3) {
+      c = static_cast<unsigned>(rng() % 65536);
+    }
+    ASSERT_TRUE(same_number5(text5));
+    ASSERT_TRUE(same_number3(text3));
+  }
+}
+
+TEST(Differential, EverySmallCodeNumber) {
+  for (std::int64_t code = -100000; code <= 1100000; ++code) {
+    ASSERT_TRUE(same_decoding(code));
+  }
+}
+
+TEST(Differential, RandomCodesOfEveryDigitLength) {
+  std::mt19937_64 rng(42);
+  for (unsigned digits = 1; digits <= 19; ++digits) {
+    std::uint64_t low = digits == 1 ? 0 : nt::pow10(digits - 1);
+    std::uint64_t high = digits == 19 ? static_cast<std::uint64_t>(kMax) : nt::pow10(digits) - 1;
+    std::uniform_int_distribution<std::uint64_t> pick(low, high);
+    for (int i = 0; i < 20000; ++i) {
+      auto v = static_cast<std::int64_t>(pick(rng));
+      ASSERT_TRUE(same_decoding(v));
+      ASSERT_TRUE(same_decoding(-v));
+    }
+  }
+}
+
+// Values whose 16th significant digit is 4, 5 or 6 after an odd and an even
+// 15th digit, with zero and non-zero digits after it, at 16 to 19 digits;
+// 19-digit values ending in every digit; the extremes; around 10^15..10^18.
+std::vector<std::int64_t> boundary_codes() {
+  std::vector<std::int64_t> codes = {kMin, kMin + 1, kMin + 5, kMax, kMax - 1, kMax - 5};
+  std::mt19937_64 rng(7);
+  for (unsigned digits = 16; digits <= 19; ++digits) {
+    std::uint64_t unit16 = nt::pow10(digits - 16); // weight of the 16th digit
+    for (int i = 0; i < 2000; ++i) {
+      std::uint64_t head = nt::pow10(14) + rng() % (9 * nt::pow10(14)); // 15 digits
+      if (digits == 19 && head > 922337203685477) {
+        head = 922337203685477 - rng() % 1000;
+      }
+      for (std::uint64_t fifteenth : {head & ~1ull, head | 1ull}) {
+        for (std::uint64_t sixteenth : {4u, 5u, 6u}) {
+          for (std::uint64_t tail : {std::uint64_t{0}, unit16 > 1 ? unit16 / 2 : 0, unit16 - 1}) {
+            std::uint64_t a = (fifteenth * 10 + sixteenth) * unit16 + tail;
+            if (a <= static_cast<std::uint64_t>(kMax)) {
+              codes.push_back(static_cast<std::int64_t>(a));
+              codes.push_back(-static_cast<std::int64_t>(a));
+            }
+          }
+        }
+      }
+    }
+  }
+  for (int i = 0; i < 5000; ++i) {
+    std::uint64_t tens = nt::pow10(17) + rng() % (static_cast<std::uint64_t>(kMax) / 10 - nt::pow10(17));
+    for (std::uint64_t last = 0; last < 10; ++last) {
+      std::uint64_t a = tens * 10 + last;
+      if (a <= static_cast<std::uint64_t>(kMax)) {
+        codes.push_back(static_cast<std::int64_t>(a));
+        codes.push_back(-static_cast<std::int64_t>(a));
+      }
+    }
+  }
+  for (unsigned p = 14; p <= 18; ++p) {
+    auto edge = static_cast<std::int64_t>(nt::pow10(p));
+    for (std::int64_t d = -600; d <= 600; ++d) {
+      codes.push_back(edge + d);
+      codes.push_back(-(edge + d));
+    }
+    // Fifteen nines followed by 4, 5, 6 at this length carry into a new digit.
+    if (p >= 15) {
+      std::uint64_t nines = (nt::pow10(15) - 1) * nt::pow10(p - 14);
+      for (std::uint64_t d : {4u, 5u, 6u}) {
+        auto v = static_cast<std::int64_t>(nines + d * nt::pow10(p - 15));
+        codes.push_back(v);
+        codes.push_back(-v);
+      }
+    }
+  }
+  return codes;
+}
+
+TEST(Differential, RoundingBoundaries) {
+  for (std::int64_t code : boundary_codes()) {
+    ASSERT_TRUE(same_decoding(code));
+  }
+}
+
+TEST(Bounds, DecodersNeverPassTheirPublishedMaxima) {
+  // The maxima are reached, not just respected.
+  unsigned char bytes[VORLASK5_DESNUMBER5_MAX];
+  std::uint16_t units[VORLASK5_DESNUMBER3_MAX];
+  EXPECT_EQ(vorlask5_desnumber5(kMin, bytes), std::size_t{VORLASK5_DESNUMBER5_MAX});
+  EXPECT_EQ(vorlask5_desnumber3(kMin, units), std::size_t{VORLASK5_DESNUMBER3_MAX});
+  std::size_t most5 = 0, most3 = 0;
+  for (std::int64_t code : boundary_codes()) {
+    most5 = std::max(most5, model::desnumber5(code).size());
+    most3 = std::max(most3, model::desnumber3(code).size());
+  }
+  EXPECT_LE(most5, std::size_t{VORLASK5_DESNUMBER5_MAX});
+  EXPECT_LE(most3, std::size_t{VORLASK5_DESNUMBER3_MAX});
+}
+
+} // namespace
