@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine: installs what is missing (Debian packages), builds
+# the native library, the command and the 32-bit DLL, and shows them at work.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${VORLASK5_BUILD:-$root/build}
+
+"$root/scripts/install-deps.sh"
+
+cmake -S "$root" -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$out/native"
+cmake -S "$root" -B "$out/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine" >/dev/null
+cmake --build "$out/win32"
+
+tool="$out/native/tools/vorlask5"
+code=$("$tool" number5 12345)
+echo "vorlask5 number5 12345     -> $code"
+echo "vorlask5 desnumber5 $code -> $("$tool" desnumber5 "$code")"
+echo "vorlask5 number3 €         -> $("$tool" number3 €)"
+echo "vorlask5 desnumber5 --codes -1 -> $("$tool" desnumber5 --codes -1)"
+echo
+echo "command:    $tool"
+echo "libraries:  $out/native/libvorlask5.a, $out/native/libvorlask5.so"
+echo "32-bit DLL: $out/win32/bin/Vorlask5.dll"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs every test: the native build (warnings as errors), the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing
+# run, and the Windows DLL's tests under Wine. Expects the packages of
+# scripts/install-deps.sh. VORLASK5_FUZZ_SECONDS sets the fuzzing time.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${VORLASK5_BUILD:-$root/build}
+jobs=$(nproc)
+fuzz_seconds=${VORLASK5_FUZZ_SECONDS:-30}
+
+step() { printf '\n=== %s\n' "$*"; }
+
+configure() { # DIR ARGS...
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$dir" -G Ninja -DVORLASK5_WERROR=ON "$@" >/dev/null
+}
+
+step "native build and tests"
+configure "$out/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$out/native" -j "$jobs"
+ctest --test-dir "$out/native" -j "$jobs" --output-on-failure
+
+step "sanitizers (ASan, UBSan), with assertions"
+# Optimised a little so the sweeps stay quick, but with assertions on.
+configure "$out/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DVORLASK5_SANITIZE=ON -DVORLASK5_BENCH=OFF
+cmake --build "$out/sanitize" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$out/sanitize" -j "$jobs" --output-on-failure
+
+step "fuzzing the core against the model for ${fuzz_seconds}s"
+configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_COMPILER=clang -DVORLASK5_FUZZ=ON -DVORLASK5_BENCH=OFF
+cmake --build "$out/fuzz" -j "$jobs" --target fuzz_core
+mkdir -p "$out/fuzz/corpus"
+"$out/fuzz/fuzz/fuzz_core" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+  "$out/fuzz/corpus" 2>"$out/fuzz/fuzz.log" || { tail -40 "$out/fuzz/fuzz.log"; exit 1; }
+grep -E 'stat::number_of_executed_units' "$out/fuzz/fuzz.log"
+
+step "32-bit Vorlask5.dll under Wine"
+configure "$out/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine"
+cmake --build "$out/win32" -j "$jobs"
+ctest --test-dir "$out/win32" --output-on-failure
+
+step "all tests passed"
