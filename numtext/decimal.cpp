@@ -1,6 +1,7 @@
 // Decimal text of whole numbers, computed with integers only.
 #include "numtext/decimal.h"
 
+#include <bit>
 #include <cassert>
 
 namespace vorlask5::numtext {
@@ -37,12 +38,34 @@ std::uint64_t magnitude(std::int64_t v) {
   return v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
 
-// Writes exactly n digits of x (zeros in front) ending at out + n.
-void write_digits(std::uint64_t x, unsigned n, char *out) {
-  for (unsigned i = n; i > 0; --i) {
-    out[i - 1] = static_cast<char>('0' + x % 10);
-    x /= 10;
+// Two digits at a time: "00" to "99".
+constexpr char kDigitPairs[201] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                  "8081828384858687888990919293949596979899";
+
+// Writes exactly n <= 8 digits of x < 10^n (zeros in front) at out.
+void write_small(std::uint32_t x, unsigned n, char *out) {
+  char *p = out + n;
+  while (p - out >= 2) {
+    unsigned pair = x % 100 * 2;
+    x /= 100;
+    *--p = kDigitPairs[pair + 1];
+    *--p = kDigitPairs[pair];
   }
+  if (p > out) {
+    *--p = static_cast<char>('0' + x % 10);
+  }
+}
+
+// Writes exactly n digits of x (zeros in front) at out. Eight-digit pieces
+// are cut off first so that their digits come out independently.
+void write_digits(std::uint64_t x, unsigned n, char *out) {
+  while (n > 8) {
+    n -= 8;
+    write_small(static_cast<std::uint32_t>(x % 100000000u), 8, out + n);
+    x /= 100000000u;
+  }
+  write_small(static_cast<std::uint32_t>(x), n, out);
 }
 
 // The compact text of a value outside the plain range, taken apart:
@@ -56,10 +79,11 @@ struct ExponentForm {
 // Requires a > kPlainMax (a working magnitude of 16 to 19 digits).
 ExponentForm exponent_form(std::uint64_t a) {
   unsigned digits = count_digits(a);
-  std::uint64_t k = a / kPow10[digits - kCompactDigits];
+  std::uint64_t sixteen = drop_digits(a, digits - kCompactDigits - 1);
+  std::uint64_t k = sixteen / 10;
   // Only the 16th digit decides: 10000000000000051 stays at 100000000000000,
   // because its 16th digit 5 follows an even 15th digit.
-  unsigned next = static_cast<unsigned>(a / kPow10[digits - kCompactDigits - 1] % 10);
+  auto next = static_cast<unsigned>(sixteen % 10);
   if (next > 5 || (next == 5 && k % 2 == 1)) {
     ++k;
   }
@@ -77,17 +101,34 @@ ExponentForm exponent_form(std::uint64_t a) {
 
 } // namespace
 
+std::uint64_t drop_digits(std::uint64_t a, unsigned n) {
+  switch (n) {
+  case 0:
+    return a;
+  case 1:
+    return a / 10u;
+  case 2:
+    return a / 100u;
+  case 3:
+    return a / 1000u;
+  default:
+    assert(n == 4);
+    return a / 10000u;
+  }
+}
+
 std::uint64_t pow10(unsigned n) {
   assert(n < 20);
   return kPow10[n];
 }
 
 unsigned count_digits(std::uint64_t x) {
-  unsigned n = 1;
-  while (n < 20 && x >= kPow10[n]) {
-    ++n;
-  }
-  return n;
+  // 1233 / 4096 is just above log10(2): from the bit length this guesses
+  // the digit count or one more, and one comparison settles it.
+  std::uint64_t y = x | 1;
+  auto bits = static_cast<unsigned>(64 - std::countl_zero(y));
+  unsigned guess = bits * 1233 >> 12;
+  return guess + (y >= kPow10[guess] ? 1 : 0);
 }
 
 std::uint64_t working_magnitude(std::int64_t v) {
@@ -154,20 +195,6 @@ std::size_t zero_mask_format(std::int64_t v, std::size_t mask_length, char *out)
   unsigned width = mask_length > n ? static_cast<unsigned>(mask_length) : n;
   write_digits(a, width, p);
   return static_cast<std::size_t>(p + width - out);
-}
-
-std::int64_t parse_leading(const char *text, std::size_t length) {
-  std::size_t i = 0;
-  bool negative = length > 0 && text[0] == '-';
-  if (negative) {
-    i = 1;
-  }
-  std::uint64_t value = 0;
-  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + static_cast<unsigned>(text[i] - '0');
-  }
-  // "-00" reads as 0: negating zero changes nothing.
-  return static_cast<std::int64_t>(negative ? 0u - value : value);
 }
 
 } // namespace vorlask5::numtext

@@ -22,6 +22,9 @@ inline constexpr unsigned kWorkingDigits = 18;
 // Returns 10^n; requires n <= 19.
 std::uint64_t pow10(unsigned n);
 
+// Returns a / 10^n for n <= 4, with constant divisors (fast); requires n <= 4.
+std::uint64_t drop_digits(std::uint64_t a, unsigned n);
+
 // Returns the number of decimal digits of x, 1 for x == 0.
 unsigned count_digits(std::uint64_t x);
 
@@ -46,6 +49,18 @@ std::size_t zero_mask_format(std::int64_t v, std::size_t mask_length, char *out)
 // Returns the number at the start of text[0..length): one optional "-", then
 // the digits up to the first other byte; 0 when there are none. Requires at
 // most 18 digits in that run, so the result is exact.
-std::int64_t parse_leading(const char *text, std::size_t length);
+inline std::int64_t parse_leading(const char *text, std::size_t length) {
+  std::size_t i = 0;
+  bool negative = length > 0 && text[0] == '-';
+  if (negative) {
+    i = 1;
+  }
+  std::uint64_t value = 0;
+  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  // "-00" reads as 0: negating zero changes nothing.
+  return static_cast<std::int64_t>(negative ? 0u - value : value);
+}
 
 } // namespace vorlask5::numtext

@@ -21,7 +21,8 @@ std::string increment(std::string digits) {
     }
     digits[i - 1] = '0';
   }
-  return "1" + digits;
+  digits.insert(0, 1, '1');
+  return digits;
 }
 
 bool odd_digit(char c) { return (c - '0') % 2 == 1; }
@@ -74,9 +75,12 @@ std::string compact_text(std::int64_t v) {
 std::string zero_mask_format(std::int64_t v, const std::string &mask) {
   std::string a = working_magnitude(v);
   while (a.size() < mask.size()) {
-    a = "0" + a;
+    a.insert(0, 1, '0');
   }
-  return v < 0 ? "-" + a : a;
+  if (v < 0) {
+    a.insert(0, 1, '-');
+  }
+  return a;
 }
 
 std::int64_t parse_leading(const std::string &text) {
