@@ -52,6 +52,13 @@ check "dashes after --" "45045099" 0 "" -- number5 -- --c
 
 check "not an integer" "" 1 "not a 64-bit integer" -- desnumber5 12x
 check "integer overflow" "" 1 "not a 64-bit integer" -- desnumber3 9223372036854775808
+check "20 digits" "" 1 "not a 64-bit integer" -- desnumber3 18446744073709551616
+check "largest" "9,223,116,36,86,7,42" 0 "" -- desnumber5 --codes 9223372036854775807
+check "zeros in front" "65" 0 "" -- desnumber5 --codes -- 0000000000000000000000065
+check "minus zero" "0" 0 "" -- desnumber5 --codes -0
+check "sign alone" "" 1 "not a 64-bit integer" -- desnumber5 -
+check "plus sign" "" 1 "not a 64-bit integer" -- desnumber5 +5
+check "blank" "" 1 "not a 64-bit integer" -- desnumber5 " 5"
 check "byte code out of range" "" 1 "out of range" -- number5 --codes 65,256
 check "unit code out of range" "" 1 "out of range" -- number3 --codes 65536
 check "bad code list" "" 1 "comma-separated" -- number5 --codes 65,,66

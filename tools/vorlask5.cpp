@@ -87,23 +87,35 @@ private:
   bool failed_ = false;
 };
 
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
 // Writes v in decimal at out; returns the length (at most 20).
 std::size_t format_int64(std::int64_t v, char *out) {
-  char tmp[20];
-  std::size_t n = 0;
-  std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  do {
-    tmp[n++] = static_cast<char>('0' + a % 10);
-    a /= 10;
-  } while (a != 0);
-  std::size_t len = 0;
+  std::size_t sign = 0;
   if (v < 0) {
-    out[len++] = '-';
+    out[sign++] = '-';
   }
-  while (n > 0) {
-    out[len++] = tmp[--n];
+  std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  std::size_t n = 1;
+  for (std::uint64_t t = a; t >= 10; t /= 10) {
+    ++n;
   }
-  return len;
+  char *p = out + sign + n;
+  while (a >= 100) {
+    auto pair = static_cast<std::size_t>(a % 100) * 2;
+    a /= 100;
+    *--p = kDigitPairs[pair + 1];
+    *--p = kDigitPairs[pair];
+  }
+  if (a >= 10) {
+    *--p = kDigitPairs[a * 2 + 1];
+    *--p = kDigitPairs[a * 2];
+  } else {
+    *--p = static_cast<char>('0' + a);
+  }
+  return sign + n;
 }
 
 // Parses a whole operand as a signed 64-bit integer: an optional "-" and
@@ -117,14 +129,22 @@ bool parse_int64(std::string_view s, std::int64_t &value) {
   if (i == s.size()) {
     return false;
   }
-  const std::uint64_t limit = negative ? (1ull << 63) : (1ull << 63) - 1;
+  while (i + 1 < s.size() && s[i] == '0') { // zeros in front do not count
+    ++i;
+  }
+  if (s.size() - i > 19) { // 19 digits always fit in 64 unsigned bits
+    return false;
+  }
   std::uint64_t a = 0;
   for (; i < s.size(); ++i) {
     unsigned d = static_cast<unsigned char>(s[i]) - unsigned{'0'};
-    if (d > 9 || a > (limit - d) / 10) {
+    if (d > 9) {
       return false;
     }
     a = a * 10 + d;
+  }
+  if (a > (negative ? 1ull << 63 : (1ull << 63) - 1)) {
+    return false;
   }
   value = static_cast<std::int64_t>(negative ? 0u - a : a);
   return true;
@@ -281,8 +301,10 @@ public:
   Converter(Command command, bool codes) : command_(command), codes_(codes) {}
 
   // Converts one operand and writes its result line, or an empty line and a
-  // message naming `where`. Returns false on bad input.
-  bool convert(std::string_view operand, const char *where, Output &out) {
+  // message naming the input line (0: the command-line operand). Returns
+  // false on bad input.
+  bool convert(std::string_view operand, std::uint64_t line, Output &out) {
+    line_ = line;
     const char *error = nullptr;
     char *p = out.reserve(kResultMax);
     std::size_t n = 0;
@@ -291,18 +313,18 @@ public:
       if (codes_) {
         error = parse_codes(operand, 255, bytes_);
         if (error == nullptr) {
-          n = encoded(vorlask5_number5(bytes_.units, bytes_.length), bytes_.length, 5, where, p);
+          n = encoded(vorlask5_number5(bytes_.units, bytes_.length), bytes_.length, 5, p);
         }
       } else {
         n = encoded(vorlask5_number5(reinterpret_cast<const unsigned char *>(operand.data()),
                                      operand.size()),
-                    operand.size(), 5, where, p);
+                    operand.size(), 5, p);
       }
       break;
     case Command::number3:
       error = codes_ ? parse_codes(operand, 65535, units_) : utf8_to_utf16(operand, units_);
       if (error == nullptr) {
-        n = encoded(vorlask5_number3(units_.units, units_.length), units_.length, 3, where, p);
+        n = encoded(vorlask5_number3(units_.units, units_.length), units_.length, 3, p);
       }
       break;
     case Command::desnumber5:
@@ -312,12 +334,12 @@ public:
         error = "not a 64-bit integer";
         break;
       }
-      n = decoded(code, where, p);
+      n = decoded(code, p);
       break;
     }
     }
     if (error != nullptr) {
-      message(where, error);
+      message(error);
       n = 0;
     }
     p[n] = '\n';
@@ -326,18 +348,17 @@ public:
   }
 
 private:
-  std::size_t encoded(std::int64_t code, std::size_t length, std::size_t capacity,
-                      const char *where, char *p) {
+  std::size_t encoded(std::int64_t code, std::size_t length, std::size_t capacity, char *p) {
     if (length > capacity) {
       char what[80];
       std::snprintf(what, sizeof what, "warning: text longer than %zu characters encodes as 0",
                     capacity);
-      message(where, what);
+      message(what);
     }
     return format_int64(code, p);
   }
 
-  std::size_t decoded(std::int64_t code, const char *where, char *p) {
+  std::size_t decoded(std::int64_t code, char *p) {
     if (command_ == Command::desnumber5) {
       unsigned char text[VORLASK5_DESNUMBER5_MAX];
       std::size_t n = vorlask5_desnumber5(code, text);
@@ -355,17 +376,23 @@ private:
     bool clean = true;
     std::size_t len = utf16_to_utf8(text, n, p, clean);
     if (!clean) {
-      message(where, "warning: not valid UTF-16, shown with U+FFFD");
+      message("warning: not valid UTF-16, shown with U+FFFD");
     }
     return len;
   }
 
-  static void message(const char *where, const char *what) {
-    std::fprintf(stderr, "vorlask5: %s: %s\n", where, what);
+  void message(const char *what) const {
+    if (line_ == 0) {
+      std::fprintf(stderr, "vorlask5: %s\n", what);
+    } else {
+      std::fprintf(stderr, "vorlask5: line %llu: %s\n", static_cast<unsigned long long>(line_),
+                   what);
+    }
   }
 
   Command command_;
   bool codes_;
+  std::uint64_t line_ = 0;
   Text<unsigned char, VORLASK5_NUMBER5_CAPACITY> bytes_;
   Text<std::uint16_t, VORLASK5_NUMBER3_CAPACITY> units_;
 };
@@ -379,12 +406,7 @@ int convert_stream(Converter &converter, Output &out) {
   std::uint64_t line = 0;
   bool bad = false;
   bool eof = false;
-  char where[32];
-  auto one = [&](std::string_view text) {
-    ++line;
-    std::snprintf(where, sizeof where, "line %llu", static_cast<unsigned long long>(line));
-    bad = !converter.convert(text, where, out) || bad;
-  };
+  auto one = [&](std::string_view text) { bad = !converter.convert(text, ++line, out) || bad; };
   while (!eof) {
     if (start > 0) { // keep the unfinished line at the front
       std::memmove(buf.data(), buf.data() + start, have - start);
@@ -480,7 +502,7 @@ int main(int argc, char **argv) {
   Converter converter(command, codes);
   int status = 0;
   if (operand != nullptr) {
-    status = converter.convert(operand, "operand", out) ? 0 : kExitBadInput;
+    status = converter.convert(operand, 0, out) ? 0 : kExitBadInput;
     out.flush();
   } else {
     status = convert_stream(converter, out);
