@@ -44,4 +44,10 @@ configure "$out/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
 cmake --build "$out/win32" -j "$jobs"
 ctest --test-dir "$out/win32" --output-on-failure
 
+step "64-bit Vorlask5.dll under Wine"
+configure "$out/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine"
+cmake --build "$out/win64" -j "$jobs"
+ctest --test-dir "$out/win64" --output-on-failure
+
 step "all tests passed"

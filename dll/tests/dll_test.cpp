@@ -483,22 +483,12 @@ void test_allocations() {
 }
 
 std::uint16_t control_word() {
-#if defined(__i386__)
   std::uint16_t cw;
   __asm__ __volatile__("fnstcw %0" : "=m"(cw));
   return cw;
-#else
-  return 0;
-#endif
 }
 
-void set_control_word(std::uint16_t cw) {
-#if defined(__i386__)
-  __asm__ __volatile__("fldcw %0" : : "m"(cw));
-#else
-  (void)cw;
-#endif
-}
+void set_control_word(std::uint16_t cw) { __asm__ __volatile__("fldcw %0" : : "m"(cw)); }
 
 // The entry point with thread notifications, called directly.
 void test_thread_notifications() {
