@@ -17,3 +17,13 @@ function(vorlask5_add_test name)
   vorlask5_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
 endfunction()
+
+# vorlask5_snippet(NAME OUT): OUT is the code block NAME of docs/callers.md.
+function(vorlask5_snippet name out)
+  set(doc ${PROJECT_SOURCE_DIR}/docs/callers.md)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DDOC=${doc} -DNAME=${name} -DOUT=${out}
+            -P ${PROJECT_SOURCE_DIR}/cmake/extract-snippet.cmake
+    DEPENDS ${doc} ${PROJECT_SOURCE_DIR}/cmake/extract-snippet.cmake
+    COMMENT "Taking the ${name} example from docs/callers.md")
+endfunction()

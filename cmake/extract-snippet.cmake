@@ -1,0 +1,28 @@
+# cmake -DDOC=file.md -DNAME=name -DOUT=file -P extract-snippet.cmake
+# Writes the fenced code block that follows "<!-- snippet: NAME -->" in DOC,
+# so that examples in the documentation are the programs the tests build.
+file(READ "${DOC}" text)
+string(FIND "${text}" "<!-- snippet: ${NAME} -->" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "no snippet ${NAME} in ${DOC}")
+endif()
+string(SUBSTRING "${text}" ${at} -1 text)
+string(FIND "${text}" "```" open)
+string(SUBSTRING "${text}" ${open} -1 text)
+string(FIND "${text}" "\n" eol)
+math(EXPR start "${eol} + 1")
+string(SUBSTRING "${text}" ${start} -1 text)
+string(FIND "${text}" "\n```" close)
+if(close EQUAL -1)
+  message(FATAL_ERROR "snippet ${NAME} in ${DOC} is not closed")
+endif()
+math(EXPR close "${close} + 1")
+string(SUBSTRING "${text}" 0 ${close} text)
+# Rewrite only on change, so that builds stay incremental.
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${text}")
