@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and uses it as a stranger
+# would: find_package (shared and static), pkg-config, the command and its
+# manual, and the Python example through ctypes.
+# usage: install_test.sh BUILD-DIR SOURCE-DIR C-EXAMPLE PYTHON-EXAMPLE
+set -euo pipefail
+build=$1 source=$2 example_c=$3 example_py=$4
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(dirname "$(find "$prefix" -name 'libvorlask5.so.1' | head -1)")
+fail() { echo "FAIL: $*"; exit 1; }
+
+readelf -d "$libdir/libvorlask5.so" | grep -q 'SONAME.*\[libvorlask5.so.1\]' || fail "SONAME"
+exported=$(nm -D --defined-only "$libdir/libvorlask5.so" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
+[ "$exported" = "vorlask5_desnumber3 vorlask5_desnumber5 vorlask5_number3 vorlask5_number5 vorlask5_version " ] ||
+  fail "the shared library exports exactly the C API, not: $exported"
+[ "$("$prefix/bin/vorlask5" number5 12345)" = 49050051052053 ] || fail "installed command"
+[ -f "$prefix/share/man/man1/vorlask5.1" ] || fail "manual page"
+
+cmake -S "$source/tests/consumer" -B "$tmp/consumer" -DSOURCE="$example_c" \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "find_package(Vorlask5)"
+cmake --build "$tmp/consumer" >/dev/null || fail "building against the package"
+"$tmp/consumer/consumer_shared" || fail "consumer (shared)"
+"$tmp/consumer/consumer_static" || fail "consumer (static)"
+
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046
+cc -o "$tmp/pc_consumer" "$example_c" $(pkg-config --cflags --libs vorlask5) || fail "pkg-config build"
+LD_LIBRARY_PATH=$libdir "$tmp/pc_consumer" || fail "pkg-config consumer"
+
+VORLASK5_LIBRARY=$libdir/libvorlask5.so.1 python3 "$example_py" || fail "python example"
+echo "install: 1 passed, 0 failed"
