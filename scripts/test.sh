@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the native build (warnings as errors), the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing
-# run, and the Windows DLL's tests under Wine. Expects the packages of
+# run, the 32- and 64-bit DLLs' tests under Wine, and the release packages. Expects the packages of
 # scripts/install-deps.sh. VORLASK5_FUZZ_SECONDS sets the fuzzing time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,5 +49,8 @@ configure "$out/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine"
 cmake --build "$out/win64" -j "$jobs"
 ctest --test-dir "$out/win64" --output-on-failure
+
+step "release packages"
+"$root/scripts/package.sh"
 
 step "all tests passed"
