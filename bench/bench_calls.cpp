@@ -54,7 +54,8 @@ std::uint64_t run_desnumber3(long n, long long first) {
 
 int main(int argc, char **argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: bench_calls number5|number3|desnumber5|desnumber3 N [FIRST-CODE]\n");
+    std::fprintf(stderr,
+                 "usage: bench_calls number5|number3|desnumber5|desnumber3 N [FIRST-CODE]\n");
     return 2;
   }
   const char *op = argv[1];

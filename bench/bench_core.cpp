@@ -52,8 +52,7 @@ std::vector<std::int64_t> codes(unsigned digits, bool negative) {
   return v;
 }
 
-template <typename T>
-std::vector<unsigned> as_codes(const std::vector<T> &t) {
+template <typename T> std::vector<unsigned> as_codes(const std::vector<T> &t) {
   return std::vector<unsigned>(t.begin(), t.end());
 }
 

@@ -27,13 +27,11 @@ constexpr std::int64_t kPlainMax = 999999999999999;
 
 // Groups a digit text can have, most significant first: 7 of three digits
 // (21, the longest), 5 of five (25).
-template <typename Kind>
-constexpr std::size_t kSplitGroups = Kind::kGroupWidth == 3 ? 7 : 5;
+template <typename Kind> constexpr std::size_t kSplitGroups = Kind::kGroupWidth == 3 ? 7 : 5;
 
 // Writes the base-10^width digits of x into g[kSplitGroups]. Cuts at 10^9
 // (10^10) first so that the divisions do not chain.
-template <typename Kind>
-void split(std::uint64_t x, std::uint32_t *g) {
+template <typename Kind> void split(std::uint64_t x, std::uint32_t *g) {
   if constexpr (Kind::kGroupWidth == 3) {
     std::uint64_t high = x / 1000000000u;
     auto top = static_cast<std::uint32_t>(high / 1000000000u);
@@ -58,8 +56,7 @@ void split(std::uint64_t x, std::uint32_t *g) {
 }
 
 // Returns how many width-digit groups the digits of x < 10^15 fill.
-template <typename Kind>
-std::size_t group_count(std::uint64_t x) {
+template <typename Kind> std::size_t group_count(std::uint64_t x) {
   if constexpr (Kind::kGroupWidth == 3) {
     return std::size_t{1} + (x >= 1000u) + (x >= 1000000u) + (x >= 1000000000u) +
            (x >= 1000000000000u);
@@ -68,15 +65,13 @@ std::size_t group_count(std::uint64_t x) {
   }
 }
 
-template <typename Kind>
-typename Kind::Unit unit(std::uint64_t group_value) {
+template <typename Kind> typename Kind::Unit unit(std::uint64_t group_value) {
   return static_cast<typename Kind::Unit>(group_value & kUnitMask<Kind>);
 }
 
 // Writes the groups of x < 10^15, most significant first; returns their
 // count. One 64-bit division, then 32-bit arithmetic on the two halves.
-template <typename Kind>
-std::size_t decode_plain(std::uint64_t x, typename Kind::Unit *out) {
+template <typename Kind> std::size_t decode_plain(std::uint64_t x, typename Kind::Unit *out) {
   std::uint32_t groups[5];
   if constexpr (Kind::kGroupWidth == 3) {
     auto high = static_cast<std::uint32_t>(x / 1000000000u);
@@ -126,15 +121,14 @@ static_assert((numtext::kCompactTextMax + 1 + ByteText::kGroupWidth - 1) / ByteT
 // Weight of each position of a text of n characters: kWeights[n - 1 - i]
 // for the character at i.
 template <typename Kind>
-constexpr std::uint64_t kWeights[5] = {1, kGroupBase<Kind>, kGroupBase<Kind> *kGroupBase<Kind>,
-                                       kGroupBase<Kind> *kGroupBase<Kind> *kGroupBase<Kind>,
-                                       kGroupBase<Kind> *kGroupBase<Kind> *kGroupBase<Kind> *
-                                           kGroupBase<Kind>};
+constexpr std::uint64_t kWeights[5] = {
+    1, kGroupBase<Kind>, kGroupBase<Kind> *kGroupBase<Kind>,
+    kGroupBase<Kind> *kGroupBase<Kind> *kGroupBase<Kind>,
+    kGroupBase<Kind> *kGroupBase<Kind> *kGroupBase<Kind> *kGroupBase<Kind>};
 
 } // namespace
 
-template <typename Kind>
-std::int64_t encode(const typename Kind::Unit *text, std::size_t length) {
+template <typename Kind> std::int64_t encode(const typename Kind::Unit *text, std::size_t length) {
   static_assert(Kind::kCapacity <= 5);
   if (length > Kind::kCapacity) {
     return VORLASK5_OVERLONG_CODE;
@@ -163,8 +157,7 @@ std::int64_t encode(const typename Kind::Unit *text, std::size_t length) {
 // A / 10^r, and the first piece is the digit above them.
 // -12345, three-digit groups: R = "-012345", L = 6, f = 2, r = 1, m = 1:
 // the pieces read "-01" (which adds nothing), "234" and "5".
-template <typename Kind>
-std::size_t decode(std::int64_t code, typename Kind::Unit *out) {
+template <typename Kind> std::size_t decode(std::int64_t code, typename Kind::Unit *out) {
   constexpr std::size_t width = Kind::kGroupWidth;
   if (code >= 0 && code <= kPlainMax) {
     // What the encoders make: the pieces are the code's own base-10^width
@@ -226,6 +219,8 @@ size_t vorlask5_desnumber3(int64_t code, uint16_t *out) {
   return vorlask5::conv::decode<vorlask5::conv::WideText>(code, out);
 }
 
-const char *vorlask5_version(void) { return VORLASK5_VERSION_STRING; }
+const char *vorlask5_version(void) {
+  return VORLASK5_VERSION_STRING;
+}
 
 } // extern "C"

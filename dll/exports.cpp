@@ -20,7 +20,9 @@ unsigned query_platform_id() {
 }
 
 #if defined(__i386__)
-void load_control_word(std::uint16_t word) { __asm__ __volatile__("fldcw %0" : : "m"(word)); }
+void load_control_word(std::uint16_t word) {
+  __asm__ __volatile__("fldcw %0" : : "m"(word));
+}
 constexpr vorlask5::dll::AttachHooks kHooks = {query_platform_id, load_control_word};
 #else
 // On x64 doubles are computed with SSE; the x87 state is left as it is.

@@ -18,8 +18,8 @@ inline constexpr std::uint16_t kResourceType = 16; // RT_VERSION
 inline constexpr std::uint32_t kSignature = 0xFEEF04BD;
 inline constexpr std::uint32_t kStructureVersion = 0x42;
 inline constexpr std::uint32_t kFlagsMask = 0x3F;
-inline constexpr std::uint32_t kFlags = 0x1; // debug build
-inline constexpr std::uint32_t kOs = 0x4;    // 32-bit Windows
+inline constexpr std::uint32_t kFlags = 0x1;    // debug build
+inline constexpr std::uint32_t kOs = 0x4;       // 32-bit Windows
 inline constexpr std::uint32_t kFileType = 0x2; // DLL
 inline constexpr std::uint32_t kFileSubtype = 0;
 

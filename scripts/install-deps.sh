@@ -3,7 +3,7 @@
 # packages already present. Needs root (or sudo) and Debian's package lists.
 set -euo pipefail
 
-native=(build-essential cmake ninja-build pkg-config python3 libgtest-dev libgmock-dev
+native=(build-essential cmake ninja-build pkg-config python3 clang-format libgtest-dev libgmock-dev
         libbenchmark-dev valgrind clang libclang-rt-dev)
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
 

@@ -9,7 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLASK5_BUILD:-$root/build}
 dist=$out/dist
-version=$(sed -n 's/.*VORLASK5_VERSION_STRING "\(.*\)".*/\1/p' "$root/include/vorlask5/version.h")
+version=$(sed -n 's/^#define VORLASK5_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
+  "$root/include/vorlask5/version.h" | paste -sd.)
 arch=$(uname -m)
 
 build() { # DIR ARGS...

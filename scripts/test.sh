@@ -17,6 +17,9 @@ configure() { # DIR ARGS...
   cmake -S "$root" -B "$dir" -G Ninja -DVORLASK5_WERROR=ON "$@" >/dev/null
 }
 
+step "formatting (clang-format)"
+(cd "$root" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror)
+
 step "native build and tests"
 configure "$out/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/native" -j "$jobs"

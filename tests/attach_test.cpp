@@ -10,7 +10,9 @@ unsigned g_platform = 0;
 int g_sets = 0;
 std::uint16_t g_word = 0;
 
-unsigned fake_platform() { return g_platform; }
+unsigned fake_platform() {
+  return g_platform;
+}
 void fake_set(std::uint16_t word) {
   ++g_sets;
   g_word = word;

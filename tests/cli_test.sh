@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The vorlask5 command end to end: operands, streams, --codes and errors.
-# usage: cli_test.sh PATH-TO-vorlask5
+# usage: cli_test.sh PATH-TO-vorlask5 VERSION
 set -u
 tool=$1
+version=$2
 failed=0
 passed=0
 tmp=$(mktemp -d)
@@ -68,7 +69,7 @@ check "missing command" "" 2 "missing command" --
 check "unknown command" "" 2 "unknown command" -- frobnicate
 check "unknown option" "" 2 "unknown option" -- number5 --fast 1
 check "two operands" "" 2 "more than one operand" -- number5 a b
-check "version" "vorlask5 1.0.0" 0 "" -- --version
+check "version" "vorlask5 $version" 0 "" -- --version
 
 stdin='12345\nAB\n\n123456\nlast'
 check "stream of texts" $'49050051052053\n65066\n-1\n0\n108097115116' 0 "line 4: warning" -- number5

@@ -61,18 +61,18 @@ std::string show(const Codes &codes) {
   std::string expected_compact = model::compact_text(code);
   std::string actual_compact(compact, nt::compact_text(code, compact));
   if (expected_compact != actual_compact || nt::compact_length(code) != expected_compact.size()) {
-    return ::testing::AssertionFailure() << "compact text " << code << ": expected \""
-                                         << expected_compact << "\", actual \"" << actual_compact
-                                         << "\" (length " << nt::compact_length(code) << ")";
+    return ::testing::AssertionFailure()
+           << "compact text " << code << ": expected \"" << expected_compact << "\", actual \""
+           << actual_compact << "\" (length " << nt::compact_length(code) << ")";
   }
   char masked[nt::kZeroMaskTextMax];
   for (std::size_t k : {std::size_t{1}, std::size_t{3}, expected_compact.size(), nt::kMaskMax}) {
     std::string expected_mask = model::zero_mask_format(code, std::string(k, '0'));
     std::string actual_mask(masked, nt::zero_mask_format(code, k, masked));
     if (expected_mask != actual_mask) {
-      return ::testing::AssertionFailure() << "zero mask " << code << " k=" << k << ": expected \""
-                                           << expected_mask << "\", actual \"" << actual_mask
-                                           << '"';
+      return ::testing::AssertionFailure()
+             << "zero mask " << code << " k=" << k << ": expected \"" << expected_mask
+             << "\", actual \"" << actual_mask << '"';
     }
   }
   unsigned char bytes[VORLASK5_DESNUMBER5_MAX];
@@ -174,7 +174,8 @@ std::vector<std::int64_t> boundary_codes() {
     }
   }
   for (int i = 0; i < 5000; ++i) {
-    std::uint64_t tens = nt::pow10(17) + rng() % (static_cast<std::uint64_t>(kMax) / 10 - nt::pow10(17));
+    std::uint64_t tens =
+        nt::pow10(17) + rng() % (static_cast<std::uint64_t>(kMax) / 10 - nt::pow10(17));
     for (std::uint64_t last = 0; last < 10; ++last) {
       std::uint64_t a = tens * 10 + last;
       if (a <= static_cast<std::uint64_t>(kMax)) {

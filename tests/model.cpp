@@ -25,7 +25,9 @@ std::string increment(std::string digits) {
   return digits;
 }
 
-bool odd_digit(char c) { return (c - '0') % 2 == 1; }
+bool odd_digit(char c) {
+  return (c - '0') % 2 == 1;
+}
 
 } // namespace
 

@@ -17,9 +17,17 @@ std::int64_t parse_leading(const std::string &text);
 std::int64_t encode(const std::vector<unsigned> &codes, std::size_t capacity, unsigned width);
 std::vector<unsigned> decode(std::int64_t code, unsigned width);
 
-inline std::int64_t number5(const std::vector<unsigned> &codes) { return encode(codes, 5, 3); }
-inline std::int64_t number3(const std::vector<unsigned> &codes) { return encode(codes, 3, 5); }
-inline std::vector<unsigned> desnumber5(std::int64_t code) { return decode(code, 3); }
-inline std::vector<unsigned> desnumber3(std::int64_t code) { return decode(code, 5); }
+inline std::int64_t number5(const std::vector<unsigned> &codes) {
+  return encode(codes, 5, 3);
+}
+inline std::int64_t number3(const std::vector<unsigned> &codes) {
+  return encode(codes, 3, 5);
+}
+inline std::vector<unsigned> desnumber5(std::int64_t code) {
+  return decode(code, 3);
+}
+inline std::vector<unsigned> desnumber3(std::int64_t code) {
+  return decode(code, 5);
+}
 
 } // namespace model

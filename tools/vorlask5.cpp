@@ -87,9 +87,10 @@ private:
   bool failed_ = false;
 };
 
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // Writes v in decimal at out; returns the length (at most 20).
 std::size_t format_int64(std::int64_t v, char *out) {
@@ -152,8 +153,7 @@ bool parse_int64(std::string_view s, std::int64_t &value) {
 
 // A text of character codes or units: the first `kept` are stored, `length`
 // counts them all (an over-long text is still counted to the end).
-template <typename Unit, std::size_t Capacity>
-struct Text {
+template <typename Unit, std::size_t Capacity> struct Text {
   Unit units[Capacity];
   std::size_t length = 0;
   void add(Unit u) {
@@ -281,8 +281,7 @@ std::size_t utf16_to_utf8(const std::uint16_t *u, std::size_t n, char *out, bool
   return static_cast<std::size_t>(p - out);
 }
 
-template <typename Unit>
-std::size_t format_codes(const Unit *u, std::size_t n, char *out) {
+template <typename Unit> std::size_t format_codes(const Unit *u, std::size_t n, char *out) {
   std::size_t len = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) {
@@ -400,8 +399,8 @@ private:
 // Converts every line of standard input. Returns the exit status.
 int convert_stream(Converter &converter, Output &out) {
   std::vector<char> buf(1 << 20);
-  std::size_t have = 0;   // bytes in buf
-  std::size_t start = 0;  // first byte of the current line
+  std::size_t have = 0;    // bytes in buf
+  std::size_t start = 0;   // first byte of the current line
   std::size_t scanned = 0; // bytes of the current line known to hold no newline
   std::uint64_t line = 0;
   bool bad = false;

@@ -108,8 +108,12 @@ Codes desnumber(void *fn, std::int64_t code, bool wide) {
   return text;
 }
 
-Codes desnumber5(std::int64_t code) { return desnumber(g_desnumber5, code, false); }
-Codes desnumber3(std::int64_t code) { return desnumber(g_desnumber3, code, true); }
+Codes desnumber5(std::int64_t code) {
+  return desnumber(g_desnumber5, code, false);
+}
+Codes desnumber3(std::int64_t code) {
+  return desnumber(g_desnumber3, code, true);
+}
 
 BSTR byte_string(const Codes &codes) {
   std::vector<char> bytes(codes.begin(), codes.end());
@@ -150,7 +154,9 @@ BSTR WINAPI counted_len(const OLECHAR *source, UINT n) {
   return g_fail_allocations ? nullptr : g_real_len(source, n);
 }
 
-void WINAPI counted_free(BSTR) { ++g_frees; }
+void WINAPI counted_free(BSTR) {
+  ++g_frees;
+}
 
 // Points every import slot of the DLL that holds `real` at `replacement`;
 // returns how many it changed.
@@ -158,8 +164,7 @@ int patch_imports(HMODULE module, void *real, void *replacement) {
   auto *base = reinterpret_cast<unsigned char *>(module);
   auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
   auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY &dir =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   int patched = 0;
   for (auto *d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
        d->Name != 0; ++d) {
@@ -182,12 +187,17 @@ long g_crt_allocations = 0;
 void *(*g_real_malloc)(size_t);
 void *(*g_real_calloc)(size_t, size_t);
 void *(*g_real_realloc)(void *, size_t);
-void *counted_malloc(size_t n) { return ++g_crt_allocations, g_real_malloc(n); }
-void *counted_calloc(size_t n, size_t m) { return ++g_crt_allocations, g_real_calloc(n, m); }
-void *counted_realloc(void *p, size_t n) { return ++g_crt_allocations, g_real_realloc(p, n); }
+void *counted_malloc(size_t n) {
+  return ++g_crt_allocations, g_real_malloc(n);
+}
+void *counted_calloc(size_t n, size_t m) {
+  return ++g_crt_allocations, g_real_calloc(n, m);
+}
+void *counted_realloc(void *p, size_t n) {
+  return ++g_crt_allocations, g_real_realloc(p, n);
+}
 
-template <typename F>
-F proc(HMODULE module, const char *name) {
+template <typename F> F proc(HMODULE module, const char *name) {
   return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name)));
 }
 
@@ -488,7 +498,9 @@ std::uint16_t control_word() {
   return cw;
 }
 
-void set_control_word(std::uint16_t cw) { __asm__ __volatile__("fldcw %0" : : "m"(cw)); }
+void set_control_word(std::uint16_t cw) {
+  __asm__ __volatile__("fldcw %0" : : "m"(cw));
+}
 
 // The entry point with thread notifications, called directly.
 void test_thread_notifications() {
@@ -593,8 +605,7 @@ int main(int argc, char **argv) {
   test_thread_notifications();
   test_threads();
   test_allocations();
-  CHECK(g_convention_failures == 0, "%d calls broke the calling convention",
-        g_convention_failures);
+  CHECK(g_convention_failures == 0, "%d calls broke the calling convention", g_convention_failures);
   CHECK(FreeLibrary(g_dll) == TRUE, "FreeLibrary");
   return check_summary("dll_test");
 }

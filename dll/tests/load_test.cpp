@@ -22,7 +22,9 @@ std::uint16_t control_word() {
   return cw;
 }
 
-void set_control_word(std::uint16_t cw) { __asm__ __volatile__("fldcw %0" : : "m"(cw)); }
+void set_control_word(std::uint16_t cw) {
+  __asm__ __volatile__("fldcw %0" : : "m"(cw));
+}
 
 HANDLE g_loaded;
 HANDLE g_ready;

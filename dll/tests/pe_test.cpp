@@ -143,10 +143,18 @@ void check_version_block(std::size_t at, std::uint32_t size, const std::string &
   const std::uint32_t fixed[13] = {0xFEEF04BD, 0x42, 0x00010001, 0x00040002, 0x00010001,
                                    0x00040002, 0x3F, 0x1,        0x4,        0x2,
                                    0,          0,    0};
-  const char *names[13] = {"signature",    "structure version", "file version MS",
-                           "file version LS", "product version MS", "product version LS",
-                           "flags mask",   "flags",             "OS",
-                           "file type",    "file subtype",      "date MS",
+  const char *names[13] = {"signature",
+                           "structure version",
+                           "file version MS",
+                           "file version LS",
+                           "product version MS",
+                           "product version LS",
+                           "flags mask",
+                           "flags",
+                           "OS",
+                           "file type",
+                           "file subtype",
+                           "date MS",
                            "date LS"};
   for (int i = 0; i < 13; ++i) {
     CHECK(u32(f + 4 * static_cast<std::size_t>(i)) == fixed[i], "%s is 0x%X (0x%X)", names[i],
@@ -246,8 +254,8 @@ int main(int argc, char **argv) {
   std::size_t dirs = opt + (pe32 ? 96 : 112);
   for (std::size_t i = 0; i < sections; ++i) {
     std::size_t s = opt + optional_size + 40 * i;
-    g_sections.push_back({u32(s + 12), u32(s + 8) > u32(s + 16) ? u32(s + 8) : u32(s + 16),
-                          u32(s + 20)});
+    g_sections.push_back(
+        {u32(s + 12), u32(s + 8) > u32(s + 16) ? u32(s + 8) : u32(s + 16), u32(s + 20)});
   }
   check_exports(u32(dirs + 0));
   check_imports(u32(dirs + 8));

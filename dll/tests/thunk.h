@@ -7,15 +7,15 @@
 #include <cstdint>
 
 struct ThunkRecord {
-  std::uint64_t result;     // integer/pointer result register
-  std::uint64_t sp_before;  // stack pointer before the call
-  std::uint64_t sp_after;   // stack pointer after it
-  std::uint64_t saved[8];   // callee-saved general registers after the call
-  std::uint64_t xmm_ok;     // x64: whether xmm6..xmm15 came back unchanged
-  std::uint32_t x87_depth;  // values the callee left on the x87 stack
+  std::uint64_t result;    // integer/pointer result register
+  std::uint64_t sp_before; // stack pointer before the call
+  std::uint64_t sp_after;  // stack pointer after it
+  std::uint64_t saved[8];  // callee-saved general registers after the call
+  std::uint64_t xmm_ok;    // x64: whether xmm6..xmm15 came back unchanged
+  std::uint32_t x87_depth; // values the callee left on the x87 stack
   std::uint32_t pad;
-  double st0;               // x86: the top one; x64: the xmm0 result
-  unsigned char fenv[32];   // x86: fnstenv right after the return
+  double st0;             // x86: the top one; x64: the xmm0 result
+  unsigned char fenv[32]; // x86: fnstenv right after the return
 };
 
 // Values the thunk loads into the callee-saved registers before the call.
