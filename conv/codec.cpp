@@ -70,41 +70,41 @@ template <typename Kind> typename Kind::Unit unit(std::uint64_t group_value) {
 }
 
 // Writes the groups of x < 10^15, most significant first; returns their
-// count. One 64-bit division, then 32-bit arithmetic on the two halves.
+// count. One 64-bit division, then 32-bit arithmetic on the two halves, and
+// the groups go straight to their places: the last one to out[n - 1].
 template <typename Kind> std::size_t decode_plain(std::uint64_t x, typename Kind::Unit *out) {
-  std::uint32_t groups[5];
+  const std::size_t n = group_count<Kind>(x);
   if constexpr (Kind::kGroupWidth == 3) {
     auto high = static_cast<std::uint32_t>(x / 1000000000u);
     auto low = static_cast<std::uint32_t>(x % 1000000000u);
-    groups[0] = high / 1000;
-    groups[1] = high % 1000;
-    groups[2] = low / 1000000;
-    groups[3] = low / 1000 % 1000;
-    groups[4] = low % 1000;
+    switch (n) {
+    case 5:
+      out[n - 5] = unit<Kind>(high / 1000);
+      [[fallthrough]];
+    case 4:
+      out[n - 4] = unit<Kind>(high % 1000);
+      [[fallthrough]];
+    case 3:
+      out[n - 3] = unit<Kind>(low / 1000000);
+      [[fallthrough]];
+    case 2:
+      out[n - 2] = unit<Kind>(low / 1000 % 1000);
+      [[fallthrough]];
+    default:
+      out[n - 1] = unit<Kind>(low % 1000);
+    }
   } else {
-    auto high = static_cast<std::uint32_t>(x / 10000000000u);
     std::uint64_t low = x % 10000000000u;
-    groups[2] = high;
-    groups[3] = static_cast<std::uint32_t>(low / 100000);
-    groups[4] = static_cast<std::uint32_t>(low % 100000);
-  }
-  const std::size_t n = group_count<Kind>(x);
-  const std::uint32_t *g = groups + 5 - n;
-  switch (n) {
-  case 5:
-    out[4] = unit<Kind>(g[4]);
-    [[fallthrough]];
-  case 4:
-    out[3] = unit<Kind>(g[3]);
-    [[fallthrough]];
-  case 3:
-    out[2] = unit<Kind>(g[2]);
-    [[fallthrough]];
-  case 2:
-    out[1] = unit<Kind>(g[1]);
-    [[fallthrough]];
-  default:
-    out[0] = unit<Kind>(g[0]);
+    switch (n) {
+    case 3:
+      out[n - 3] = unit<Kind>(x / 10000000000u);
+      [[fallthrough]];
+    case 2:
+      out[n - 2] = unit<Kind>(low / 100000);
+      [[fallthrough]];
+    default:
+      out[n - 1] = unit<Kind>(low % 100000);
+    }
   }
   return n;
 }
@@ -157,13 +157,10 @@ template <typename Kind> std::int64_t encode(const typename Kind::Unit *text, st
 // A / 10^r, and the first piece is the digit above them.
 // -12345, three-digit groups: R = "-012345", L = 6, f = 2, r = 1, m = 1:
 // the pieces read "-01" (which adds nothing), "234" and "5".
-template <typename Kind> std::size_t decode(std::int64_t code, typename Kind::Unit *out) {
+// Kept out of line, so that the common case pays nothing for it.
+template <typename Kind>
+[[gnu::noinline]] std::size_t decode_pieces(std::int64_t code, typename Kind::Unit *out) {
   constexpr std::size_t width = Kind::kGroupWidth;
-  if (code >= 0 && code <= kPlainMax) {
-    // What the encoders make: the pieces are the code's own base-10^width
-    // digits (f = width, r = 0); 65000 gives "065" "000".
-    return decode_plain<Kind>(static_cast<std::uint64_t>(code), out);
-  }
   const bool negative = code < 0;
   const std::uint64_t a = numtext::working_magnitude(code);
   const std::size_t d = numtext::compact_length(code);
@@ -192,6 +189,15 @@ template <typename Kind> std::size_t decode(std::int64_t code, typename Kind::Un
   }
   assert(n >= 1 && n <= Kind::kDecodedMax);
   return n;
+}
+
+template <typename Kind> std::size_t decode(std::int64_t code, typename Kind::Unit *out) {
+  if (code >= 0 && code <= kPlainMax) {
+    // What the encoders make: the pieces are the code's own base-10^width
+    // digits (f = width, r = 0); 65000 gives "065" "000".
+    return decode_plain<Kind>(static_cast<std::uint64_t>(code), out);
+  }
+  return decode_pieces<Kind>(code, out);
 }
 
 template std::int64_t encode<ByteText>(const unsigned char *, std::size_t);
