@@ -32,7 +32,7 @@ rate() { # LABEL INPUT ARGS...
   shift 2
   local start end
   start=$(date +%s%N)
-  "$tool" "$@" <"$input" >/dev/null
+  "$tool" "$@" <"$input" >/dev/null 2>&1 || true # lone surrogates only warn
   end=$(date +%s%N)
   awk -v l="$label" -v n="$lines" -v ns=$((end - start)) \
     'BEGIN { printf "%-28s %6.1f million lines/s\n", l, n / (ns / 1e9) / 1e6 }'
@@ -40,4 +40,5 @@ rate() { # LABEL INPUT ARGS...
 rate "number5 (5 letters)" "$tmp/texts" number5
 rate "desnumber5 (15 digits)" "$tmp/codes" desnumber5
 rate "desnumber5 --codes" "$tmp/codes" desnumber5 --codes
-rate "desnumber3 (15 digits)" "$tmp/codes" desnumber3 --codes
+rate "desnumber3 (15 digits)" "$tmp/codes" desnumber3
+rate "desnumber3 --codes" "$tmp/codes" desnumber3 --codes

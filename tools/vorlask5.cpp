@@ -281,13 +281,23 @@ std::size_t utf16_to_utf8(const std::uint16_t *u, std::size_t n, char *out, bool
   return static_cast<std::size_t>(p - out);
 }
 
+// Writes a character code (below 100000) in decimal; returns the length.
+std::size_t format_code(unsigned v, char *out) {
+  std::size_t n = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : 5;
+  for (std::size_t i = n; i > 0; --i) {
+    out[i - 1] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return n;
+}
+
 template <typename Unit> std::size_t format_codes(const Unit *u, std::size_t n, char *out) {
   std::size_t len = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) {
       out[len++] = ',';
     }
-    len += format_int64(u[i], out + len);
+    len += format_code(u[i], out + len);
   }
   return len;
 }
