@@ -32,7 +32,7 @@ rate() { # LABEL INPUT ARGS...
   shift 2
   local start end
   start=$(date +%s%N)
-  "$tool" "$@" <"$input" >/dev/null 2>&1 || true # lone surrogates only warn
+  "$tool" "$@" <"$input" >/dev/null 2>/dev/null # lone surrogates only warn
   end=$(date +%s%N)
   awk -v l="$label" -v n="$lines" -v ns=$((end - start)) \
     'BEGIN { printf "%-28s %6.1f million lines/s\n", l, n / (ns / 1e9) / 1e6 }'
