@@ -8,14 +8,12 @@
 #include <random>
 #include <vector>
 
+#include "cases.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
 
 using Codes = std::vector<unsigned>;
-
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t number5(const Codes &codes) {
   std::vector<unsigned char> text(codes.begin(), codes.end());
@@ -53,27 +51,8 @@ Codes desnumber3(std::int64_t code) {
   return decoded<std::uint16_t, VORLASK5_DESNUMBER3_MAX>(code, vorlask5_desnumber3);
 }
 
-struct EncodeCase {
-  Codes text;
-  std::int64_t code;
-};
-
 TEST(Number5, Table) {
-  const EncodeCase cases[] = {
-      {{'1', '2', '3', '4', '5'}, 49050051052053},
-      {{'1'}, 49},
-      {{'A', 'B'}, 65066},
-      {{'a', 'b', 'c', 'd', 'e'}, 97098099100101},
-      {{}, -1},
-      {{'1', '2', '3', '4', '5', '6'}, 0},
-      {{0}, 0},
-      {{0, 0, 0, 0, 0}, 0},
-      {{0, 'A'}, 65},
-      {{'A', 0}, 65000},
-      {{'A', 0, 'A'}, 65000065},
-      {{255, 255, 255, 255, 255}, VORLASK5_NUMBER5_CODE_MAX},
-  };
-  for (const auto &c : cases) {
+  for (const auto &c : cases::kNumber5) {
     EXPECT_EQ(number5(c.text), c.code) << "length " << c.text.size();
   }
 }
@@ -86,78 +65,25 @@ TEST(Number5, OverlongIsDecidedByLengthAlone) {
 }
 
 TEST(Number3, Table) {
-  const EncodeCase cases[] = {
-      {{'A'}, 65},
-      {{'A', 'B'}, 6500066},
-      {{'A', 'B', 'C'}, 650006600067},
-      {{}, -1},
-      {{'A', 'B', 'C', 'D'}, 0},
-      {{8364}, 8364},
-      {{55357, 56832}, 5535756832},
-      {{65535, 65535, 65535}, VORLASK5_NUMBER3_CODE_MAX},
-      {{0, 0, 0}, 0},
-      {{'A', 0}, 6500000}, // a counted unit 0 is a character
-  };
-  for (const auto &c : cases) {
+  for (const auto &c : cases::kNumber3) {
     EXPECT_EQ(number3(c.text), c.code) << "length " << c.text.size();
   }
+  // Counted texts: a unit 0 is a character like any other.
+  EXPECT_EQ(number3({0, 0, 0}), 0);
+  EXPECT_EQ(number3({'A', 0}), 6500000);
   EXPECT_EQ(vorlask5_number3(nullptr, 4), VORLASK5_OVERLONG_CODE);
 }
 
-struct DecodeCase {
-  std::int64_t code;
-  Codes text;
-};
-
 TEST(Desnumber5, Table) {
-  const DecodeCase cases[] = {
-      {49050051052053, {'1', '2', '3', '4', '5'}},
-      {65, {65}},
-      {65066067, {'A', 'B', 'C'}},
-      {65000, {65, 0}},
-      {0, {0}},
-      {-1, {0, 1}},
-      {256, {0}},
-      {999, {231}},
-      {1000, {1, 0}},
-      {255255255255255, {255, 255, 255, 255, 255}},
-      {999999999999999, {231, 231, 231, 231, 231}},
-      {1000000000000000, {100, 0, 0, 0, 0, 0}},
-      {1234567890123456, {0, 1, 234, 55, 122, 123, 200}},
-      {kMax, {9, 223, 116, 36, 86, 7, 42}},
-      {-65, {250, 5}},
-      {-12345, {234, 5}},
-      // -9223372036854775808 gives "-009223372036854775810": eight pieces.
-      {kMin, {0, 154, 81, 203, 173, 221, 69, 0}},
-  };
-  for (const auto &c : cases) {
+  for (const auto &c : cases::kDesnumber5) {
     EXPECT_EQ(desnumber5(c.code), c.text) << c.code;
   }
 }
 
 TEST(Desnumber3, Table) {
-  const DecodeCase cases[] = {
-      {650006600067, {'A', 'B', 'C'}},
-      {65, {65}},
-      {0, {0}},
-      {-1, {0, 1}},
-      {65536, {0}},
-      {99999, {34463}},
-      {655356553565535, {65535, 65535, 65535}},
-      {5535756832, {55357, 56832}},
-      {1000000000000000, {10000, 0, 0, 0}},
-      {-65, {65530, 5}},
-      {-1234, {65413, 4}},
-  };
-  for (const auto &c : cases) {
+  for (const auto &c : cases::kDesnumber3) {
     EXPECT_EQ(desnumber3(c.code), c.text) << c.code;
   }
-}
-
-TEST(Desnumber3, MostNegative) {
-  // d = 21, padded to 25 digits: "-0000009223372036854775810" read in fives:
-  // "-0000", "00922", "33720", "36854", "77581", "0".
-  EXPECT_EQ(desnumber3(kMin), (Codes{0, 922, 33720, 36854, 77581 & 0xFFFF, 0}));
 }
 
 // What a text's code number decodes to: the text without the code-0

@@ -11,10 +11,12 @@
 #include <random>
 #include <vector>
 
+#include "cases.h"
 #include "check.h"
 #include "thunk.h"
 #include "vorlask5/Vorlask5.h"
 #include "vorlask5/vorlask5.h"
+#include "x87.h"
 
 namespace {
 
@@ -254,24 +256,7 @@ void test_exports() {
 }
 
 void test_encoders() {
-  struct {
-    Codes text;
-    std::int64_t code;
-  } const cases5[] = {
-      {{'1', '2', '3', '4', '5'}, 49050051052053},
-      {{'1'}, 49},
-      {{'A', 'B'}, 65066},
-      {{'a', 'b', 'c', 'd', 'e'}, 97098099100101},
-      {{}, -1},
-      {{'1', '2', '3', '4', '5', '6'}, 0},
-      {{0}, 0},
-      {{0, 0, 0, 0, 0}, 0},
-      {{0, 'A'}, 65},
-      {{'A', 0}, 65000},
-      {{'A', 0, 'A'}, 65000065},
-      {{255, 255, 255, 255, 255}, 255255255255255},
-  };
-  for (const auto &c : cases5) {
+  for (const auto &c : cases::kNumber5) {
     BSTR s = byte_string(c.text);
     std::vector<char> before(reinterpret_cast<char *>(s),
                              reinterpret_cast<char *>(s) + SysStringByteLen(s));
@@ -280,23 +265,10 @@ void test_encoders() {
           "number5 changed the text");
     SysFreeString(s);
   }
-  struct {
-    Codes text;
-    std::int64_t code;
-  } const cases3[] = {
-      {{'A'}, 65},
-      {{'A', 'B'}, 6500066},
-      {{'A', 'B', 'C'}, 650006600067},
-      {{}, -1},
-      {{'A', 'B', 'C', 'D'}, 0},
-      {{8364}, 8364},
-      {{55357, 56832}, 5535756832},
-      {{65535, 65535, 65535}, 655356553565535},
-      {{'A', 0, 'B'}, 65}, // the text ends at its first unit 0
-  };
-  for (const auto &c : cases3) {
+  for (const auto &c : cases::kNumber3) {
     CHECK(number3(c.text) == static_cast<double>(c.code), "number3 of %zu units", c.text.size());
   }
+  CHECK(number3({'A', 0, 'B'}) == 65.0, "the text ends at its first unit 0");
 
   // The boundary cases of the handle forms.
   CHECK(number5(nullptr) == -1.0, "null handle is the empty text");
@@ -313,49 +285,10 @@ void test_encoders() {
 }
 
 void test_decoders() {
-  struct {
-    std::int64_t code;
-    Codes text;
-  } const cases5[] = {
-      {49050051052053, {'1', '2', '3', '4', '5'}},
-      {65, {65}},
-      {65066067, {'A', 'B', 'C'}},
-      {65000, {65, 0}},
-      {0, {0}},
-      {-1, {0, 1}},
-      {256, {0}},
-      {999, {231}},
-      {1000, {1, 0}},
-      {255255255255255, {255, 255, 255, 255, 255}},
-      {999999999999999, {231, 231, 231, 231, 231}},
-      {1000000000000000, {100, 0, 0, 0, 0, 0}},
-      {1234567890123456, {0, 1, 234, 55, 122, 123, 200}},
-      {kMax, {9, 223, 116, 36, 86, 7, 42}},
-      {-65, {250, 5}},
-      {-12345, {234, 5}},
-      {kMin, {0, 154, 81, 203, 173, 221, 69, 0}},
-  };
-  for (const auto &c : cases5) {
+  for (const auto &c : cases::kDesnumber5) {
     CHECK(desnumber5(c.code) == c.text, "desnumber5 of %lld", static_cast<long long>(c.code));
   }
-  struct {
-    std::int64_t code;
-    Codes text;
-  } const cases3[] = {
-      {650006600067, {'A', 'B', 'C'}},
-      {65, {65}},
-      {0, {0}},
-      {-1, {0, 1}},
-      {65536, {0}},
-      {99999, {34463}},
-      {655356553565535, {65535, 65535, 65535}},
-      {5535756832, {55357, 56832}},
-      {1000000000000000, {10000, 0, 0, 0}},
-      {-65, {65530, 5}},
-      {-1234, {65413, 4}},
-      {kMin, {0, 922, 33720, 36854, 77581 & 0xFFFF, 0}},
-  };
-  for (const auto &c : cases3) {
+  for (const auto &c : cases::kDesnumber3) {
     CHECK(desnumber3(c.code) == c.text, "desnumber3 of %lld", static_cast<long long>(c.code));
   }
 
@@ -490,16 +423,6 @@ void test_allocations() {
   CHECK(desnumber5(code) == (Codes{'A', 'B'}), "works again after a failed allocation");
   SysFreeString(text);
   SysFreeString(six);
-}
-
-std::uint16_t control_word() {
-  std::uint16_t cw;
-  __asm__ __volatile__("fnstcw %0" : "=m"(cw));
-  return cw;
-}
-
-void set_control_word(std::uint16_t cw) {
-  __asm__ __volatile__("fldcw %0" : : "m"(cw));
 }
 
 // The entry point with thread notifications, called directly.

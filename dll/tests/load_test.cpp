@@ -9,22 +9,13 @@
 #include <cstring>
 
 #include "check.h"
+#include "x87.h"
 
 namespace {
 
 // Bit 6 is reserved and reads back as 1 on current processors.
 constexpr std::uint16_t kReservedBit = 0x40;
 constexpr std::uint16_t kDefaultWord = 0x027F;
-
-std::uint16_t control_word() {
-  std::uint16_t cw;
-  __asm__ __volatile__("fnstcw %0" : "=m"(cw));
-  return cw;
-}
-
-void set_control_word(std::uint16_t cw) {
-  __asm__ __volatile__("fldcw %0" : : "m"(cw));
-}
 
 HANDLE g_loaded;
 HANDLE g_ready;
