@@ -11,7 +11,8 @@ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLASK5_TESTS=
 cmake --build "$out" --target bench_core bench_calls vorlask5 >/dev/null
 
 echo "== core and model, side by side"
-"$out/bench/bench_core" --benchmark_min_time=0.5 2>/dev/null | grep -E '^(BM_|Benchmark|-)'
+"$out/bench/bench_core" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '^(BM_.*_median|Benchmark|-)'
 
 echo
 echo "== instructions per call (valgrind --tool=callgrind)"
@@ -27,14 +28,17 @@ awk -v n="$lines" 'BEGIN { srand(1); for (i = 0; i < n; i++) {
 tool="$out/tools/vorlask5"
 "$tool" number5 <"$tmp/texts" >"$tmp/codes"
 cmp -s <("$tool" desnumber5 <"$tmp/codes") "$tmp/texts" || { echo "stream round trip failed"; exit 1; }
-rate() { # LABEL INPUT ARGS...
+rate() { # LABEL INPUT ARGS...: the best of three runs, on a shared machine
   local label=$1 input=$2
   shift 2
-  local start end
-  start=$(date +%s%N)
-  "$tool" "$@" <"$input" >/dev/null 2>/dev/null # lone surrogates only warn
-  end=$(date +%s%N)
-  awk -v l="$label" -v n="$lines" -v ns=$((end - start)) \
+  local start end best=0
+  for _ in 1 2 3; do
+    start=$(date +%s%N)
+    "$tool" "$@" <"$input" >/dev/null 2>/dev/null # lone surrogates only warn
+    end=$(date +%s%N)
+    if [ "$best" = 0 ] || [ $((end - start)) -lt "$best" ]; then best=$((end - start)); fi
+  done
+  awk -v l="$label" -v n="$lines" -v ns="$best" \
     'BEGIN { printf "%-28s %6.1f million lines/s\n", l, n / (ns / 1e9) / 1e6 }'
 }
 rate "number5 (5 letters)" "$tmp/texts" number5
