@@ -425,6 +425,31 @@ void test_allocations() {
   SysFreeString(six);
 }
 
+// The results do not depend on the caller's x87 control word: precision
+// and rounding are set oddly around the calls, and the checks come after.
+void test_any_control_word() {
+  const std::uint16_t saved = control_word();
+  BSTR text = byte_string({255, 255, 255, 255, 255});
+  const OLECHAR wide[] = {65535, 65535, 65535, 0};
+  std::int64_t code = 655356553565535;
+  // 24-bit precision with each rounding mode, and 53-bit toward zero.
+  for (std::uint16_t cw : {std::uint16_t{0x007F}, std::uint16_t{0x047F}, std::uint16_t{0x087F},
+                           std::uint16_t{0x0C7F}, std::uint16_t{0x0E7F}}) {
+    set_control_word(cw);
+    BSTR variable = text;
+    double five = reinterpret_cast<vorlask5_number5_fn>(g_number5)(&variable);
+    double three = reinterpret_cast<vorlask5_number3_fn>(g_number3)(wide);
+    BSTR back = reinterpret_cast<vorlask5_desnumber_fn>(g_desnumber3)(&code);
+    set_control_word(saved);
+    CHECK(five == 255255255255255.0 && three == 655356553565535.0,
+          "encoders exact under control word 0x%04X", cw);
+    CHECK(back != nullptr && SysStringLen(back) == 3 && back[0] == 65535 && back[2] == 65535,
+          "decoder under control word 0x%04X", cw);
+    SysFreeString(back);
+  }
+  SysFreeString(text);
+}
+
 // The entry point with thread notifications, called directly.
 void test_thread_notifications() {
   auto *base = reinterpret_cast<unsigned char *>(g_dll);
@@ -525,6 +550,7 @@ int main(int argc, char **argv) {
   test_decoders();
   test_differential();
   test_reads_stay_inside();
+  test_any_control_word();
   test_thread_notifications();
   test_threads();
   test_allocations();
