@@ -7,36 +7,8 @@
 namespace vorlask5::numtext {
 namespace {
 
-constexpr std::uint64_t kPow10[20] = {
-    1u,
-    10u,
-    100u,
-    1000u,
-    10000u,
-    100000u,
-    1000000u,
-    10000000u,
-    100000000u,
-    1000000000u,
-    10000000000u,
-    100000000000u,
-    1000000000000u,
-    10000000000000u,
-    100000000000000u,
-    1000000000000000u,
-    10000000000000000u,
-    100000000000000000u,
-    1000000000000000000u,
-    10000000000000000000u,
-};
-
 // Largest magnitude the compact text writes in plain digits.
 constexpr std::uint64_t kPlainMax = 999999999999999u;
-
-std::uint64_t magnitude(std::int64_t v) {
-  // Unsigned negation also covers -9223372036854775808.
-  return v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-}
 
 // Two digits at a time: "00" to "99".
 constexpr char kDigitPairs[201] =
@@ -88,8 +60,8 @@ ExponentForm exponent_form(std::uint64_t a) {
   if (next > 5 || (next == 5 && k % 2 == 1)) {
     ++k;
   }
-  if (k == kPow10[kCompactDigits]) { // fifteen nines rounded up
-    k = kPow10[kCompactDigits - 1];
+  if (k == pow10(kCompactDigits)) { // fifteen nines rounded up
+    k = pow10(kCompactDigits - 1);
     ++digits;
   }
   unsigned kept = kCompactDigits;
@@ -101,49 +73,6 @@ ExponentForm exponent_form(std::uint64_t a) {
 }
 
 } // namespace
-
-std::uint64_t drop_digits(std::uint64_t a, unsigned n) {
-  switch (n) {
-  case 0:
-    return a;
-  case 1:
-    return a / 10u;
-  case 2:
-    return a / 100u;
-  case 3:
-    return a / 1000u;
-  default:
-    assert(n == 4);
-    return a / 10000u;
-  }
-}
-
-std::uint64_t pow10(unsigned n) {
-  assert(n < 20);
-  return kPow10[n];
-}
-
-unsigned count_digits(std::uint64_t x) {
-  // 1233 / 4096 is just above log10(2): from the bit length this guesses
-  // the digit count or one more, and one comparison settles it.
-  std::uint64_t y = x | 1;
-  auto bits = static_cast<unsigned>(64 - std::countl_zero(y));
-  unsigned guess = bits * 1233 >> 12;
-  return guess + (y >= kPow10[guess] ? 1 : 0);
-}
-
-std::uint64_t working_magnitude(std::int64_t v) {
-  std::uint64_t a = magnitude(v);
-  if (a < kPow10[kWorkingDigits]) {
-    return a;
-  }
-  std::uint64_t q = a / 10;
-  std::uint64_t r = a % 10;
-  if (r > 5 || (r == 5 && q % 2 == 1)) {
-    ++q;
-  }
-  return q * 10;
-}
 
 std::size_t compact_length(std::int64_t v) {
   std::size_t sign = v < 0 ? 1 : 0;

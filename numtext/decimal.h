@@ -2,6 +2,8 @@
 // the leading-number parse that the code-number conversions are built on.
 #pragma once
 
+#include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,19 +21,82 @@ inline constexpr std::size_t kZeroMaskTextMax = kMaskMax + 1;
 inline constexpr unsigned kCompactDigits = 15;
 inline constexpr unsigned kWorkingDigits = 18;
 
-// Returns 10^n; requires n <= 19.
-std::uint64_t pow10(unsigned n);
+namespace detail {
+inline constexpr std::uint64_t kPow10[20] = {
+    1u,
+    10u,
+    100u,
+    1000u,
+    10000u,
+    100000u,
+    1000000u,
+    10000000u,
+    100000000u,
+    1000000000u,
+    10000000000u,
+    100000000000u,
+    1000000000000u,
+    10000000000000u,
+    100000000000000u,
+    1000000000000000u,
+    10000000000000000u,
+    100000000000000000u,
+    1000000000000000000u,
+    10000000000000000000u,
+};
+} // namespace detail
 
-// Returns a / 10^n for n <= 4, with constant divisors (fast); requires n <= 4.
-std::uint64_t drop_digits(std::uint64_t a, unsigned n);
+// The small helpers are inline: the decoders call them on every code.
+
+// Returns 10^n; requires n <= 19.
+inline std::uint64_t pow10(unsigned n) {
+  assert(n < 20);
+  return detail::kPow10[n];
+}
+
+// Returns a / 10^n with a constant divisor; requires n <= 4.
+inline std::uint64_t drop_digits(std::uint64_t a, unsigned n) {
+  switch (n) {
+  case 0:
+    return a;
+  case 1:
+    return a / 10u;
+  case 2:
+    return a / 100u;
+  case 3:
+    return a / 1000u;
+  default:
+    assert(n == 4);
+    return a / 10000u;
+  }
+}
 
 // Returns the number of decimal digits of x, 1 for x == 0.
-unsigned count_digits(std::uint64_t x);
+inline unsigned count_digits(std::uint64_t x) {
+  // 1233 / 4096 is just above log10(2): from the bit length this guesses
+  // the digit count or one more, and one comparison settles it.
+  std::uint64_t y = x | 1;
+  auto bits = static_cast<unsigned>(64 - std::countl_zero(y));
+  unsigned guess = bits * 1233 >> 12;
+  return guess + (y >= detail::kPow10[guess] ? 1 : 0);
+}
 
 // Returns the magnitude both texts write for v: |v| while it has at most 18
 // digits, otherwise |v| rounded to a multiple of ten, ties to an even tens
 // digit (9223372036854775808 gives 9223372036854775810).
-std::uint64_t working_magnitude(std::int64_t v);
+inline std::uint64_t working_magnitude(std::int64_t v) {
+  // Unsigned negation also covers -9223372036854775808.
+  std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  if (a < detail::kPow10[kWorkingDigits]) {
+    return a;
+  }
+  std::uint64_t q = a / 10;
+  std::uint64_t r = a % 10;
+  if (r > 5 || (r == 5 && q % 2 == 1)) {
+    ++q;
+  }
+  return q * 10;
+}
 
 // Writes the compact decimal text of v (plain digits below 10^15 in
 // magnitude, else 15 significant digits in exponent form) into
