@@ -30,17 +30,6 @@ void write_small(std::uint32_t x, unsigned n, char *out) {
   }
 }
 
-// Writes exactly n digits of x (zeros in front) at out. Eight-digit pieces
-// are cut off first so that their digits come out independently.
-void write_digits(std::uint64_t x, unsigned n, char *out) {
-  while (n > 8) {
-    n -= 8;
-    write_small(static_cast<std::uint32_t>(x % 100000000u), 8, out + n);
-    x /= 100000000u;
-  }
-  write_small(static_cast<std::uint32_t>(x), n, out);
-}
-
 // The compact text of a value outside the plain range, taken apart:
 // mantissa digits m (trailing zeros dropped) and the decimal exponent.
 struct ExponentForm {
@@ -73,6 +62,17 @@ ExponentForm exponent_form(std::uint64_t a) {
 }
 
 } // namespace
+
+void write_digits(std::uint64_t x, unsigned n, char *out) {
+  // Eight-digit pieces are cut off first so that their digits come out
+  // independently.
+  while (n > 8) {
+    n -= 8;
+    write_small(static_cast<std::uint32_t>(x % 100000000u), 8, out + n);
+    x /= 100000000u;
+  }
+  write_small(static_cast<std::uint32_t>(x), n, out);
+}
 
 std::size_t compact_length(std::int64_t v) {
   std::size_t sign = v < 0 ? 1 : 0;

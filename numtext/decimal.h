@@ -98,6 +98,9 @@ inline std::uint64_t working_magnitude(std::int64_t v) {
   return q * 10;
 }
 
+// Writes exactly n digits of x at out, zeros in front; requires x < 10^n.
+void write_digits(std::uint64_t x, unsigned n, char *out);
+
 // Writes the compact decimal text of v (plain digits below 10^15 in
 // magnitude, else 15 significant digits in exponent form) into
 // out[kCompactTextMax]; returns its length, 1 to 21.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numtext/decimal.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
@@ -90,11 +91,6 @@ private:
   bool failed_ = false;
 };
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Writes v in decimal at out; returns the length (at most 20).
 std::size_t format_int64(std::int64_t v, char *out) {
   std::size_t sign = 0;
@@ -102,23 +98,8 @@ std::size_t format_int64(std::int64_t v, char *out) {
     out[sign++] = '-';
   }
   std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  std::size_t n = 1;
-  for (std::uint64_t t = a; t >= 10; t /= 10) {
-    ++n;
-  }
-  char *p = out + sign + n;
-  while (a >= 100) {
-    auto pair = static_cast<std::size_t>(a % 100) * 2;
-    a /= 100;
-    *--p = kDigitPairs[pair + 1];
-    *--p = kDigitPairs[pair];
-  }
-  if (a >= 10) {
-    *--p = kDigitPairs[a * 2 + 1];
-    *--p = kDigitPairs[a * 2];
-  } else {
-    *--p = static_cast<char>('0' + a);
-  }
+  unsigned n = vorlask5::numtext::count_digits(a);
+  vorlask5::numtext::write_digits(a, n, out + sign);
   return sign + n;
 }
 
@@ -285,6 +266,7 @@ std::size_t utf16_to_utf8(const std::uint16_t *u, std::size_t n, char *out, bool
 }
 
 // Writes a character code (below 100000) in decimal; returns the length.
+// Inline and branch-light: code lists write several of these per line.
 std::size_t format_code(unsigned v, char *out) {
   std::size_t n = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : 5;
   for (std::size_t i = n; i > 0; --i) {
