@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "dll/attach.h"
-#include "vorlask5/Vorlask5.h"
+#include "Vorlask5.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {

@@ -4,8 +4,11 @@
 set -euo pipefail
 
 native=(build-essential cmake ninja-build pkg-config python3 clang-format libgtest-dev libgmock-dev
-        libbenchmark-dev valgrind clang libclang-rt-dev)
-windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
+        libbenchmark-dev valgrind clang libclang-rt-dev
+        python3-dev python3-numpy python3-pandas python3-pytest python3-setuptools python3-venv
+        python3-pip python3-dask python3-distributed
+        libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15)
+windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 lld llvm zip unzip)
 
 sudo=""
 if [ "$(id -u)" != 0 ]; then sudo="sudo"; fi

@@ -28,10 +28,10 @@ mkdir -p "$dist"
 
 win=Vorlask5-$version-windows
 stage=$dist/$win
-mkdir -p "$stage/x86" "$stage/x64" "$stage/include/vorlask5"
+mkdir -p "$stage/x86" "$stage/x64" "$stage/include"
 cp "$out/win32/bin/Vorlask5.dll" "$out/win32/lib/libVorlask5.dll.a" "$stage/x86/"
 cp "$out/win64/bin/Vorlask5.dll" "$out/win64/lib/libVorlask5.dll.a" "$stage/x64/"
-cp "$root/include/vorlask5/Vorlask5.h" "$stage/include/vorlask5/"
+cp "$root/dll/include/Vorlask5.h" "$stage/include/"
 cp "$root/dll/Vorlask5.def" "$out/win32/lib/Vorlask5-x86-stdcall.def" "$stage/"
 cp "$root/docs/callers.md" "$root/LICENSE" "$root/CHANGELOG.md" "$stage/"
 (cd "$dist" && cmake -E tar cf "$win.zip" --format=zip "$win")
@@ -50,7 +50,7 @@ check() { # ARCHIVE ENTRY...
   done
 }
 check "$win.zip" "$win/x86/Vorlask5.dll" "$win/x64/Vorlask5.dll" "$win/x86/libVorlask5.dll.a" \
-  "$win/x64/libVorlask5.dll.a" "$win/include/vorlask5/Vorlask5.h" "$win/Vorlask5.def" \
+  "$win/x64/libVorlask5.dll.a" "$win/include/Vorlask5.h" "$win/Vorlask5.def" \
   "$win/Vorlask5-x86-stdcall.def" "$win/callers.md" "$win/LICENSE" "$win/CHANGELOG.md"
 check "$linux.tar.gz" "$linux/bin/vorlask5" "$linux/include/vorlask5/vorlask5.h" \
   "$linux/lib/libvorlask5.a" "$linux/lib/libvorlask5.so.1" "$linux/lib/pkgconfig/vorlask5.pc" \

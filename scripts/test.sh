@@ -17,6 +17,13 @@ configure() { # DIR ARGS...
   cmake -S "$root" -B "$dir" -G Ninja -DVORLASK5_WERROR=ON "$@" >/dev/null
 }
 
+step "paths that differ only by case"
+# A Windows or macOS checkout keeps only one of them.
+twins=$(cd "$root" && git ls-files |
+  awk -F/ '{ p = $1; print p; for (i = 2; i <= NF; i++) { p = p "/" $i; print p } }' |
+  sort -u | sort -f | uniq -di)
+[ -z "$twins" ] || { echo "paths that differ only by case: $twins"; exit 1; }
+
 step "formatting (clang-format)"
 (cd "$root" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror)
 

@@ -14,7 +14,7 @@
 #include "cases.h"
 #include "check.h"
 #include "thunk.h"
-#include "vorlask5/Vorlask5.h"
+#include "Vorlask5.h"
 #include "vorlask5/vorlask5.h"
 #include "x87.h"
 
