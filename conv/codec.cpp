@@ -1,4 +1,4 @@
-// Encoders and decoders, and the C API over them.
+// Encoders and decoders.
 //
 // The rules are stated on decimal texts: format each code into a group, join
 // the groups and parse them; pad the code number's text to whole groups, cut
@@ -206,27 +206,3 @@ template std::size_t decode<ByteText>(std::int64_t, unsigned char *);
 template std::size_t decode<WideText>(std::int64_t, std::uint16_t *);
 
 } // namespace vorlask5::conv
-
-extern "C" {
-
-int64_t vorlask5_number5(const unsigned char *text, size_t length) {
-  return vorlask5::conv::encode<vorlask5::conv::ByteText>(text, length);
-}
-
-int64_t vorlask5_number3(const uint16_t *units, size_t length) {
-  return vorlask5::conv::encode<vorlask5::conv::WideText>(units, length);
-}
-
-size_t vorlask5_desnumber5(int64_t code, unsigned char *out) {
-  return vorlask5::conv::decode<vorlask5::conv::ByteText>(code, out);
-}
-
-size_t vorlask5_desnumber3(int64_t code, uint16_t *out) {
-  return vorlask5::conv::decode<vorlask5::conv::WideText>(code, out);
-}
-
-const char *vorlask5_version(void) {
-  return VORLASK5_VERSION_STRING;
-}
-
-} // extern "C"
