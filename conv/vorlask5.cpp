@@ -2,6 +2,7 @@
 // decoders of conv/codec.h.
 #include "vorlask5/vorlask5.h"
 
+#include "conv/batch.h"
 #include "conv/codec.h"
 
 extern "C" {
@@ -24,6 +25,31 @@ size_t vorlask5_desnumber3(int64_t code, uint16_t *out) {
 
 const char *vorlask5_version(void) {
   return VORLASK5_VERSION_STRING;
+}
+
+} // extern "C"
+
+// The batch forms, over conv/batch.h.
+extern "C" {
+
+void vorlask5_number5_batch(const int64_t *offsets, const unsigned char *data, size_t n,
+                            int64_t *codes) {
+  vorlask5::conv::encode_batch<vorlask5::conv::ByteText>(offsets, data, n, codes);
+}
+
+void vorlask5_number3_batch(const int64_t *offsets, const uint16_t *units, size_t n,
+                            int64_t *codes) {
+  vorlask5::conv::encode_batch<vorlask5::conv::WideText>(offsets, units, n, codes);
+}
+
+int64_t vorlask5_desnumber5_batch(const int64_t *codes, size_t n, int64_t *offsets,
+                                  unsigned char *data) {
+  return vorlask5::conv::decode_batch<vorlask5::conv::ByteText>(codes, n, offsets, data);
+}
+
+int64_t vorlask5_desnumber3_batch(const int64_t *codes, size_t n, int64_t *offsets,
+                                  uint16_t *units) {
+  return vorlask5::conv::decode_batch<vorlask5::conv::WideText>(codes, n, offsets, units);
 }
 
 } // extern "C"

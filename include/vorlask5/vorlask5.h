@@ -58,6 +58,36 @@ VORLASK5_API size_t vorlask5_desnumber5(int64_t code, unsigned char *out);
  * how many units it wrote, at least 1. */
 VORLASK5_API size_t vorlask5_desnumber3(int64_t code, uint16_t *out);
 
+/* Batch forms, over whole arrays in the layout of Arrow's large binary type:
+ * text i is data[offsets[i] .. offsets[i + 1]), so n texts take n + 1
+ * offsets. Offsets are int64_t, as in Arrow's large layout and pandas' and
+ * databases' 64-bit lengths: one width for every column, and no column of
+ * more than 2 GiB of text can overflow one. Results equal the per-call
+ * functions element by element; nothing allocates, nothing keeps state, and
+ * any thread may call at once. Element i of every array is independent of
+ * the others, so a caller may split a column and convert the pieces on
+ * several threads. */
+
+/* Writes the code of each of the n texts into codes[n]; requires
+ * 0 <= offsets[0] <= ... <= offsets[n], all within data. */
+VORLASK5_API void vorlask5_number5_batch(const int64_t *offsets, const unsigned char *data,
+                                         size_t n, int64_t *codes);
+
+/* The same for UTF-16 texts: offsets count units. */
+VORLASK5_API void vorlask5_number3_batch(const int64_t *offsets, const uint16_t *units, size_t n,
+                                         int64_t *codes);
+
+/* Writes the texts of codes[n] one after another into data, which has room
+ * for n * VORLASK5_DESNUMBER5_MAX bytes, and offsets[n + 1] starting at 0;
+ * returns offsets[n], the bytes written. Nothing past them is written. */
+VORLASK5_API int64_t vorlask5_desnumber5_batch(const int64_t *codes, size_t n, int64_t *offsets,
+                                               unsigned char *data);
+
+/* The same for UTF-16: units has room for n * VORLASK5_DESNUMBER3_MAX units,
+ * offsets count units, and the units written are returned. */
+VORLASK5_API int64_t vorlask5_desnumber3_batch(const int64_t *codes, size_t n, int64_t *offsets,
+                                               uint16_t *units);
+
 /* Returns VORLASK5_VERSION_STRING of the library actually linked. */
 VORLASK5_API const char *vorlask5_version(void);
 

@@ -1,0 +1,25 @@
+// Whole arrays of texts and codes in Arrow's large layout (n + 1 int64_t
+// offsets into one data buffer), with the same results as encode and decode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "conv/codec.h"
+
+namespace vorlask5::conv {
+
+// Writes codes[i] = encode<Kind>(text i) for i < n; requires offsets
+// non-decreasing from 0 and within data.
+template <typename Kind>
+void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
+                  std::int64_t *codes);
+
+// Writes the texts of codes[n] one after another into data[n * kDecodedMax]
+// and their offsets into offsets[n + 1], from 0; returns offsets[n]. Writes
+// nothing past offsets[n].
+template <typename Kind>
+std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                          typename Kind::Unit *data);
+
+} // namespace vorlask5::conv

@@ -1,0 +1,238 @@
+// The batch forms against the per-call functions: every digit length and
+// both signs, the edges of each length, all array lengths around the exactly
+// written tail, and guard bytes after every output.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "cases.h"
+#include "vorlask5/vorlask5.h"
+
+namespace {
+
+constexpr std::size_t kGuards = 16;
+constexpr std::int64_t kGuardOffset = -7;
+
+// 10^k - 1, 10^k and 10^k + 1 for every k, both signs, the extremes and the
+// documented cases.
+std::vector<std::int64_t> boundary_codes() {
+  std::vector<std::int64_t> v = {0,
+                                 -1,
+                                 cases::kMin,
+                                 cases::kMax,
+                                 cases::kMin + 1,
+                                 cases::kMax - 1,
+                                 VORLASK5_NUMBER5_CODE_MAX,
+                                 VORLASK5_NUMBER3_CODE_MAX};
+  std::int64_t p = 1;
+  for (int k = 0; k <= 18; ++k, p *= 10) {
+    for (std::int64_t c : {p - 1, p, p + 1}) {
+      v.push_back(c);
+      v.push_back(-c);
+    }
+  }
+  for (const auto &c : cases::kDesnumber5) {
+    v.push_back(c.code);
+  }
+  for (const auto &c : cases::kDesnumber3) {
+    v.push_back(c.code);
+  }
+  return v;
+}
+
+// Codes of random digit lengths 1 to 19 and random signs: the mix where a
+// per-call branch on the length has nothing to learn.
+std::vector<std::int64_t> random_codes(std::size_t n, std::uint64_t seed, bool with_negatives) {
+  std::mt19937_64 rng(seed);
+  std::vector<std::int64_t> v(n);
+  for (auto &c : v) {
+    const auto digits = static_cast<unsigned>(rng() % 19) + 1;
+    std::uint64_t low = 1;
+    for (unsigned i = 1; i < digits; ++i) {
+      low *= 10;
+    }
+    const std::uint64_t span =
+        digits == 19 ? std::uint64_t{std::numeric_limits<std::int64_t>::max()} - low : 9 * low;
+    c = static_cast<std::int64_t>(low + rng() % span);
+    if (with_negatives && (rng() & 1) != 0) {
+      c = -c;
+    }
+  }
+  return v;
+}
+
+// Decodes codes as one batch into buffers with guards after the room and
+// after the offsets, and holds each text against the per-call decoder.
+// Stops at the first mismatch.
+template <typename Unit, std::size_t Max>
+void check_decode(const std::vector<std::int64_t> &codes,
+                  std::int64_t (*batch)(const std::int64_t *, std::size_t, std::int64_t *, Unit *),
+                  std::size_t (*one)(std::int64_t, Unit *)) {
+  constexpr Unit kGuard = static_cast<Unit>(0xA5);
+  const std::size_t n = codes.size();
+  std::vector<Unit> data(n * Max + kGuards, kGuard);
+  std::vector<std::int64_t> offsets(n + 1 + kGuards, kGuardOffset);
+  const std::int64_t total = batch(codes.data(), n, offsets.data(), data.data());
+  ASSERT_EQ(offsets[0], 0);
+  ASSERT_EQ(offsets[n], total);
+  for (std::size_t i = 0; i < n; ++i) {
+    Unit expected[Max];
+    const std::size_t count = one(codes[i], expected);
+    const std::vector<Unit> want(expected, expected + count);
+    ASSERT_EQ(offsets[i + 1] - offsets[i], static_cast<std::int64_t>(count))
+        << "code " << codes[i] << " at " << i << " of " << n;
+    const std::vector<Unit> got(data.begin() + offsets[i], data.begin() + offsets[i + 1]);
+    ASSERT_EQ(got, want) << "code " << codes[i] << " at " << i << " of " << n;
+  }
+  for (auto i = static_cast<std::size_t>(total); i < data.size(); ++i) {
+    ASSERT_EQ(data[i], kGuard) << "wrote past the texts at " << i << ", " << n << " codes";
+  }
+  for (std::size_t i = n + 1; i < offsets.size(); ++i) {
+    ASSERT_EQ(offsets[i], kGuardOffset) << "wrote past offsets[n] at " << i;
+  }
+}
+
+void check_desnumber5(const std::vector<std::int64_t> &codes) {
+  check_decode<unsigned char, VORLASK5_DESNUMBER5_MAX>(codes, vorlask5_desnumber5_batch,
+                                                       vorlask5_desnumber5);
+}
+
+void check_desnumber3(const std::vector<std::int64_t> &codes) {
+  check_decode<std::uint16_t, VORLASK5_DESNUMBER3_MAX>(codes, vorlask5_desnumber3_batch,
+                                                       vorlask5_desnumber3);
+}
+
+TEST(DecodeBatch, Boundaries) {
+  const auto codes = boundary_codes();
+  check_desnumber5(codes);
+  check_desnumber3(codes);
+}
+
+TEST(DecodeBatch, RandomLengthsAndSigns) {
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    const auto codes = random_codes(20000, seed, seed % 2 == 0);
+    check_desnumber5(codes);
+    check_desnumber3(codes);
+  }
+}
+
+TEST(DecodeBatch, EveryShortArrayLength) {
+  // Arrays around the exactly written tail, with the shortest and longest
+  // texts last, where a whole-word store would reach furthest.
+  const std::int64_t kinds[] = {0, 65, 999999999999999, -1, cases::kMin, 1000000000000000};
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::int64_t last : kinds) {
+      std::vector<std::int64_t> codes = random_codes(n, n + 100, true);
+      for (std::size_t k = 0; k < n; ++k) {
+        if (k + 3 >= n) {
+          codes[k] = last;
+        }
+      }
+      check_desnumber5(codes);
+      check_desnumber3(codes);
+    }
+  }
+}
+
+TEST(DecodeBatch, ShortTextsBehindLongOnes) {
+  // One-character texts after the longest plain ones: each store reaches
+  // furthest past the text it writes.
+  std::vector<std::int64_t> codes;
+  for (int i = 0; i < 64; ++i) {
+    codes.push_back(i % 2 == 0 ? 999999999999999 : i);
+  }
+  codes.insert(codes.end(), 12, 7);
+  check_desnumber5(codes);
+  check_desnumber3(codes);
+}
+
+// Encodes random texts of 0 to capacity + 2 units, laid out from a nonzero
+// first offset (a slice of a larger column), against the per-call encoder;
+// a guard after codes[n].
+template <typename Unit>
+void check_encode(std::size_t capacity, std::uint64_t seed,
+                  void (*batch)(const std::int64_t *, const Unit *, std::size_t, std::int64_t *),
+                  std::int64_t (*one)(const Unit *, std::size_t)) {
+  std::mt19937_64 rng(seed);
+  const std::size_t n = 5000;
+  std::vector<Unit> data(3, static_cast<Unit>(0x5A));
+  std::vector<std::int64_t> offsets = {static_cast<std::int64_t>(data.size())};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t length = rng() % (capacity + 3);
+    for (std::size_t k = 0; k < length; ++k) {
+      // Small codes often, so that units 0 and short groups are common.
+      const auto r = rng();
+      data.push_back(static_cast<Unit>((r & 3) == 0 ? (r >> 8) % 3 : r >> 8));
+    }
+    offsets.push_back(static_cast<std::int64_t>(data.size()));
+  }
+  std::vector<std::int64_t> codes(n + 1, kGuardOffset);
+  batch(offsets.data(), data.data(), n, codes.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto length = static_cast<std::size_t>(offsets[i + 1] - offsets[i]);
+    ASSERT_EQ(codes[i], one(data.data() + offsets[i], length))
+        << "text " << i << " of " << length << " units";
+  }
+  ASSERT_EQ(codes[n], kGuardOffset) << "wrote past codes[n]";
+}
+
+TEST(EncodeBatch, RandomTextsOfEveryLength) {
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    check_encode<unsigned char>(VORLASK5_NUMBER5_CAPACITY, seed, vorlask5_number5_batch,
+                                vorlask5_number5);
+    check_encode<std::uint16_t>(VORLASK5_NUMBER3_CAPACITY, seed, vorlask5_number3_batch,
+                                vorlask5_number3);
+  }
+}
+
+TEST(EncodeBatch, Table) {
+  for (const auto &c : cases::kNumber5) {
+    const std::vector<unsigned char> text(c.text.begin(), c.text.end());
+    const std::int64_t offsets[] = {0, static_cast<std::int64_t>(text.size())};
+    std::int64_t code = kGuardOffset;
+    vorlask5_number5_batch(offsets, text.data(), 1, &code);
+    EXPECT_EQ(code, c.code) << "length " << text.size();
+  }
+  for (const auto &c : cases::kNumber3) {
+    const std::vector<std::uint16_t> text(c.text.begin(), c.text.end());
+    const std::int64_t offsets[] = {0, static_cast<std::int64_t>(text.size())};
+    std::int64_t code = kGuardOffset;
+    vorlask5_number3_batch(offsets, text.data(), 1, &code);
+    EXPECT_EQ(code, c.code) << "length " << text.size();
+  }
+  // No texts: nothing read, nothing written.
+  std::int64_t untouched = kGuardOffset;
+  const std::int64_t start[] = {0};
+  vorlask5_number5_batch(start, nullptr, 0, &untouched);
+  EXPECT_EQ(untouched, kGuardOffset);
+}
+
+TEST(RoundTrip, EncodedColumnsComeBack) {
+  // Texts whose first unit is not 0 come back unchanged through both batches.
+  std::mt19937_64 rng(9);
+  std::vector<unsigned char> data;
+  std::vector<std::int64_t> offsets = {0};
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t length = 1 + rng() % VORLASK5_NUMBER5_CAPACITY;
+    data.push_back(static_cast<unsigned char>(1 + rng() % 255));
+    for (std::size_t k = 1; k < length; ++k) {
+      data.push_back(static_cast<unsigned char>(rng()));
+    }
+    offsets.push_back(static_cast<std::int64_t>(data.size()));
+  }
+  const std::size_t n = offsets.size() - 1;
+  std::vector<std::int64_t> codes(n);
+  vorlask5_number5_batch(offsets.data(), data.data(), n, codes.data());
+  std::vector<unsigned char> back(n * VORLASK5_DESNUMBER5_MAX);
+  std::vector<std::int64_t> back_offsets(n + 1);
+  ASSERT_EQ(vorlask5_desnumber5_batch(codes.data(), n, back_offsets.data(), back.data()),
+            static_cast<std::int64_t>(data.size()));
+  EXPECT_EQ(back_offsets, offsets);
+  back.resize(data.size());
+  EXPECT_EQ(back, data);
+}
+
+} // namespace
