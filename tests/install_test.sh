@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 readelf -d "$libdir/libvorlask5.so" | grep -q 'SONAME.*\[libvorlask5.so.1\]' || fail "SONAME"
 exported=$(nm -D --defined-only "$libdir/libvorlask5.so" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
-[ "$exported" = "vorlask5_desnumber3 vorlask5_desnumber5 vorlask5_number3 vorlask5_number5 vorlask5_version " ] ||
+[ "$exported" = "vorlask5_desnumber3 vorlask5_desnumber3_batch vorlask5_desnumber5 vorlask5_desnumber5_batch vorlask5_number3 vorlask5_number3_batch vorlask5_number5 vorlask5_number5_batch vorlask5_version " ] ||
   fail "the shared library exports exactly the C API, not: $exported"
 [ "$("$prefix/bin/vorlask5" number5 12345)" = 49050051052053 ] || fail "installed command"
 [ -f "$prefix/share/man/man1/vorlask5.1" ] || fail "manual page"
