@@ -1,24 +1,24 @@
 // vorlask5 -- texts to code numbers and back from the command line, for one
-// operand or for a stream of lines on standard input.
-#include <unistd.h>
-
+// operand or for a stream of lines on standard input, in constant memory.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
-#include "numtext/decimal.h"
+#include "platform.h"
+#include "textforms.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
+
+using textforms::Form;
 
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: vorlask5 COMMAND [--codes] [OPERAND]\n"
+    "usage: vorlask5 COMMAND [OPTIONS] [OPERAND]\n"
     "\n"
     "Commands:\n"
     "  number5 [TEXT]      code number of a text of up to 5 bytes\n"
@@ -27,38 +27,39 @@ const char kUsage[] =
     "  desnumber3 [CODE]   the UTF-16 text of a code number, shown as UTF-8\n"
     "\n"
     "Options:\n"
-    "  --codes    texts in and out are comma-separated decimal character codes\n"
-    "             (bytes for number5/desnumber5, UTF-16 units for number3/desnumber3);\n"
-    "             an empty operand is the empty text\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         end of options; an operand may then start with \"--\"\n"
+    "  --codes           texts in and out are comma-separated decimal character codes\n"
+    "                    (bytes for number5/desnumber5, UTF-16 units for\n"
+    "                    number3/desnumber3); an empty operand is the empty text\n"
+    "  --escape          texts in and out are in the escape form: printable ASCII as\n"
+    "                    itself, \\\\ \\n \\r \\t, and \\xNN for other bytes\n"
+    "                    (number5/desnumber5), or UTF-8 with \\uXXXX for control\n"
+    "                    characters and lone surrogates (number3/desnumber3)\n"
+    "  --keep-cr         in a stream, the CR of a CRLF line end is part of the line\n"
+    "  --max-errors N    in a stream, print at most N line messages; the summary\n"
+    "                    still comes and conversion goes on\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "  --                end of options; an operand may then start with \"--\"\n"
     "\n"
-    "desnumber5 prints bytes as they are: a text with a newline in it (code 10)\n"
-    "keeps its line only with --codes.\n"
+    "A CODE is a signed 64-bit integer (zeros in front are fine) or an exact\n"
+    "decimal form of one: 49050051052053.0 and 4.9050051052053E13 are read as\n"
+    "49050051052053; 1.5 and 1e19 are errors.\n"
     "\n"
-    "Without an operand every line of standard input is one operand (the newline\n"
-    "is not part of it) and gives one line of output. A bad line is reported on\n"
-    "standard error with its number and gives an empty output line; the exit\n"
-    "status is then 1. Usage errors exit with 2.\n";
+    "Without an operand every line of standard input is one operand (its LF or\n"
+    "CRLF end is not part of it) and gives one line of output. A bad line is\n"
+    "reported on standard error with its number and gives an empty output line;\n"
+    "the last message is then \"N of M lines were bad\" and the exit status 1. In\n"
+    "a stream a decoded text holding a line break (code 10 or 13) is a bad line:\n"
+    "use --escape or --codes to show it. Usage errors exit with 2; a failed read\n"
+    "or write stops the command with status 1.\n";
 
 enum class Command { number5, number3, desnumber5, desnumber3 };
 
-// Output collected in a large buffer and written in big blocks.
+// Standard output in blocks of a fixed size. A failed write is kept, and
+// nothing is written after it; nothing is written at exit either.
 class Output {
 public:
-  ~Output() { flush(); }
-
-  void put(char c) {
-    reserve(1);
-    buf_[used_++] = c;
-  }
-  void put(const void *data, std::size_t n) {
-    reserve(n);
-    std::memcpy(buf_ + used_, data, n);
-    used_ += n;
-  }
-  // Room for n more bytes, flushing first when needed; n <= kSize.
+  // Room for n more bytes, writing the block out first when needed; n <= kSize.
   char *reserve(std::size_t n) {
     if (kSize - used_ < n) {
       flush();
@@ -66,390 +67,342 @@ public:
     return buf_ + used_;
   }
   void advance(std::size_t n) { used_ += n; }
+  void put(std::string_view s) {
+    std::memcpy(reserve(s.size()), s.data(), s.size());
+    used_ += s.size();
+  }
   bool failed() const { return failed_; }
+  int error() const { return error_; }
 
-  void flush() {
-    std::size_t done = 0;
-    while (done < used_ && !failed_) {
-      ssize_t w = ::write(STDOUT_FILENO, buf_ + done, used_ - done);
-      if (w < 0 && errno == EINTR) {
-        continue;
-      }
-      if (w <= 0) {
-        failed_ = true;
-        break;
-      }
-      done += static_cast<std::size_t>(w);
+  // Returns false when this or an earlier write failed.
+  bool flush() {
+    if (!failed_ && used_ > 0 && !platform::write_output(buf_, used_)) {
+      failed_ = true;
+      error_ = errno;
     }
     used_ = 0;
+    return !failed_;
   }
 
 private:
-  static constexpr std::size_t kSize = 1 << 16;
+  static constexpr std::size_t kSize = std::size_t{1} << 16;
   char buf_[kSize];
   std::size_t used_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
-// Writes v in decimal at out; returns the length (at most 20).
-std::size_t format_int64(std::int64_t v, char *out) {
-  std::size_t sign = 0;
-  if (v < 0) {
-    out[sign++] = '-';
+// One message line for standard error, made in a fixed buffer and written
+// with one call.
+class Message {
+public:
+  Message() { add("vorlask5: "); }
+  Message &add(std::string_view s) {
+    std::size_t n = s.size() < kRoom - used_ ? s.size() : kRoom - used_;
+    std::memcpy(buf_ + used_, s.data(), n);
+    used_ += n;
+    return *this;
   }
-  std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  unsigned n = vorlask5::numtext::count_digits(a);
-  vorlask5::numtext::write_digits(a, n, out + sign);
-  return sign + n;
-}
+  Message &add(std::uint64_t v) {
+    char digits[textforms::kInt64TextMax];
+    return add(
+        std::string_view(digits, textforms::write_int64(static_cast<std::int64_t>(v), digits)));
+  }
+  void say() {
+    buf_[used_] = '\n';
+    buf_[used_ + 1] = '\0';
+    std::fputs(buf_, stderr);
+  }
 
-// Parses a whole operand as a signed 64-bit integer: an optional "-" and
-// decimal digits, nothing else, within range.
-bool parse_int64(std::string_view s, std::int64_t &value) {
-  std::size_t i = 0;
-  bool negative = !s.empty() && s[0] == '-';
-  if (negative) {
-    i = 1;
-  }
-  if (i == s.size()) {
-    return false;
-  }
-  while (i + 1 < s.size() && s[i] == '0') { // zeros in front do not count
-    ++i;
-  }
-  if (s.size() - i > 19) { // 19 digits always fit in 64 unsigned bits
-    return false;
-  }
-  std::uint64_t a = 0;
-  for (; i < s.size(); ++i) {
-    unsigned d = static_cast<unsigned char>(s[i]) - unsigned{'0'};
-    if (d > 9) {
-      return false;
-    }
-    a = a * 10 + d;
-  }
-  if (a > (negative ? 1ull << 63 : (1ull << 63) - 1)) {
-    return false;
-  }
-  value = static_cast<std::int64_t>(negative ? 0u - a : a);
-  return true;
-}
-
-// A text of character codes or units: the first `kept` are stored, `length`
-// counts them all (an over-long text is still counted to the end).
-template <typename Unit, std::size_t Capacity> struct Text {
-  Unit units[Capacity];
-  std::size_t length = 0;
-  void add(Unit u) {
-    if (length < Capacity) {
-      units[length] = u;
-    }
-    ++length;
-  }
+private:
+  static constexpr std::size_t kRoom = 400;
+  char buf_[kRoom + 2];
+  std::size_t used_ = 0;
 };
 
-// Parses "65,66,67" (or "" for the empty text) with codes up to max.
-// Returns nullptr or what is wrong.
-template <typename Unit, std::size_t Capacity>
-const char *parse_codes(std::string_view s, unsigned max, Text<Unit, Capacity> &text) {
-  text.length = 0;
-  if (s.empty()) {
-    return nullptr;
-  }
-  std::size_t i = 0;
-  for (;;) {
-    std::size_t start = i;
-    unsigned long code = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-      code = code * 10 + static_cast<unsigned>(s[i] - '0');
-      if (code > max) {
-        return max == 255 ? "code out of range for a byte text (0 to 255)"
-                          : "code out of range for a UTF-16 text (0 to 65535)";
-      }
-      ++i;
-    }
-    if (i == start) {
-      return "not a list of comma-separated decimal codes";
-    }
-    text.add(static_cast<Unit>(code));
-    if (i == s.size()) {
-      return nullptr;
-    }
-    if (s[i] != ',') {
-      return "not a list of comma-separated decimal codes";
-    }
-    ++i;
-  }
-}
-
-// Decodes strict UTF-8 (no overlong forms, no surrogates, at most U+10FFFF)
-// into UTF-16 units. Returns nullptr or what is wrong.
-template <std::size_t Capacity>
-const char *utf8_to_utf16(std::string_view s, Text<std::uint16_t, Capacity> &text) {
-  text.length = 0;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      text.add(b);
-      ++i;
-      continue;
-    }
-    std::size_t extra;
-    std::uint32_t cp;
-    std::uint32_t least;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1, cp = b & 0x1Fu, least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2, cp = b & 0x0Fu, least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3, cp = b & 0x07u, least = 0x10000;
-    } else {
-      return "invalid UTF-8";
-    }
-    if (s.size() - i <= extra) {
-      return "invalid UTF-8";
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-      auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) {
-        return "invalid UTF-8";
-      }
-      cp = cp << 6 | (c & 0x3Fu);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return "invalid UTF-8";
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      text.add(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-      text.add(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      text.add(static_cast<std::uint16_t>(cp));
-    }
-    i += extra + 1;
+const char *code_error(textforms::CodeStatus status) {
+  switch (status) {
+  case textforms::CodeStatus::ok:
+    break;
+  case textforms::CodeStatus::syntax:
+    return "not a 64-bit integer";
+  case textforms::CodeStatus::fraction:
+    return "not a 64-bit integer: the number has a fractional part";
+  case textforms::CodeStatus::range:
+    return "not a 64-bit integer: out of range";
   }
   return nullptr;
 }
 
-// Writes units as UTF-8 at out (room for 3 bytes a unit); unpaired
-// surrogates become U+FFFD. Returns the length; clean says whether none did.
-std::size_t utf16_to_utf8(const std::uint16_t *u, std::size_t n, char *out, bool &clean) {
-  char *p = out;
-  clean = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t cp = u[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00u);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-      clean = false;
-    }
-    if (cp < 0x80) {
-      *p++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      *p++ = static_cast<char>(0xC0 | cp >> 6);
-      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *p++ = static_cast<char>(0xE0 | cp >> 12);
-      *p++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *p++ = static_cast<char>(0xF0 | cp >> 18);
-      *p++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-      *p++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return static_cast<std::size_t>(p - out);
-}
+const char kOverLong5[] = "warning: text longer than " VORLASK5_STRINGIFY(
+    VORLASK5_NUMBER5_CAPACITY) " characters encodes as 0";
+const char kOverLong3[] = "warning: text longer than " VORLASK5_STRINGIFY(
+    VORLASK5_NUMBER3_CAPACITY) " UTF-16 units encodes as 0";
 
-// Writes a character code (below 100000) in decimal; returns the length.
-// Inline and branch-light: code lists write several of these per line.
-std::size_t format_code(unsigned v, char *out) {
-  std::size_t n = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : 5;
-  for (std::size_t i = n; i > 0; --i) {
-    out[i - 1] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-  return n;
-}
+// What converting one operand gave besides its text.
+struct Outcome {
+  const char *error = nullptr;   // the operand is bad; the text is empty
+  const char *warning = nullptr; // the text is right but worth a word
+  bool line_break = false;       // the text holds a CR or LF
+};
 
-template <typename Unit> std::size_t format_codes(const Unit *u, std::size_t n, char *out) {
-  std::size_t len = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0) {
-      out[len++] = ',';
-    }
-    len += format_code(u[i], out + len);
-  }
-  return len;
-}
-
-// Longest result line: eight byte codes "255," or six units as codes.
-constexpr std::size_t kResultMax = 64;
-
+// Converts one operand given in pieces: begin(), feed() any number of times,
+// end().
 class Converter {
 public:
-  Converter(Command command, bool codes) : command_(command), codes_(codes) {}
+  Converter(Command command, Form form)
+      : command_(command), form_(form), bytes_(form), units_(form) {}
 
-  // Converts one operand and writes its result line, or an empty line and a
-  // message naming the input line (0: the command-line operand). Returns
-  // false on bad input.
-  bool convert(std::string_view operand, std::uint64_t line, Output &out) {
-    line_ = line;
-    const char *error = nullptr;
-    char *p = out.reserve(kResultMax);
-    std::size_t n = 0;
+  void begin() {
+    bytes_.reset();
+    units_.reset();
+    code_ = textforms::CodeReader();
+  }
+
+  void feed(std::string_view piece) {
     switch (command_) {
     case Command::number5:
-      if (codes_) {
-        error = parse_codes(operand, 255, bytes_);
-        if (error == nullptr) {
-          n = encoded(vorlask5_number5(bytes_.units, bytes_.length), bytes_.length, 5, p);
-        }
-      } else {
-        n = encoded(vorlask5_number5(reinterpret_cast<const unsigned char *>(operand.data()),
-                                     operand.size()),
-                    operand.size(), 5, p);
-      }
+      bytes_.feed(piece);
       break;
     case Command::number3:
-      error = codes_ ? parse_codes(operand, 65535, units_) : utf8_to_utf16(operand, units_);
-      if (error == nullptr) {
-        n = encoded(vorlask5_number3(units_.units, units_.length), units_.length, 3, p);
-      }
+      units_.feed(piece);
       break;
     case Command::desnumber5:
-    case Command::desnumber3: {
-      std::int64_t code = 0;
-      if (!parse_int64(operand, code)) {
-        error = "not a 64-bit integer";
-        break;
-      }
-      n = decoded(code, p);
+    case Command::desnumber3:
+      code_.feed(piece);
       break;
     }
+  }
+
+  // Writes the result at out[textforms::kResultMax]; returns its length.
+  std::size_t end(char *out, Outcome &outcome) {
+    outcome = Outcome();
+    switch (command_) {
+    case Command::number5: {
+      outcome.error = bytes_.finish();
+      const textforms::ByteText &t = bytes_.text();
+      return outcome.error ? 0
+                           : encoded(vorlask5_number5(t.data(), t.size()),
+                                     t.over_long() ? kOverLong5 : nullptr, out, outcome);
     }
-    if (error != nullptr) {
-      message(error);
-      n = 0;
+    case Command::number3: {
+      outcome.error = units_.finish();
+      const textforms::WideText &t = units_.text();
+      return outcome.error ? 0
+                           : encoded(vorlask5_number3(t.data(), t.size()),
+                                     t.over_long() ? kOverLong3 : nullptr, out, outcome);
     }
-    p[n] = '\n';
-    out.advance(n + 1);
-    return error == nullptr;
+    case Command::desnumber5:
+    case Command::desnumber3:
+      break;
+    }
+    std::int64_t code = 0;
+    outcome.error = code_error(code_.finish(code));
+    if (outcome.error != nullptr) {
+      return 0;
+    }
+    std::size_t n = decoded(code, out, outcome);
+    outcome.line_break =
+        form_ == Form::raw && (std::memchr(out, '\n', n) || std::memchr(out, '\r', n));
+    return n;
   }
 
 private:
-  std::size_t encoded(std::int64_t code, std::size_t length, std::size_t capacity, char *p) {
-    if (length > capacity) {
-      char what[80];
-      std::snprintf(what, sizeof what, "warning: text longer than %zu characters encodes as 0",
-                    capacity);
-      message(what);
-    }
-    return format_int64(code, p);
+  static std::size_t encoded(std::int64_t code, const char *warning, char *out, Outcome &outcome) {
+    outcome.warning = warning;
+    return textforms::write_int64(code, out);
   }
 
-  std::size_t decoded(std::int64_t code, char *p) {
+  std::size_t decoded(std::int64_t code, char *out, Outcome &outcome) const {
     if (command_ == Command::desnumber5) {
       unsigned char text[VORLASK5_DESNUMBER5_MAX];
       std::size_t n = vorlask5_desnumber5(code, text);
-      if (codes_) {
-        return format_codes(text, n, p);
+      switch (form_) {
+      case Form::raw:
+        std::memcpy(out, text, n);
+        return n;
+      case Form::codes:
+        return textforms::write_codes(text, n, out);
+      case Form::escape:
+        return textforms::write_escaped(text, n, out);
       }
-      std::memcpy(p, text, n);
-      return n;
     }
     std::uint16_t text[VORLASK5_DESNUMBER3_MAX];
     std::size_t n = vorlask5_desnumber3(code, text);
-    if (codes_) {
-      return format_codes(text, n, p);
+    switch (form_) {
+    case Form::raw:
+      break;
+    case Form::codes:
+      return textforms::write_codes(text, n, out);
+    case Form::escape:
+      return textforms::write_escaped(text, n, out);
     }
     bool clean = true;
-    std::size_t len = utf16_to_utf8(text, n, p, clean);
+    std::size_t len = textforms::write_utf8(text, n, out, clean);
     if (!clean) {
-      message("warning: not valid UTF-16, shown with U+FFFD");
+      outcome.warning = "warning: not valid UTF-16, shown with U+FFFD (--escape shows it)";
     }
     return len;
   }
 
-  void message(const char *what) const {
-    if (line_ == 0) {
-      std::fprintf(stderr, "vorlask5: %s\n", what);
-    } else {
-      std::fprintf(stderr, "vorlask5: line %llu: %s\n", static_cast<unsigned long long>(line_),
-                   what);
-    }
-  }
-
   Command command_;
-  bool codes_;
-  std::uint64_t line_ = 0;
-  Text<unsigned char, VORLASK5_NUMBER5_CAPACITY> bytes_;
-  Text<std::uint16_t, VORLASK5_NUMBER3_CAPACITY> units_;
+  Form form_;
+  textforms::ByteTextReader bytes_;
+  textforms::WideTextReader units_;
+  textforms::CodeReader code_;
 };
 
-// Converts every line of standard input. Returns the exit status.
-int convert_stream(Converter &converter, Output &out) {
-  std::vector<char> buf(1 << 20);
-  std::size_t have = 0;    // bytes in buf
-  std::size_t start = 0;   // first byte of the current line
-  std::size_t scanned = 0; // bytes of the current line known to hold no newline
-  std::uint64_t line = 0;
-  bool bad = false;
-  bool eof = false;
-  auto one = [&](std::string_view text) { bad = !converter.convert(text, ++line, out) || bad; };
-  while (!eof) {
-    if (start > 0) { // keep the unfinished line at the front
-      std::memmove(buf.data(), buf.data() + start, have - start);
-      have -= start;
-      scanned -= start;
-      start = 0;
+// Line messages of a stream, up to a limit, and the count of bad lines.
+class Reporter {
+public:
+  explicit Reporter(std::uint64_t max_messages) : max_(max_messages) {}
+
+  void line(std::uint64_t number, const char *what) {
+    if (shown_ == max_) {
+      Message().add("more line messages are not shown (--max-errors ").add(max_).add(")").say();
     }
-    if (have == buf.size()) {
-      buf.resize(buf.size() * 2); // a line longer than the buffer
+    if (shown_++ < max_) {
+      Message().add("line ").add(number).add(": ").add(what).say();
     }
-    ssize_t r = ::read(STDIN_FILENO, buf.data() + have, buf.size() - have);
-    if (r < 0 && errno == EINTR) {
-      continue;
-    }
-    if (r < 0) {
-      std::fprintf(stderr, "vorlask5: reading standard input: %s\n", std::strerror(errno));
-      return kExitBadInput;
-    }
-    eof = r == 0;
-    have += static_cast<std::size_t>(r);
-    const char *base = buf.data();
+  }
+  void bad() { ++bad_; }
+  std::uint64_t bad_lines() const { return bad_; }
+
+private:
+  std::uint64_t max_;
+  std::uint64_t shown_ = 0;
+  std::uint64_t bad_ = 0;
+};
+
+const char kLineBreak[] = "the text holds a line break (code 10 or 13): use --escape or --codes";
+
+// Converts every line of standard input with bounded memory: a line is fed
+// to the converter in the pieces the reads give. Returns the exit status.
+class Stream {
+public:
+  Stream(Converter &converter, Output &out, Reporter &reporter, bool keep_cr)
+      : converter_(converter), out_(out), reporter_(reporter), keep_cr_(keep_cr) {}
+
+  int run() {
+    static char buf[std::size_t{1} << 16];
+    bool read_failed = false;
     for (;;) {
-      const void *nl = std::memchr(base + scanned, '\n', have - scanned);
-      if (nl == nullptr) {
-        scanned = have;
+      long r = platform::read_input(buf, sizeof buf);
+      if (r < 0) {
+        Message().add("reading standard input: ").add(std::strerror(errno)).say();
+        read_failed = true; // the line cut off is not converted
         break;
       }
-      auto end = static_cast<std::size_t>(static_cast<const char *>(nl) - base);
-      one(std::string_view(base + start, end - start));
-      start = scanned = end + 1;
+      if (r == 0) {
+        if (in_line_) { // a last line without a line end
+          piece(std::string_view(), true);
+        }
+        break;
+      }
+      const char *p = buf;
+      const char *end = buf + r;
+      while (p < end && !out_.failed()) {
+        auto *nl =
+            static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (nl == nullptr) {
+          piece(std::string_view(p, static_cast<std::size_t>(end - p)), false);
+          break;
+        }
+        piece(std::string_view(p, static_cast<std::size_t>(nl - p)), true);
+        p = nl + 1;
+      }
+      if (out_.failed()) {
+        break;
+      }
+    }
+    if (reporter_.bad_lines() > 0) {
+      Message().add(reporter_.bad_lines()).add(" of ").add(lines_).add(" lines were bad").say();
+    }
+    return read_failed || reporter_.bad_lines() > 0 ? kExitBadInput : 0;
+  }
+
+private:
+  // Feeds a piece of the current line; last says the line ends after it.
+  void piece(std::string_view s, bool last) {
+    if (!in_line_) {
+      converter_.begin();
+      in_line_ = true;
+    }
+    if (cr_held_) { // a CR at the end of the previous piece
+      cr_held_ = false;
+      if (!(last && s.empty())) {
+        converter_.feed("\r");
+      }
+    }
+    if (!keep_cr_ && !s.empty() && s.back() == '\r') {
+      s.remove_suffix(1); // dropped if the line ends here, else held
+      cr_held_ = !last;
+    }
+    converter_.feed(s);
+    if (last) {
+      end_line();
     }
   }
-  if (start < have) { // a last line without a newline
-    one(std::string_view(buf.data() + start, have - start));
+
+  void end_line() {
+    in_line_ = false;
+    ++lines_;
+    char *p = out_.reserve(textforms::kResultMax + 1);
+    Outcome outcome;
+    std::size_t n = converter_.end(p, outcome);
+    if (outcome.error == nullptr && outcome.line_break) {
+      outcome.error = kLineBreak;
+    }
+    if (outcome.error != nullptr) {
+      reporter_.line(lines_, outcome.error);
+      reporter_.bad();
+      n = 0;
+    } else if (outcome.warning != nullptr) {
+      reporter_.line(lines_, outcome.warning);
+    }
+    p[n] = '\n';
+    out_.advance(n + 1);
   }
-  out.flush();
-  return bad ? kExitBadInput : 0;
-}
+
+  Converter &converter_;
+  Output &out_;
+  Reporter &reporter_;
+  bool keep_cr_;
+  bool in_line_ = false;
+  bool cr_held_ = false;
+  std::uint64_t lines_ = 0;
+};
 
 int usage_error(const char *what, const char *arg) {
-  std::fprintf(stderr, "vorlask5: %s%s%s\nTry 'vorlask5 --help'.\n", what, arg ? ": " : "",
-               arg ? arg : "");
+  Message m;
+  m.add(what);
+  if (arg != nullptr) {
+    m.add(": ").add(arg);
+  }
+  m.say();
+  std::fputs("Try 'vorlask5 --help'.\n", stderr);
   return kExitUsage;
+}
+
+// Writes out what is left and reports a failed write. Returns the exit status.
+int finish(Output &out, int status) {
+  if (!out.flush()) {
+    Message().add("writing standard output: ").add(std::strerror(out.error())).say();
+    return kExitBadInput;
+  }
+  return status;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+  platform::binary_streams();
+  static Output out;
+  Form form = Form::raw;
   bool codes = false;
+  bool escape = false;
+  bool keep_cr = false;
+  std::uint64_t max_errors = ~std::uint64_t{0};
   bool have_command = false;
   bool options_done = false;
   Command command = Command::number5;
@@ -461,12 +414,29 @@ int main(int argc, char **argv) {
         options_done = true;
       } else if (arg == "--codes") {
         codes = true;
+      } else if (arg == "--escape") {
+        escape = true;
+      } else if (arg == "--keep-cr") {
+        keep_cr = true;
+      } else if (arg == "--max-errors") {
+        std::int64_t n = -1;
+        textforms::CodeReader reader;
+        if (i + 1 < argc) {
+          reader.feed(argv[++i]);
+        }
+        if (reader.finish(n) != textforms::CodeStatus::ok || n < 0) {
+          return usage_error("--max-errors needs a count of 0 or more",
+                             i < argc ? argv[i] : nullptr);
+        }
+        max_errors = static_cast<std::uint64_t>(n);
       } else if (arg == "--help") {
-        std::fputs(kUsage, stdout);
-        return 0;
+        out.put(kUsage);
+        return finish(out, 0);
       } else if (arg == "--version") {
-        std::printf("vorlask5 %s\n", vorlask5_version());
-        return 0;
+        out.put("vorlask5 ");
+        out.put(vorlask5_version());
+        out.put("\n");
+        return finish(out, 0);
       } else {
         return usage_error("unknown option", argv[i]);
       }
@@ -492,18 +462,28 @@ int main(int argc, char **argv) {
   if (!have_command) {
     return usage_error("missing command", nullptr);
   }
-  static Output out;
-  Converter converter(command, codes);
-  int status = 0;
-  if (operand != nullptr) {
-    status = converter.convert(operand, 0, out) ? 0 : kExitBadInput;
-    out.flush();
-  } else {
-    status = convert_stream(converter, out);
+  if (codes && escape) {
+    return usage_error("--codes and --escape exclude each other", nullptr);
   }
-  if (out.failed()) {
-    std::fprintf(stderr, "vorlask5: writing standard output: %s\n", std::strerror(errno));
-    return kExitBadInput;
+  form = codes ? Form::codes : escape ? Form::escape : Form::raw;
+  Converter converter(command, form);
+  if (operand == nullptr) {
+    Reporter reporter(max_errors);
+    int status = Stream(converter, out, reporter, keep_cr).run();
+    return finish(out, status);
   }
-  return status;
+  // One operand, taken as it is: its result is printed even when it holds a
+  // line break, as nothing else shares its output.
+  converter.begin();
+  converter.feed(operand);
+  char *p = out.reserve(textforms::kResultMax + 1);
+  Outcome outcome;
+  std::size_t n = converter.end(p, outcome);
+  const char *what = outcome.error != nullptr ? outcome.error : outcome.warning;
+  if (what != nullptr) {
+    Message().add(what).say();
+  }
+  p[n] = '\n';
+  out.advance(n + 1);
+  return finish(out, outcome.error != nullptr ? kExitBadInput : 0);
 }

@@ -1,0 +1,83 @@
+// platform.cpp -- POSIX read/write, or the Windows C runtime's _read/_write on
+// streams switched to binary mode so that bytes pass unchanged.
+#include "platform.h"
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+// Keeps each call's count well inside what every read and write accepts.
+constexpr std::size_t kCallMax = std::size_t{1} << 20;
+
+} // namespace
+
+#ifdef _WIN32
+
+void binary_streams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+long read_input(char *buf, std::size_t n) {
+  return _read(0, buf, static_cast<unsigned>(n < kCallMax ? n : kCallMax));
+}
+
+bool write_output(const char *data, std::size_t n) {
+  while (n > 0) {
+    int w = _write(1, data, static_cast<unsigned>(n < kCallMax ? n : kCallMax));
+    if (w <= 0) {
+      if (w == 0) {
+        errno = EIO;
+      }
+      return false;
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+#else
+
+void binary_streams() {}
+
+long read_input(char *buf, std::size_t n) {
+  for (;;) {
+    ssize_t r = ::read(STDIN_FILENO, buf, n < kCallMax ? n : kCallMax);
+    if (r >= 0 || errno != EINTR) {
+      return static_cast<long>(r);
+    }
+  }
+}
+
+bool write_output(const char *data, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(STDOUT_FILENO, data, n < kCallMax ? n : kCallMax);
+    if (w < 0 && errno == EINTR) {
+      continue;
+    }
+    if (w <= 0) {
+      if (w == 0) {
+        errno = EIO;
+      }
+      return false;
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+#endif
+
+} // namespace platform

@@ -1,0 +1,23 @@
+// platform.h -- the command's few calls that differ between POSIX and
+// Windows: binary standard streams and unbuffered reads and writes.
+#ifndef VORLASK5_TOOLS_PLATFORM_H
+#define VORLASK5_TOOLS_PLATFORM_H
+
+#include <cstddef>
+
+namespace platform {
+
+// Puts standard input and output in binary mode where there is a text mode.
+void binary_streams();
+
+// Reads at most n bytes of standard input into buf, retrying interrupted
+// reads; returns the count, 0 at the end, or -1 with errno set.
+long read_input(char *buf, std::size_t n);
+
+// Writes all of data[0..n) to standard output; returns false with errno set
+// when a write fails.
+bool write_output(const char *data, std::size_t n);
+
+} // namespace platform
+
+#endif
