@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The SQLite extension in the sqlite3 shell: the documented cases, values and
+# errors, UTF-16 databases (outputs against the checked-in .out files),
+# loading by load_extension(), and round trips over generated tables.
+#   run.sh SQLITE3 MODULE SQL_EXPECTED
+set -euo pipefail
+shell=$1
+module=$(realpath "${2%.so}") # .load adds the suffix itself
+expected=$3
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+
+# The shell exits with 1 after a statement fails; the outputs say what failed.
+run() { "$shell" -batch :memory: -cmd ".load $module" "$@" 2>&1 || true; }
+
+check() { # NAME: the output against NAME.out
+  if diff -u "$here/$1.out" "$tmp/$1.out"; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1 (output above, as a diff against sqlite/tests/$1.out)"
+    failed=1
+  fi
+}
+
+run <"$here/cases.sql" >"$tmp/cases.out"
+check cases
+run <"$here/values.sql" >"$tmp/values.out"
+check values
+for encoding in UTF-16le UTF-16be; do
+  run -cmd "PRAGMA encoding = '$encoding'" <"$here/utf16.sql"
+done >"$tmp/utf16.out"
+check utf16
+
+# From SQL, and with the entry point given by name.
+load() { # ARGS: of load_extension
+  "$shell" -batch :memory: "SELECT load_extension($1);" "SELECT vorlask5_number5('12345');" 2>&1 ||
+    true
+}
+out="$(load "'$module'") $(load "'$module', 'sqlite3_vorlask_init'")"
+if [ "$out" = $'\n49050051052053 \n49050051052053' ]; then
+  echo "ok: load_extension"
+else
+  echo "FAILED: load_extension gave: $out"
+  failed=1
+fi
+
+"$expected" codes 100000 8 sqlite >"$tmp/codes.sql"
+"$expected" texts 100000 9 sqlite >"$tmp/texts.sql"
+(cd "$tmp" && run <"$here/roundtrip.sql") >"$tmp/roundtrip.out"
+check roundtrip
+
+exit $failed

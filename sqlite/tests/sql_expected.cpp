@@ -1,0 +1,225 @@
+// Writes tables of random codes and texts with what the C API gives for
+// them, for the SQLite and PostgreSQL round-trip tests.
+//
+//   sql_expected codes|texts ROWS SEED sqlite|tsv
+//
+// codes: code, desnumber5 bytes, desnumber3 units ("0,1"), desnumber3 as
+//        UTF-8 (NULL when a lone surrogate is in it), whether a unit 0 is in it.
+// texts: bytes, their number5 code, units ("65,66"), their number3 code, the
+//        units as UTF-8 (NULL when a lone surrogate is in them).
+// sqlite writes INSERT statements (blobs as X'..'), tsv lines for COPY
+// (bytes as hex, NULL as \N).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vorlask5/vorlask5.h"
+
+namespace {
+
+bool sqlite_format = false;
+
+std::string hex(const std::vector<unsigned char> &bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  for (unsigned char b : bytes) {
+    s += digits[b >> 4];
+    s += digits[b & 15];
+  }
+  return s;
+}
+
+std::string blob(const std::optional<std::vector<unsigned char>> &bytes) {
+  if (!bytes) {
+    return sqlite_format ? "NULL" : "\\N";
+  }
+  return sqlite_format ? "X'" + hex(*bytes) + "'" : hex(*bytes);
+}
+
+std::string text(const std::string &s) {
+  return sqlite_format ? "'" + s + "'" : s;
+}
+
+std::string list(const std::vector<std::uint16_t> &units) {
+  std::string s;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    s += (i ? "," : "") + std::to_string(units[i]);
+  }
+  return s;
+}
+
+// UTF-8 of UTF-16 units, by the book; nothing when a surrogate is unpaired.
+std::optional<std::vector<unsigned char>> utf8(const std::vector<std::uint16_t> &u) {
+  std::vector<unsigned char> out;
+  for (std::size_t i = 0; i < u.size(); ++i) {
+    std::uint32_t cp = u[i];
+    bool high = cp >= 0xD800 && cp <= 0xDBFF;
+    bool low = cp >= 0xDC00 && cp <= 0xDFFF;
+    if (high && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + (cp - 0xD800) * 0x400 + (u[++i] - 0xDC00u);
+    } else if (high || low) {
+      return std::nullopt;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<unsigned char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<unsigned char>(0xC0 + cp / 64));
+      out.push_back(static_cast<unsigned char>(0x80 + cp % 64));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<unsigned char>(0xE0 + cp / 4096));
+      out.push_back(static_cast<unsigned char>(0x80 + cp / 64 % 64));
+      out.push_back(static_cast<unsigned char>(0x80 + cp % 64));
+    } else {
+      out.push_back(static_cast<unsigned char>(0xF0 + cp / 262144));
+      out.push_back(static_cast<unsigned char>(0x80 + cp / 4096 % 64));
+      out.push_back(static_cast<unsigned char>(0x80 + cp / 64 % 64));
+      out.push_back(static_cast<unsigned char>(0x80 + cp % 64));
+    }
+  }
+  return out;
+}
+
+std::mt19937_64 rng;
+
+unsigned below(unsigned n) {
+  return static_cast<unsigned>(rng() % n);
+}
+
+std::vector<unsigned char> random_bytes(unsigned max_length) {
+  std::vector<unsigned char> b(below(max_length + 1));
+  for (auto &c : b) {
+    unsigned kind = below(4);
+    c = static_cast<unsigned char>(kind == 0 ? 0 : kind == 1 ? 255 : below(256));
+  }
+  return b;
+}
+
+std::uint16_t random_unit() {
+  static const std::uint16_t special[] = {0,      1,      0xFEFF, 0xFFFE, 0xFFFF, 0xD800, 0xDBFF,
+                                          0xDC00, 0xDFFF, 0x20AC, 0x7F,   0x80,   0x7FF,  0x800};
+  switch (below(5)) {
+  case 0:
+    return special[below(sizeof special / sizeof special[0])];
+  case 1:
+    return static_cast<std::uint16_t>(0x20 + below(0x5F));
+  default:
+    return static_cast<std::uint16_t>(below(0x10000));
+  }
+}
+
+std::vector<std::uint16_t> random_units(unsigned max_length) {
+  std::vector<std::uint16_t> u;
+  unsigned n = below(max_length + 1);
+  while (u.size() < n) {
+    if (below(4) == 0 && u.size() + 2 <= n) { // a well-formed pair
+      u.push_back(static_cast<std::uint16_t>(0xD800 + below(0x400)));
+      u.push_back(static_cast<std::uint16_t>(0xDC00 + below(0x400)));
+    } else {
+      u.push_back(random_unit());
+    }
+  }
+  return u;
+}
+
+std::int64_t random_code() {
+  switch (below(10)) {
+  case 0:
+  case 1:
+  case 2:
+  case 3: {
+    auto b = random_bytes(5);
+    return vorlask5_number5(b.data(), b.size());
+  }
+  case 4:
+  case 5:
+  case 6: {
+    auto u = random_units(3);
+    return vorlask5_number3(u.data(), u.size());
+  }
+  default: { // any digit count, either sign
+    unsigned digits = 1 + below(19);
+    std::uint64_t m = 0;
+    for (unsigned i = 0; i < digits; ++i) {
+      m = m * 10 + below(10);
+    }
+    if (m > INT64_MAX) {
+      m /= 10;
+    }
+    auto v = static_cast<std::int64_t>(m);
+    return below(3) == 0 ? -v : v;
+  }
+  }
+}
+
+void codes(long rows) {
+  std::vector<std::int64_t> fixed = {INT64_MIN, INT64_MAX, INT64_MIN + 1, 0, -1, 1};
+  std::int64_t p = 1;
+  for (int k = 1; k <= 18; ++k) { // every digit-count edge
+    p *= 10;
+    for (std::int64_t v : {p - 1, p, p + 1}) {
+      fixed.push_back(v);
+      fixed.push_back(-v);
+    }
+  }
+  for (long i = 0; i < rows; ++i) {
+    std::int64_t c =
+        i < static_cast<long>(fixed.size()) ? fixed[static_cast<std::size_t>(i)] : random_code();
+    std::vector<unsigned char> d5(VORLASK5_DESNUMBER5_MAX);
+    d5.resize(vorlask5_desnumber5(c, d5.data()));
+    std::vector<std::uint16_t> d3(VORLASK5_DESNUMBER3_MAX);
+    d3.resize(vorlask5_desnumber3(c, d3.data()));
+    bool nul = false;
+    for (auto u : d3) {
+      nul = nul || u == 0;
+    }
+    std::string row = std::to_string(c) + (sqlite_format ? "," : "\t") + blob(d5) +
+                      (sqlite_format ? "," : "\t") + text(list(d3)) + (sqlite_format ? "," : "\t") +
+                      blob(utf8(d3)) + (sqlite_format ? "," : "\t") + (nul ? "1" : "0");
+    if (sqlite_format) {
+      std::printf("%s(%s)%s\n", i % 1000 == 0 ? "INSERT INTO codes VALUES" : "", row.c_str(),
+                  i % 1000 == 999 || i + 1 == rows ? ";" : ",");
+    } else {
+      std::printf("%s\n", row.c_str());
+    }
+  }
+}
+
+void texts(long rows) {
+  for (long i = 0; i < rows; ++i) {
+    auto b = random_bytes(6);
+    auto u = random_units(4);
+    std::string sep = sqlite_format ? "," : "\t";
+    std::string row = blob(b) + sep + std::to_string(vorlask5_number5(b.data(), b.size())) + sep +
+                      text(list(u)) + sep + std::to_string(vorlask5_number3(u.data(), u.size())) +
+                      sep + blob(utf8(u));
+    if (sqlite_format) {
+      std::printf("%s(%s)%s\n", i % 1000 == 0 ? "INSERT INTO texts VALUES" : "", row.c_str(),
+                  i % 1000 == 999 || i + 1 == rows ? ";" : ",");
+    } else {
+      std::printf("%s\n", row.c_str());
+    }
+  }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 5 || (std::strcmp(argv[1], "codes") != 0 && std::strcmp(argv[1], "texts") != 0)) {
+    std::fprintf(stderr, "usage: sql_expected codes|texts ROWS SEED sqlite|tsv\n");
+    return 2;
+  }
+  long rows = std::strtol(argv[2], nullptr, 10);
+  rng.seed(std::strtoull(argv[3], nullptr, 10));
+  sqlite_format = std::strcmp(argv[4], "sqlite") == 0;
+  if (std::strcmp(argv[1], "codes") == 0) {
+    codes(rows);
+  } else {
+    texts(rows);
+  }
+  return 0;
+}
