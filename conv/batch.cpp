@@ -23,13 +23,32 @@ struct Packed {
 // Returns the characters of x <= kPlainMax.
 template <typename Kind> Packed pack(std::uint64_t x);
 
+// Three-digit groups by fixed point, one multiplication each. For y < 10^9,
+// t = y * ceil(2^51 / 10^6) is y / 10^6 with 51 fraction bits plus less than
+// 10^9 / 2^51 < 4.5e-7; each "times 1000" moves the next group into the
+// integer part and the error with it (< 4.5e-4, then < 0.45), always below
+// the gap to the next integer (10^-6, 10^-3, 1), so every group is exact.
+// The same holds, with more room, for y < 10^6 and 10^3.
+constexpr unsigned kFraction = 51;
+constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFraction) - 1;
+constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << kFraction) / 1000 + 1;
+constexpr std::uint64_t kOver1e6 = (std::uint64_t{1} << kFraction) / 1000000 + 1;
+
+// Returns the low 8 bits of the integer part of the fixed-point value t.
+std::uint64_t byte_of(std::uint64_t t) {
+  return (t >> kFraction) & 0xFFu;
+}
+
 template <> Packed pack<ByteText>(std::uint64_t x) {
-  const auto high = static_cast<std::uint32_t>(x / 1000000000u); // below 10^6
-  const auto low = static_cast<std::uint32_t>(x % 1000000000u);
+  const std::uint64_t high = x / 1000000000u; // below 10^6: two groups
+  const std::uint64_t low = x % 1000000000u;  // three groups
+  const std::uint64_t h0 = high * kOver1e3;
+  const std::uint64_t h1 = (h0 & kFractionMask) * 1000;
+  const std::uint64_t l0 = low * kOver1e6;
+  const std::uint64_t l1 = (l0 & kFractionMask) * 1000;
+  const std::uint64_t l2 = (l1 & kFractionMask) * 1000;
   const std::uint64_t lanes =
-      std::uint64_t{(high / 1000) & 0xFFu} | std::uint64_t{(high % 1000) & 0xFFu} << 8 |
-      std::uint64_t{(low / 1000000) & 0xFFu} << 16 |
-      std::uint64_t{(low / 1000 % 1000) & 0xFFu} << 24 | std::uint64_t{(low % 1000) & 0xFFu} << 32;
+      byte_of(h0) | byte_of(h1) << 8 | byte_of(l0) << 16 | byte_of(l1) << 24 | byte_of(l2) << 32;
   const std::size_t count =
       std::size_t{1} + (x >= 1000u) + (x >= 1000000u) + (x >= 1000000000u) + (x >= 1000000000000u);
   return {lanes >> (8 * (5 - count)), count};

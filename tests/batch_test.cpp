@@ -119,6 +119,22 @@ TEST(DecodeBatch, RandomLengthsAndSigns) {
   }
 }
 
+TEST(DecodeBatch, SweepsOfSmallAndStridedCodes) {
+  // Every code below 10^6, then strides through each half of a 15-digit
+  // code, where the fixed-point group cuts would first go wrong.
+  std::vector<std::int64_t> codes;
+  for (std::int64_t c = 0; c < 1000000; ++c) {
+    codes.push_back(c);
+  }
+  for (std::int64_t c = 0; c < 1000000000; c += 997) {
+    codes.push_back(c);
+    codes.push_back(999999000000000 + c);
+    codes.push_back(c * 1000000 + 999999);
+  }
+  check_desnumber5(codes);
+  check_desnumber3(codes);
+}
+
 TEST(DecodeBatch, EveryShortArrayLength) {
   // Arrays around the exactly written tail, with the shortest and longest
   // texts last, where a whole-word store would reach furthest.
