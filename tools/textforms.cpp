@@ -202,10 +202,42 @@ void CodeReader::digit(unsigned d) {
   zeros_ = 0;
 }
 
+const char *CodeReader::digits(const char *p, const char *end) {
+  while (p < end) {
+    if (*p == '0') { // runs of zeros are common (and may be long): count them
+      const char *run = p;
+      while (p < end && *p == '0') {
+        ++p;
+      }
+      if (sig_len_ > 0 || sig_long_) {
+        zeros_ += static_cast<std::uint64_t>(p - run);
+      }
+      continue;
+    }
+    auto d = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (d > 9) {
+      break;
+    }
+    digit(d);
+    ++p;
+  }
+  return p;
+}
+
 void CodeReader::feed(std::string_view piece) {
   const char *p = piece.data();
   const char *end = p + piece.size();
   while (p < end) {
+    if (state_ == State::int_digits || state_ == State::frac_digits) {
+      const char *run = p;
+      p = digits(p, end);
+      if (state_ == State::frac_digits) {
+        frac_ += static_cast<std::uint64_t>(p - run);
+      }
+      if (p == end) {
+        return;
+      }
+    }
     char c = *p++;
     switch (state_) {
     case State::start:
@@ -224,11 +256,8 @@ void CodeReader::feed(std::string_view piece) {
       state_ = State::int_digits;
       break;
     case State::int_digits:
-    case State::frac_digits:
-      if (is_digit(c)) {
-        digit(static_cast<unsigned>(c - '0'));
-        frac_ += state_ == State::frac_digits;
-      } else if (c == '.' && state_ == State::int_digits) {
+    case State::frac_digits: // c is not a digit
+      if (c == '.' && state_ == State::int_digits) {
         state_ = State::point;
       } else if (c == 'e' || c == 'E') {
         state_ = State::exp_mark;
@@ -295,6 +324,28 @@ CodeStatus CodeReader::finish(std::int64_t &value) const {
   }
   value = static_cast<std::int64_t>(negative_ ? 0u - a : a);
   return CodeStatus::ok;
+}
+
+CodeStatus read_code(std::string_view text, std::int64_t &value) {
+  std::size_t i = !text.empty() && text[0] == '-';
+  if (text.size() > i && text.size() - i <= kInt64DigitsMax) {
+    std::uint64_t a = 0;
+    std::size_t k = i;
+    for (; k < text.size(); ++k) {
+      auto d = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+      if (d > 9) {
+        break;
+      }
+      a = a * 10 + d;
+    }
+    if (k == text.size() && a <= (i ? kInt64Max + 1 : kInt64Max)) {
+      value = static_cast<std::int64_t>(i ? 0u - a : a);
+      return CodeStatus::ok;
+    }
+  }
+  CodeReader reader;
+  reader.feed(text);
+  return reader.finish(value);
 }
 
 void ByteTextReader::reset() {

@@ -63,6 +63,8 @@ private:
     bad
   };
   void digit(unsigned d);
+  // Reads a run of digits; returns where it ends.
+  const char *digits(const char *p, const char *end);
 
   State state_ = State::start;
   bool negative_ = false;
@@ -74,6 +76,10 @@ private:
   std::uint64_t frac_ = 0;  // digits after the point
   std::uint64_t exp_ = 0;   // the exponent's magnitude, saturating
 };
+
+// Reads a whole code number text as CodeReader does; plain integers, the
+// common case, take a short path.
+CodeStatus read_code(std::string_view text, std::int64_t &value);
 
 // A text of bytes or UTF-16 units as read: the first Capacity units are kept,
 // and one more marks it over-long, which is all an encoder needs.

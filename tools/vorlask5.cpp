@@ -174,6 +174,20 @@ public:
     }
   }
 
+  // Converts a whole operand: begin(), feed(operand), end(), with a short
+  // path for plain integer codes.
+  std::size_t whole(std::string_view operand, char *out, Outcome &outcome) {
+    if (command_ == Command::desnumber5 || command_ == Command::desnumber3) {
+      outcome = Outcome();
+      std::int64_t code = 0;
+      outcome.error = code_error(textforms::read_code(operand, code));
+      return outcome.error != nullptr ? 0 : decoded(code, out, outcome);
+    }
+    begin();
+    feed(operand);
+    return end(out, outcome);
+  }
+
   // Writes the result at out[textforms::kResultMax]; returns its length.
   std::size_t end(char *out, Outcome &outcome) {
     outcome = Outcome();
@@ -201,10 +215,7 @@ public:
     if (outcome.error != nullptr) {
       return 0;
     }
-    std::size_t n = decoded(code, out, outcome);
-    outcome.line_break =
-        form_ == Form::raw && (std::memchr(out, '\n', n) || std::memchr(out, '\r', n));
-    return n;
+    return decoded(code, out, outcome);
   }
 
 private:
@@ -220,6 +231,7 @@ private:
       switch (form_) {
       case Form::raw:
         std::memcpy(out, text, n);
+        outcome.line_break = std::memchr(out, '\n', n) || std::memchr(out, '\r', n);
         return n;
       case Form::codes:
         return textforms::write_codes(text, n, out);
@@ -239,6 +251,7 @@ private:
     }
     bool clean = true;
     std::size_t len = textforms::write_utf8(text, n, out, clean);
+    outcome.line_break = std::memchr(out, '\n', len) || std::memchr(out, '\r', len);
     if (!clean) {
       outcome.warning = "warning: not valid UTF-16, shown with U+FFFD (--escape shows it)";
     }
@@ -324,6 +337,13 @@ public:
 private:
   // Feeds a piece of the current line; last says the line ends after it.
   void piece(std::string_view s, bool last) {
+    if (!in_line_ && last) { // the common case: a whole line in one piece
+      if (!keep_cr_ && !s.empty() && s.back() == '\r') {
+        s.remove_suffix(1);
+      }
+      end_line(&s);
+      return;
+    }
     if (!in_line_) {
       converter_.begin();
       in_line_ = true;
@@ -340,16 +360,18 @@ private:
     }
     converter_.feed(s);
     if (last) {
-      end_line();
+      end_line(nullptr);
     }
   }
 
-  void end_line() {
+  // Ends the line fed so far, or converts the whole line given.
+  void end_line(const std::string_view *whole) {
     in_line_ = false;
     ++lines_;
     char *p = out_.reserve(textforms::kResultMax + 1);
     Outcome outcome;
-    std::size_t n = converter_.end(p, outcome);
+    std::size_t n =
+        whole != nullptr ? converter_.whole(*whole, p, outcome) : converter_.end(p, outcome);
     if (outcome.error == nullptr && outcome.line_break) {
       outcome.error = kLineBreak;
     }
@@ -474,11 +496,9 @@ int main(int argc, char **argv) {
   }
   // One operand, taken as it is: its result is printed even when it holds a
   // line break, as nothing else shares its output.
-  converter.begin();
-  converter.feed(operand);
   char *p = out.reserve(textforms::kResultMax + 1);
   Outcome outcome;
-  std::size_t n = converter.end(p, outcome);
+  std::size_t n = converter.whole(operand, p, outcome);
   const char *what = outcome.error != nullptr ? outcome.error : outcome.warning;
   if (what != nullptr) {
     Message().add(what).say();
