@@ -8,7 +8,8 @@ native=(build-essential cmake ninja-build pkg-config python3 clang-format libgte
         python3-dev python3-numpy python3-pandas python3-pytest python3-setuptools python3-venv
         python3-pip python3-dask python3-distributed
         libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15)
-windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 lld llvm zip unzip)
+windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 lld llvm zip unzip
+         fp-compiler fpc-source)
 
 sudo=""
 if [ "$(id -u)" != 0 ]; then sudo="sudo"; fi
