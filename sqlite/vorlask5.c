@@ -503,14 +503,16 @@ static void desnumber3_units(sqlite3_context *ctx, int argc, sqlite3_value **arg
   sqlite3_result_text(ctx, out, (int)(p - out), SQLITE_TRANSIENT);
 }
 
-/* SQLite looks this up from the file name's letters: vorlask5.so gives
- * sqlite3_vorlask_init. */
+/* SQLite looks the entry point up from the file name's letters: vorlask5.so
+ * gives sqlite3_vorlask_init. */
 #ifdef _WIN32
-__declspec(dllexport)
+#define VORLASK5_SQLITE_ENTRY __declspec(dllexport)
 #else
-__attribute__((visibility("default")))
+#define VORLASK5_SQLITE_ENTRY __attribute__((visibility("default")))
 #endif
-    int sqlite3_vorlask_init(sqlite3 *db, char **error, const sqlite3_api_routines *api) {
+
+VORLASK5_SQLITE_ENTRY
+int sqlite3_vorlask_init(sqlite3 *db, char **error, const sqlite3_api_routines *api) {
   SQLITE_EXTENSION_INIT2(api);
   static const struct {
     const char *name;

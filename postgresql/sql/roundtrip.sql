@@ -1,0 +1,49 @@
+-- Round trips over generated tables, against what the C API gives
+-- (vorlask5_sql_expected writes codes.tsv and texts.tsv).
+SET client_min_messages = warning;
+CREATE EXTENSION IF NOT EXISTS vorlask5;
+\getenv data VORLASK5_DATA
+\set codes_file :data '/codes.tsv'
+\set texts_file :data '/texts.tsv'
+CREATE TABLE codes (c bigint, d5 text, d3u text, d3 text, nul int);
+COPY codes FROM :'codes_file';
+CREATE TABLE texts (b text, n5 bigint, u text, n3 bigint, u8 text);
+COPY texts FROM :'texts_file';
+ALTER TABLE codes ADD units integer[], ADD bytes bytea;
+UPDATE codes SET units = string_to_array(d3u, ',')::integer[], bytes = decode(d5, 'hex');
+ALTER TABLE texts ADD units integer[];
+UPDATE texts SET units = string_to_array(u, ',')::integer[];
+SELECT count(*) AS codes, count(*) FILTER (WHERE d3 IS NULL) AS lone_surrogate,
+       count(*) FILTER (WHERE nul = 1) AS unit_0 FROM codes;
+SELECT count(*) FILTER (WHERE vorlask5_desnumber5(c) IS DISTINCT FROM bytes) AS desnumber5_wrong,
+       count(*) FILTER (WHERE vorlask5_desnumber3_units(c) IS DISTINCT FROM units) AS units_wrong,
+       count(*) FILTER (WHERE vorlask5_desnumber5(c::numeric) IS DISTINCT FROM bytes OR
+                              vorlask5_desnumber3_units(c::numeric) IS DISTINCT FROM units) AS numeric_wrong
+FROM codes;
+SELECT count(*) AS text_rows,
+       count(*) FILTER (WHERE vorlask5_desnumber3(c) IS DISTINCT FROM convert_from(decode(d3, 'hex'), 'UTF8'))
+         AS desnumber3_wrong
+FROM codes WHERE d3 IS NOT NULL AND nul = 0;
+SELECT count(*) AS double_rows,
+       count(*) FILTER (WHERE vorlask5_desnumber5(c::float8) IS DISTINCT FROM bytes OR
+                              vorlask5_desnumber3_units(c::float8) IS DISTINCT FROM units) AS double_wrong
+FROM codes WHERE c BETWEEN -9007199254740992 AND 9007199254740992;
+SELECT count(*) AS texts, count(*) FILTER (WHERE u8 IS NULL) AS lone_surrogate,
+       count(*) FILTER (WHERE vorlask5_number5(decode(b, 'hex')) IS DISTINCT FROM n5) AS number5_wrong,
+       count(*) FILTER (WHERE vorlask5_number3_units(units) IS DISTINCT FROM n3) AS number3_units_wrong
+FROM texts;
+SELECT count(*) AS text_rows,
+       count(*) FILTER (WHERE vorlask5_number3(convert_from(decode(u8, 'hex'), 'UTF8')) IS DISTINCT FROM n3)
+         AS number3_wrong
+FROM texts WHERE u8 IS NOT NULL AND 0 <> ALL (units);
+SELECT count(*) AS byte_rows,
+       count(*) FILTER (WHERE vorlask5_desnumber5(n5) IS DISTINCT FROM decode(b, 'hex')) AS bytes_back_wrong
+FROM texts WHERE length(b) BETWEEN 2 AND 10 AND b NOT LIKE '00%';
+SELECT count(*) AS unit_rows,
+       count(*) FILTER (WHERE vorlask5_desnumber3_units(n3) IS DISTINCT FROM units) AS units_back_wrong
+FROM texts WHERE cardinality(units) BETWEEN 1 AND 3 AND units[1] <> 0;
+SELECT count(*) AS text_rows,
+       count(*) FILTER (WHERE vorlask5_desnumber3(n3) IS DISTINCT FROM convert_from(decode(u8, 'hex'), 'UTF8'))
+         AS text_back_wrong
+FROM texts WHERE cardinality(units) BETWEEN 1 AND 3 AND u8 IS NOT NULL AND 0 <> ALL (units);
+DROP TABLE codes, texts;

@@ -1,0 +1,88 @@
+-- NULL, codes as double precision and numeric, each error with its SQLSTATE
+-- and hint, the integer[] forms, and every function's markings.
+SET client_min_messages = warning;
+SET client_encoding = 'UTF8';
+CREATE EXTENSION IF NOT EXISTS vorlask5;
+-- NULL gives NULL
+SELECT vorlask5_number5(NULL) IS NULL AS n5, vorlask5_number3(NULL) IS NULL AS n3,
+       vorlask5_number3_units(NULL) IS NULL AS n3u, vorlask5_desnumber5(NULL::bigint) IS NULL AS d5,
+       vorlask5_desnumber5(NULL::float8) IS NULL AS d5f, vorlask5_desnumber5(NULL::numeric) IS NULL AS d5n,
+       vorlask5_desnumber3(NULL::bigint) IS NULL AS d3, vorlask5_desnumber3_units(NULL::numeric) IS NULL AS d3u;
+-- codes as double precision: exactly whole numbers within 64 bits
+SELECT vorlask5_desnumber5(49050051052053::float8) AS d5, vorlask5_desnumber3(650006600067::float8) AS d3,
+       vorlask5_desnumber3_units(-1::float8) AS m1, vorlask5_desnumber3_units('-0'::float8) AS m0,
+       vorlask5_desnumber5(-9223372036854775808::float8) AS min, vorlask5_desnumber5(9.2233720368547748e18::float8) AS top,
+       vorlask5_desnumber5(1e15::float8) AS e15;
+-- codes as numeric: exact, also at the ends of the range
+SELECT vorlask5_desnumber5(9223372036854775807::numeric) AS max, vorlask5_desnumber5(-9223372036854775808::numeric) AS min,
+       vorlask5_desnumber5(9223372036854775806::numeric) AS below_max, vorlask5_desnumber3(650006600067.000) AS abc,
+       vorlask5_desnumber3_units(65.0) AS sixty_five, vorlask5_desnumber3_units(6.5e1) AS e1,
+       vorlask5_desnumber3_units('-0.000'::numeric) AS zero;
+-- literals and integer columns resolve to an overload with the same result
+SELECT vorlask5_desnumber5(65) AS int4, vorlask5_desnumber5(65::smallint) AS int2,
+       vorlask5_desnumber5(49050051052053) AS int8, vorlask5_desnumber5(65.0) AS numeric,
+       vorlask5_desnumber3_units(2147483647) AS int4_max;
+-- each error: SQLSTATE, message, hint
+CREATE FUNCTION attempt(q text, OUT state text, OUT message text, OUT hint text)
+LANGUAGE plpgsql AS $$
+BEGIN
+  EXECUTE q;
+  state := 'ok';
+EXCEPTION WHEN OTHERS THEN
+  GET STACKED DIAGNOSTICS state = RETURNED_SQLSTATE, message = MESSAGE_TEXT, hint = PG_EXCEPTION_HINT;
+END $$;
+\pset format unaligned
+\pset fieldsep ' | '
+SELECT q, (attempt(q)).* FROM (VALUES
+  ('SELECT vorlask5_desnumber5(1.5::float8)'),
+  ('SELECT vorlask5_desnumber5(9223372036854775807::float8)'),
+  ('SELECT vorlask5_desnumber5(-9.3e18::float8)'),
+  ('SELECT vorlask5_desnumber3(''Infinity''::float8)'),
+  ('SELECT vorlask5_desnumber3_units(''-Infinity''::float8)'),
+  ('SELECT vorlask5_desnumber5(''NaN''::float8)'),
+  ('SELECT vorlask5_desnumber5(1e-300::float8)'),
+  ('SELECT vorlask5_desnumber5(9223372036854775808::numeric)'),
+  ('SELECT vorlask5_desnumber5(-9223372036854775809::numeric)'),
+  ('SELECT vorlask5_desnumber5(1e19::numeric)'),
+  ('SELECT vorlask5_desnumber5(1e400::numeric)'),
+  ('SELECT vorlask5_desnumber5(65.5::numeric)'),
+  ('SELECT vorlask5_desnumber5(65.0000000000000000000000000000000000000000000001)'),
+  ('SELECT vorlask5_desnumber3(''NaN''::numeric)'),
+  ('SELECT vorlask5_desnumber3_units(''Infinity''::numeric)'),
+  ('SELECT vorlask5_desnumber3(0)'),
+  ('SELECT vorlask5_desnumber3(-1)'),
+  ('SELECT vorlask5_desnumber3(6500000)'),
+  ('SELECT vorlask5_desnumber3(55357)'),
+  ('SELECT vorlask5_desnumber3(56832)'),
+  ('SELECT vorlask5_desnumber3(5535700065)'),
+  ('SELECT vorlask5_desnumber3(5683255357)'),
+  ('SELECT vorlask5_desnumber3(0::float8)'),
+  ('SELECT vorlask5_desnumber3(55357::numeric)'),
+  ('SELECT vorlask5_number3_units(''{65536}'')'),
+  ('SELECT vorlask5_number3_units(''{-1}'')'),
+  ('SELECT vorlask5_number3_units(''{65,NULL}'')'),
+  ('SELECT vorlask5_number3_units(''{{65,66},{67,68}}'')'),
+  ('SELECT vorlask5_number5(''12345''::text)'),
+  ('SELECT vorlask5_desnumber5(''65''::text)')
+) AS t(q);
+\pset format aligned
+-- over-long texts give 0, however long
+SELECT vorlask5_number5(convert_to(repeat('x', 100000), 'UTF8')) AS n5,
+       vorlask5_number3(repeat('x', 100000)) AS n3,
+       vorlask5_number3_units(array_fill(65, ARRAY[100000])) AS n3u;
+-- the integer[] forms hold every wide text: a unit 0, lone surrogates
+SELECT vorlask5_desnumber3_units(-1) AS m1, vorlask5_desnumber3_units(6500000) AS a0,
+       vorlask5_desnumber3_units(5535700065) AS lone,
+       vorlask5_number3_units(vorlask5_desnumber3_units(5535700065)) AS back,
+       vorlask5_number3_units('[5:7]={65,66,67}') AS lower_bound_5;
+-- U+FEFF and U+FFFE at the front, and noncharacters, come back exactly
+SELECT vorlask5_number3(vorlask5_desnumber3(6527900065)) AS feff, vorlask5_number3(vorlask5_desnumber3(6553400066)) AS fffe,
+       convert_to(vorlask5_desnumber3(655356553465279), 'UTF8') AS bytes,
+       vorlask5_number3(U&'\FDD0\FFFE\FEFF') AS nonchars;
+-- every function: immutable, strict, parallel safe
+SELECT p.oid::regprocedure AS function, p.prorettype::regtype AS returns,
+       p.provolatile, p.proisstrict, p.proparallel
+FROM pg_proc p JOIN pg_depend d ON d.objid = p.oid AND d.classid = 'pg_proc'::regclass
+JOIN pg_extension e ON d.refobjid = e.oid AND e.extname = 'vorlask5'
+ORDER BY p.oid::regprocedure::text;
+DROP FUNCTION attempt;
