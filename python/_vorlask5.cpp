@@ -478,8 +478,12 @@ PyObject *encode_objects(PyObject *arg, bool wide) {
     return n < 0 ? nullptr
                  : PyLong_FromLongLong(vorlask5_number5(bytes, static_cast<std::size_t>(n)));
   }
-  if (PyUnicode_Check(arg)) {
+  if (!wide && PyUnicode_Check(arg)) {
     PyErr_Format(PyExc_TypeError, "%s: takes bytes, not str (number3 takes str)", function);
+    return nullptr;
+  }
+  if (wide && (PyBytes_Check(arg) || PyByteArray_Check(arg))) {
+    PyErr_Format(PyExc_TypeError, "%s: takes str, not bytes (number5 takes bytes)", function);
     return nullptr;
   }
   // An array: a numpy array of objects (or of fixed-width S / U values,
