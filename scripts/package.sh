@@ -1,46 +1,112 @@
 #!/usr/bin/env bash
 # Builds the release packages into build/dist:
-#   Vorlask5-VERSION-windows.zip   x86/ and x64/ DLLs and import libraries,
-#                                  the header, the .def files, the guide, LICENSE
-#   vorlask5-VERSION-linux-ARCH.tar.gz   the installed tree: libraries, header,
-#                                  CMake and pkg-config files, the command, its manual
+#   Vorlask5-VERSION-windows.zip          README.txt, the guide, LICENSE, CHANGELOG,
+#                                         include/Vorlask5.h, and in x86/
+#                                         and x64/ the stripped DLL, its MSVC and MinGW
+#                                         import libraries, the .def files, vorlask5.exe
+#   vorlask5-VERSION-linux-ARCH.tar.gz    README.txt and the installed tree: libraries,
+#                                         header, CMake and pkg-config files, the command,
+#                                         its manual
 # and checks that each holds what it must. The version comes from version.h.
+#
+# usage: VORLASK5_MAKER_ADDRESS=https://... scripts/package.sh    a release
+#        scripts/package.sh --dev                                a development build
+# A release states the maker's web address in the DLL's version resource, so
+# it is refused with the placeholder address; a development build may keep it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLASK5_BUILD:-$root/build}
 dist=$out/dist
+placeholder=https://vorlask5.invalid/
+
+dev=0
+address=${VORLASK5_MAKER_ADDRESS:-}
+while [ $# -gt 0 ]; do
+  case $1 in
+  --dev) dev=1 ;;
+  --maker-address) address=${2:?--maker-address needs a URL}; shift ;;
+  --maker-address=*) address=${1#*=} ;;
+  -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "package.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+if [ -z "$address" ]; then
+  address=$placeholder
+fi
+if [ "$address" = "$placeholder" ] && [ "$dev" = 0 ]; then
+  echo "package.sh: a release states the maker's web address: set VORLASK5_MAKER_ADDRESS" >&2
+  echo "(or --maker-address URL); --dev builds a development package with $placeholder" >&2
+  exit 2
+fi
+
 version=$(sed -n 's/^#define VORLASK5_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
   "$root/include/vorlask5/version.h" | paste -sd.)
 arch=$(uname -m)
+note=""
+if [ "$dev" = 1 ]; then
+  note=$'\nA development build, not a release.\n'
+fi
 
-build() { # DIR ARGS...
-  local dir=$1
-  shift
+build() { # DIR TARGETS ARGS...
+  local dir=$1 targets=$2
+  shift 2
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$dir" >/dev/null
+  # shellcheck disable=SC2086
+  cmake --build "$dir" --target $targets >/dev/null
 }
-build "$out/release" -DVORLASK5_TESTS=OFF -DVORLASK5_BENCH=OFF
-build "$out/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DVORLASK5_WINEPREFIX="$out/wine"
-build "$out/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DVORLASK5_WINEPREFIX="$out/wine"
+build "$out/release" all -DVORLASK5_TESTS=OFF -DVORLASK5_BENCH=OFF
+# The cross builds are the ones scripts/test.sh tests; the address is given
+# every time, so that none lingers in CMake's cache from an earlier package.
+for bits in 32 64; do
+  toolchain=mingw-x86_64
+  [ "$bits" = 32 ] && toolchain=mingw-i686
+  build "$out/win$bits" "Vorlask5 Vorlask5_implib vorlask5" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake" -DVORLASK5_WINEPREFIX="$out/wine" \
+    -DVORLASK5_MAKER_ADDRESS="$address"
+done
+
+# TEMPLATE OUT: the README with this package's facts filled in.
+readme() {
+  local text
+  text=$(<"$1")
+  shopt -u patsub_replacement 2>/dev/null || true
+  text=${text//@VERSION@/$version}
+  text=${text//@ARCH@/$arch}
+  text=${text//@MAKER_ADDRESS@/$address}
+  text=${text//@BUILD_NOTE@/$note}
+  printf '%s\n' "$text" >"$2"
+}
 
 rm -rf "$dist"
 mkdir -p "$dist"
 
 win=Vorlask5-$version-windows
 stage=$dist/$win
-mkdir -p "$stage/x86" "$stage/x64" "$stage/include"
-cp "$out/win32/bin/Vorlask5.dll" "$out/win32/lib/libVorlask5.dll.a" "$stage/x86/"
-cp "$out/win64/bin/Vorlask5.dll" "$out/win64/lib/libVorlask5.dll.a" "$stage/x64/"
+mkdir -p "$stage/include"
+for bits in 32 64; do
+  dir=x64
+  [ "$bits" = 32 ] && dir=x86
+  mkdir -p "$stage/$dir"
+  cp "$out/win$bits/bin/Vorlask5.dll" "$out/win$bits/bin/vorlask5.exe" \
+    "$out/win$bits/lib/Vorlask5.lib" "$out/win$bits/lib/libVorlask5.dll.a" \
+    "$root/dll/Vorlask5.def" "$stage/$dir/"
+done
+cp "$out/win32/lib/Vorlask5-x86-stdcall.def" "$stage/x86/"
 cp "$root/dll/include/Vorlask5.h" "$stage/include/"
-cp "$root/dll/Vorlask5.def" "$out/win32/lib/Vorlask5-x86-stdcall.def" "$stage/"
 cp "$root/docs/callers.md" "$root/LICENSE" "$root/CHANGELOG.md" "$stage/"
+# Notepad of older Windows shows a text file right only with CRLF line ends.
+readme "$root/docs/package/README-windows.txt.in" "$stage/README.txt"
+sed -i 's/$/\r/' "$stage/README.txt"
 (cd "$dist" && cmake -E tar cf "$win.zip" --format=zip "$win")
 
 linux=vorlask5-$version-linux-$arch
 cmake --install "$out/release" --prefix "$dist/$linux" >/dev/null
+readme "$root/docs/package/README-linux.txt.in" "$dist/$linux/README.txt"
 (cd "$dist" && tar czf "$linux.tar.gz" "$linux")
 
-# What each package must hold.
+# What each package must hold; tests/package/package_test.sh unpacks them and
+# uses every part.
 check() { # ARCHIVE ENTRY...
   local archive=$1 listing
   shift
@@ -49,13 +115,23 @@ check() { # ARCHIVE ENTRY...
     grep -qx -- "$entry" <<<"$listing" || { echo "$archive lacks $entry"; exit 1; }
   done
 }
-check "$win.zip" "$win/x86/Vorlask5.dll" "$win/x64/Vorlask5.dll" "$win/x86/libVorlask5.dll.a" \
-  "$win/x64/libVorlask5.dll.a" "$win/include/Vorlask5.h" "$win/Vorlask5.def" \
-  "$win/Vorlask5-x86-stdcall.def" "$win/callers.md" "$win/LICENSE" "$win/CHANGELOG.md"
-check "$linux.tar.gz" "$linux/bin/vorlask5" "$linux/include/vorlask5/vorlask5.h" \
-  "$linux/lib/libvorlask5.a" "$linux/lib/libvorlask5.so.1" "$linux/lib/pkgconfig/vorlask5.pc" \
-  "$linux/lib/cmake/Vorlask5/Vorlask5Config.cmake" "$linux/share/man/man1/vorlask5.1" \
-  "$linux/share/doc/Vorlask5/LICENSE"
-echo "packages in $dist:"
+each_arch() { # FILE...: the files in x86/ and in x64/
+  for dir in x86 x64; do
+    for f in "$@"; do echo "$win/$dir/$f"; done
+  done
+}
+mapfile -t per_arch < <(each_arch Vorlask5.dll Vorlask5.lib libVorlask5.dll.a Vorlask5.def \
+  vorlask5.exe)
+check "$win.zip" "${per_arch[@]}" "$win/x86/Vorlask5-x86-stdcall.def" "$win/include/Vorlask5.h" \
+  "$win/README.txt" "$win/callers.md" "$win/LICENSE" "$win/CHANGELOG.md"
+check "$linux.tar.gz" "$linux/README.txt" "$linux/bin/vorlask5" \
+  "$linux/include/vorlask5/vorlask5.h" "$linux/lib/libvorlask5.a" "$linux/lib/libvorlask5.so.1" \
+  "$linux/lib/pkgconfig/vorlask5.pc" "$linux/lib/cmake/Vorlask5/Vorlask5Config.cmake" \
+  "$linux/share/man/man1/vorlask5.1" "$linux/share/doc/Vorlask5/LICENSE"
+if [ "$dev" = 1 ]; then
+  echo "development packages (maker's address $address) in $dist:"
+else
+  echo "release packages (maker's address $address) in $dist:"
+fi
 (cd "$dist" && ls -l ./*.zip ./*.tar.gz)
 echo "package: 2 passed, 0 failed"

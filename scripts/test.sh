@@ -60,7 +60,8 @@ configure "$out/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
 cmake --build "$out/win64" -j "$jobs"
 ctest --test-dir "$out/win64" --output-on-failure
 
-step "release packages"
-"$root/scripts/package.sh"
+step "release packages (a development build), unpacked and used"
+"$root/scripts/package.sh" --dev
+"$root/tests/package/package_test.sh" "$out/dist" "$out/wine"
 
 step "all tests passed"

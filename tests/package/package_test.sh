@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Unpacks the packages that scripts/package.sh made and uses them as a
+# stranger would: the zip's files are all there and no others, the DLLs are
+# stripped, and under Wine, for both architectures, the DLL works from the
+# unpacked tree through each import library (a MinGW build of the guide's C
+# example, an lld-link build against Vorlask5.lib) and the command runs; the
+# Linux tree, moved after unpacking, links through its pkg-config file (with
+# an rpath, with LD_LIBRARY_PATH, statically) and its command runs.
+# usage: package_test.sh DIST-DIR WINEPREFIX
+set -euo pipefail
+dist=$(cd "$1" && pwd)
+mkdir -p "$(dirname "$2")"
+export WINEPREFIX=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+zips=("$dist"/Vorlask5-*-windows.zip)
+tars=("$dist"/vorlask5-*-linux-*.tar.gz)
+[ -f "${zips[0]}" ] && [ -f "${tars[0]}" ] || { echo "FAIL: no packages in $dist"; exit 1; }
+zip=${zips[0]} tarball=${tars[0]}
+win=$(basename "$zip" .zip)
+version=${win#Vorlask5-}
+version=${version%-windows}
+
+# --- The zip: exactly these files.
+unzip -q "$zip" -d "$tmp/zip"
+tree=$tmp/zip/$win
+expected=$(
+  printf '%s\n' README.txt callers.md LICENSE CHANGELOG.md include/Vorlask5.h \
+    x86/Vorlask5-x86-stdcall.def
+  for arch in x86 x64; do
+    printf "$arch/%s\n" Vorlask5.dll Vorlask5.lib libVorlask5.dll.a Vorlask5.def vorlask5.exe
+  done
+)
+actual=$(cd "$tree" && find . -type f | sed 's|^\./||')
+missing=$(comm -23 <(sort <<<"$expected") <(sort <<<"$actual"))
+extra=$(comm -13 <(sort <<<"$expected") <(sort <<<"$actual"))
+[ -z "$missing" ] || fail "the zip lacks: $missing"
+[ -z "$extra" ] || fail "the zip has files nobody asked for: $extra"
+[ "$(ls "$tmp/zip")" = "$win" ] || fail "the zip holds more than its one folder $win"
+
+# README.txt names every file, states the version, has CRLF line ends.
+for f in $expected; do
+  [ "$f" = README.txt ] && continue
+  grep -qF "$(basename "$f")" "$tree/README.txt" || fail "README.txt does not mention $f"
+done
+grep -q "Vorlask5 $version for Windows" "$tree/README.txt" || fail "README.txt states no version"
+[ "$(grep -c $'\r$' "$tree/README.txt")" = "$(wc -l <"$tree/README.txt")" ] ||
+  fail "README.txt has lines without CRLF"
+# The maker's address the README states is the one in both DLLs' version
+# resources; the placeholder only in a build that says it is no release.
+maker=$(sed -n 's/^Maker: \(.*\)\r$/\1/p' "$tree/README.txt")
+[ -n "$maker" ] || fail "README.txt names no maker"
+for arch in x86 x64; do
+  python3 -c 'import sys; sys.exit(sys.argv[1].encode("utf-16-le") not in open(sys.argv[2], "rb").read())' \
+    "$maker" "$tree/$arch/Vorlask5.dll" || fail "$arch/Vorlask5.dll does not name the maker $maker"
+done
+if [ "$maker" = https://vorlask5.invalid/ ]; then
+  grep -q 'A development build, not a release' "$tree/README.txt" ||
+    fail "a package with the placeholder address does not say it is a development build"
+fi
+cmp -s "$tree/include/Vorlask5.h" "$root/dll/include/Vorlask5.h" || fail "Vorlask5.h differs"
+cmp -s "$tree/callers.md" "$root/docs/callers.md" || fail "callers.md differs"
+
+# No release with the placeholder address: refused before anything is built.
+for address in "" https://vorlask5.invalid/; do
+  status=0
+  VORLASK5_BUILD=$tmp/refused VORLASK5_MAKER_ADDRESS=$address "$root/scripts/package.sh" \
+    >/dev/null 2>"$tmp/refused.err" || status=$?
+  [ "$status" = 2 ] && grep -q VORLASK5_MAKER_ADDRESS "$tmp/refused.err" && [ ! -e "$tmp/refused" ] ||
+    fail "package.sh made a release with the address '$address' (status $status)"
+done
+
+# --- The DLLs and the command, under Wine.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  (flock 9 && { [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true; } &&
+    wineserver -w) 9>"$WINEPREFIX.lock"
+fi
+cmake -DDOC="$root/docs/callers.md" -DNAME=c-windows -DOUT="$tmp/example.c" \
+  -P "$root/cmake/extract-snippet.cmake"
+example_out='number5 12345 = 49050051052053
+desnumber5 = 12345
+number3 euro = 8364, back as 1 units, U+20AC'
+
+# ARCH PROGRAM ARGS...: runs PROGRAM with only the unpacked ARCH folder on the
+# DLL search path, from a directory that holds no DLL.
+run() {
+  local arch=$1
+  shift
+  (cd "$tmp/$arch" && WINEPATH=$(winepath -w "$tree/$arch") wine "$@" | tr -d '\r')
+}
+
+for arch in x86 x64; do
+  dir=$tree/$arch
+  mkdir -p "$tmp/$arch"
+  prefix=x86_64-w64-mingw32 pe=pei-x86-64
+  [ "$arch" = x86 ] && prefix=i686-w64-mingw32 pe=pei-i386
+  sections=$("$prefix-objdump" -h "$dir/Vorlask5.dll")
+  grep -q "file format $pe" <<<"$sections" || fail "$arch/Vorlask5.dll is not $pe"
+  ! grep -q '\.debug_' <<<"$sections" || fail "$arch/Vorlask5.dll has debug sections"
+
+  # MinGW: the guide's C example against include/ and libVorlask5.dll.a.
+  if "$prefix-gcc" -O1 -I"$tree/include" -o "$tmp/$arch/example_c.exe" "$tmp/example.c" \
+    "$dir/libVorlask5.dll.a" -loleaut32 -static; then
+    got=$(run "$arch" example_c.exe) || fail "$arch: the MinGW-linked example exits $?"
+    [ "$got" = "$example_out" ] || fail "$arch: the MinGW-linked example printed: $got"
+  else
+    fail "$arch: the guide's C example does not build against the zip"
+  fi
+
+  # MSVC format: lld-link against Vorlask5.lib.
+  if sh "$here/msvc_link.sh" "$arch" "$dir" "$tmp/$arch/msvc_caller.exe"; then
+    got=$(run "$arch" msvc_caller.exe) || fail "$arch: the lld-linked caller exits $?: $got"
+    [ "$got" = "msvc caller: all good" ] || fail "$arch: the lld-linked caller printed: $got"
+  else
+    fail "$arch: nothing links against $arch/Vorlask5.lib"
+  fi
+
+  # The command, as it lies in the tree.
+  got=$(run "$arch" "$(winepath -w "$dir/vorlask5.exe")" number5 12345) || true
+  [ "$got" = 49050051052053 ] || fail "$arch: vorlask5.exe number5 12345 printed: $got"
+  got=$(run "$arch" "$(winepath -w "$dir/vorlask5.exe")" desnumber5 --codes -1) || true
+  [ "$got" = 0,1 ] || fail "$arch: vorlask5.exe desnumber5 --codes -1 printed: $got"
+done
+
+# --- The Linux tarball, unpacked and then moved: nothing in it may depend on
+# where it was made or first unpacked.
+linux=$(basename "$tarball" .tar.gz)
+mkdir -p "$tmp/tar"
+tar xzf "$tarball" -C "$tmp/tar"
+mv "$tmp/tar/$linux" "$tmp/tar/moved"
+prefix=$tmp/tar/moved
+[ -f "$prefix/README.txt" ] || fail "the tarball has no README.txt"
+grep -q 'Wl,-rpath' "$prefix/README.txt" || fail "README.txt does not say how to link"
+got=$(cd / && env -u LD_LIBRARY_PATH "$prefix/bin/vorlask5" number5 12345) || true
+[ "$got" = 49050051052053 ] || fail "the tarball's command printed: $got"
+
+cmake -DDOC="$root/docs/callers.md" -DNAME=c-native -DOUT="$tmp/native.c" \
+  -P "$root/cmake/extract-snippet.cmake"
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+if flags=$(pkg-config --cflags --libs vorlask5); then
+  # shellcheck disable=SC2086
+  cc -o "$tmp/rpath" "$tmp/native.c" $flags -Wl,-rpath,"$prefix/lib" &&
+    (cd / && env -u LD_LIBRARY_PATH "$tmp/rpath" >/dev/null) ||
+    fail "the guide's C example with an rpath to the tree"
+  ldd "$tmp/rpath" | grep -q "$prefix/lib/libvorlask5.so.1" ||
+    fail "the rpath build does not load the tree's library"
+  # shellcheck disable=SC2086
+  cc -o "$tmp/plain" "$tmp/native.c" $flags &&
+    LD_LIBRARY_PATH=$prefix/lib "$tmp/plain" >/dev/null ||
+    fail "the guide's C example with LD_LIBRARY_PATH"
+else
+  fail "pkg-config does not find vorlask5 in the tree"
+fi
+cc -o "$tmp/static" "$tmp/native.c" -I"$prefix/include" "$prefix/lib/libvorlask5.a" &&
+  "$tmp/static" >/dev/null || fail "the guide's C example linked statically"
+
+if [ "$failed" != 0 ]; then
+  echo "package test: $failed failed"
+  exit 1
+fi
+echo "package test: all good"
