@@ -10,7 +10,8 @@
 set -euo pipefail
 dist=$(cd "$1" && pwd)
 mkdir -p "$(dirname "$2")"
-export WINEPREFIX=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+WINEPREFIX=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+export WINEPREFIX
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
