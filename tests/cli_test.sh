@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The vorlask5 command end to end: operands, streams, --codes and errors.
+# The vorlask5 command end to end: operands, streams, the text forms, errors,
+# I/O errors and bounded memory.
 # usage: cli_test.sh PATH-TO-vorlask5 VERSION
 set -u
 tool=$1
@@ -79,6 +80,193 @@ stdin='1\nx\n-1\n99999999999999999999\n65'
 check "stream reports each bad line" $'1\n\n0,1\n\n65' 1 "line 4: not a 64-bit integer" -- desnumber5 --codes
 stdin='65,66\n\n300\n'
 check "stream of codes" $'65066\n-1\n' 1 "line 3: code out of range" -- number5 --codes
+
+# check_stderr NAME EXPECTED-STDERR -- ARGS... [< input via $stdin]: the whole of standard error.
+check_stderr() {
+  local name=$1 want_err=$2
+  shift 3
+  local err
+  err=$(printf '%b' "${stdin-}" | "$tool" "$@" 2>&1 >/dev/null)
+  if [ "$err" != "$want_err" ]; then
+    echo "FAIL $name: stderr [$err]"
+    echo "     wanted [$want_err]"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+
+stdin=""
+check "decimal form" "12345" 0 "" -- desnumber5 49050051052053.0
+check "exponent form" "12345" 0 "" -- desnumber5 4.9050051052053E13
+check "exponent form with sign" "12345" 0 "" -- desnumber5 4.9050051052053e+13
+check "exact, not through a double" "9,223,116,36,86,7,42" 0 "" -- desnumber5 --codes 9.223372036854775807e18
+check "negative decimal form" "250,5" 0 "" -- desnumber5 --codes -6.5e1
+check "fraction" "" 1 "fractional part" -- desnumber5 1.5
+check "exponent out of range" "" 1 "out of range" -- desnumber5 1e19
+check "nan" "" 1 "not a 64-bit integer" -- desnumber3 nan
+check "operand keeps its CR" "65066013" 0 "" -- number5 $'AB\r'
+check "desnumber5 --escape" 'A\n' 0 "" -- desnumber5 --escape 65010
+check "desnumber5 --escape bytes" '\x00\x01' 0 "" -- desnumber5 --escape -1
+check "desnumber5 --escape backslash, high byte" '\\\xFF' 0 "" -- desnumber5 --escape 92255
+check "desnumber3 --escape lone surrogate" '\uD83D' 0 "" -- desnumber3 --escape 55357
+check "desnumber3 --escape character" "€" 0 "" -- desnumber3 --escape 8364
+check "desnumber3 --escape controls" '\u0000\u0001' 0 "" -- desnumber3 --escape -1
+check "number5 --escape" "65010" 0 "" -- number5 --escape 'A\n'
+check "number5 --escape hex" "92255" 0 "" -- number5 --escape '\\\xff'
+check "number3 --escape" "55357" 0 "" -- number3 --escape '\uD83D'
+check "number3 --escape UTF-8" "8364" 0 "" -- number3 --escape "€"
+check "malformed escape" "" 1 "malformed escape" -- number5 --escape '\q'
+check "cut-off escape" "" 1 "malformed escape" -- number3 --escape '\u12'
+check "\\x in a UTF-16 text" "" 1 "uXXXX" -- number3 --escape '\x41'
+check "--codes with --escape" "" 2 "exclude each other" -- number5 --codes --escape A
+check "--max-errors needs a count" "" 2 "needs a count" -- desnumber5 --max-errors x
+check "--max-errors at the end" "" 2 "needs a count" -- desnumber5 --max-errors
+
+stdin='AB\r\nA\r\n'
+check "CRLF lines" $'65066\n65' 0 "" -- number5
+stdin='AB\r\n'
+check "--keep-cr keeps the CR" "65066013" 0 "" -- number5 --keep-cr
+stdin='65\r\n66\r\n'
+check "CRLF codes" $'A\nB' 0 "" -- desnumber5
+stdin='65,66\r\n\r\n'
+check "CRLF code lists" $'65066\n-1' 0 "" -- number5 --codes
+stdin='A\rB\nA\r'
+check "a CR not before LF is data" $'65013066\n65013' 0 "" -- number5
+stdin='4.9050051052053E13\r\n1.5\r\n'
+check "decimal forms in a stream" $'12345\n' 1 "line 2: .*fractional" -- desnumber5
+stdin='10\n65\n'
+check "desnumber3 LF is a bad line" $'\nA' 1 "line 1: .*--escape or --codes" -- desnumber3
+stdin='65013\n65\n'
+check "desnumber5 CR is a bad line" $'\nA' 1 "line 1: .*line break" -- desnumber5
+stdin='65010\n13\n'
+check "--escape shows line breaks" $'A\\n\n\\r' 0 "" -- desnumber5 --escape
+stdin='65010\n'
+check "--codes shows line breaks" "65,10" 0 "" -- desnumber5 --codes
+stdin='x\ny\nz\n65'
+check "--max-errors goes on converting" $'\n\n\nA' 1 "3 of 4 lines were bad" -- desnumber5 --max-errors 1
+
+stdin='x\n65\ny\n'
+check_stderr "summary" $'vorlask5: line 1: not a 64-bit integer\nvorlask5: line 3: not a 64-bit integer\nvorlask5: 2 of 3 lines were bad' -- desnumber5
+stdin='x\ny\nz\n65'
+check_stderr "--max-errors 1" $'vorlask5: line 1: not a 64-bit integer\nvorlask5: more line messages are not shown (--max-errors 1)\nvorlask5: 3 of 4 lines were bad' -- desnumber5 --max-errors 1
+stdin='x\ny\n'
+check_stderr "--max-errors 0" $'vorlask5: more line messages are not shown (--max-errors 0)\nvorlask5: 2 of 2 lines were bad' -- desnumber5 --max-errors 0
+stdin='65\n'
+check_stderr "no summary when all is well" "" -- desnumber5
+
+# io NAME EXPECTED-STATUS EXPECTED-STDERR SHELL-COMMAND: I/O errors, with the
+# command as $V; a command that hangs is stopped after 20 seconds (status 124).
+io() {
+  local name=$1 want_status=$2 want_err=$3 status
+  V=$tool PY=$py T=$tmp timeout 20 bash -c "$4" 2>"$tmp/err"
+  status=$?
+  if [ "$status" != "$want_status" ] || [ "$(cat "$tmp/err")" != "$want_err" ]; then
+    echo "FAIL $name: got status $status, stderr [$(cat "$tmp/err")]"
+    echo "     wanted status $want_status, stderr [$want_err]"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+py=$(command -v /usr/bin/python3 python3 | head -1)
+# Standard input is a socket whose peer goes away with data unread, which
+# makes the read after one full block fail with ECONNRESET while that
+# block's results still wait to be written.
+cat >"$tmp/reset.py" <<'PY'
+import fcntl, socket, struct, subprocess, sys, termios, time
+ours, theirs = socket.socketpair()
+theirs.sendall(b"000000000000065\n" * 4096)
+with open("/dev/full", "wb") as full:
+    p = subprocess.Popen(sys.argv[1:], stdin=ours.fileno(), stdout=full)
+while struct.unpack("i", fcntl.ioctl(ours.fileno(), termios.FIONREAD, b"\0" * 4))[0]:
+    time.sleep(0.01)
+ours.send(b"x")
+theirs.close()
+sys.exit(p.wait())
+PY
+
+io "SIGPIPE ignored: a failed write stops at once" 1 "vorlask5: writing standard output: Broken pipe" \
+  'yes 65 | env --ignore-signal=PIPE "$V" desnumber5 --codes | head -1 >/dev/null; exit ${PIPESTATUS[1]}'
+io "SIGPIPE default: dies quietly" 141 "" \
+  'yes 65 | env --default-signal=PIPE "$V" desnumber5 | head -1 >/dev/null; exit ${PIPESTATUS[1]}'
+io "a full disk stops an endless stream" 1 "vorlask5: writing standard output: No space left on device" \
+  'yes 65 | "$V" desnumber5 >/dev/full; exit ${PIPESTATUS[1]}'
+io "an operand to a full disk" 1 "vorlask5: writing standard output: No space left on device" \
+  '"$V" number5 A >/dev/full'
+io "--help to a full disk" 1 "vorlask5: writing standard output: No space left on device" \
+  '"$V" --help >/dev/full'
+io "--version to a full disk" 1 "vorlask5: writing standard output: No space left on device" \
+  '"$V" --version >/dev/full'
+io "a read error" 1 "vorlask5: reading standard input: Is a directory" '"$V" number5 </'
+io "a read error and then a write error" 1 \
+  $'vorlask5: reading standard input: Connection reset by peer\nvorlask5: writing standard output: No space left on device' \
+  '"$PY" "$T/reset.py" "$V" desnumber5'
+io "--help names the new options" 0 "" \
+  '"$V" --help | grep -q -- --escape && "$V" --help | grep -q -- --keep-cr && "$V" --help | grep -q -- --max-errors'
+
+# Every byte text of one or two bytes, and wide texts with every kind of
+# unit, round-trip through the escape form in a stream.
+awk 'BEGIN { for (a = 0; a < 256; a++) { print a; for (b = 0; b < 256; b++) print a "," b } }' \
+  >"$tmp/lists"
+"$tool" number5 --codes <"$tmp/lists" >"$tmp/c5"
+"$tool" desnumber5 --escape <"$tmp/c5" >"$tmp/e5"
+"$tool" number5 --escape <"$tmp/e5" >"$tmp/c5b"
+awk 'BEGIN { n = split("0 9 10 13 31 92 127 159 160 8364 55357 56832 57343 65535", u, " ");
+  for (i = 1; i <= n; i++) for (j = 1; j <= n; j++) for (k = 1; k <= n; k++) print u[i] "," u[j] "," u[k] }' \
+  >"$tmp/wlists"
+"$tool" number3 --codes <"$tmp/wlists" >"$tmp/c3"
+"$tool" desnumber3 --escape <"$tmp/c3" >"$tmp/e3"
+"$tool" number3 --escape <"$tmp/e3" >"$tmp/c3b"
+if cmp -s "$tmp/c5" "$tmp/c5b" && cmp -s "$tmp/c3" "$tmp/c3b" &&
+   [ "$(wc -l <"$tmp/e5")" = 65792 ] && [ "$(wc -l <"$tmp/e3")" = 2744 ]; then
+  passed=$((passed + 1)); else echo "FAIL escape round trip"; failed=$((failed + 1)); fi
+
+# bounded NAME EXPECTED-STDOUT PRODUCER ARGS...: the command reads what the
+# shell command PRODUCER writes; once its output is EXPECTED-STDOUT (or after
+# a second, for an endless line, with EXPECTED-STDOUT "endless") it must
+# still be running, within the memory limits, and is stopped.
+asan=0
+if grep -q __asan_init "$tool"; then asan=1; fi
+rss_max_kb=$((asan ? 131072 : 8192)) # sanitizers keep shadow memory
+bounded() {
+  local name=$1 want_out=$2 producer=$3
+  shift 3
+  rm -f "$tmp/fifo" && mkfifo "$tmp/fifo"
+  PY=$py bash -c "$producer; exec sleep 120" >"$tmp/fifo" 2>/dev/null &
+  local prod=$!
+  ( [ "$asan" = 1 ] || ulimit -v 65536; exec "$tool" "$@" ) <"$tmp/fifo" >"$tmp/bout" 2>/dev/null &
+  local pid=$! i hwm=""
+  for ((i = 0; i < 600; i++)); do
+    if [ "$want_out" = endless ]; then
+      [ "$i" -ge 10 ] && break
+    elif [ "$(cat "$tmp/bout")" = "$want_out" ]; then
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+  kill "$pid" "$prod" 2>/dev/null
+  wait "$pid" "$prod" 2>/dev/null
+  local out
+  out=$(cat "$tmp/bout")
+  if [ -z "$hwm" ] || [ "$hwm" -gt "$rss_max_kb" ] ||
+     { [ "$want_out" != endless ] && [ "$out" != "$want_out" ]; }; then
+    echo "FAIL $name: stdout [${out:0:40}], peak resident ${hwm:-?} kB (at most $rss_max_kb)"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+gib=1073741824
+bounded "1 GB line of bytes, then a short one" $'0\n65' "head -c $gib /dev/zero; printf '\\nA\\n'" number5
+bounded "1 GB line of zeros before a code" "A" \
+  "\"\$PY\" -c 'import sys; b = b\"0\" * (1 << 20); [sys.stdout.buffer.write(b) for _ in range(1024)]'; echo 65" \
+  desnumber5
+bounded "endless line of bytes" endless "cat /dev/zero" number5
+bounded "endless line of digits" endless "tr '\\0' 7 </dev/zero" desnumber5
+bounded "endless line of UTF-8 in the escape form" endless "yes '\\u20AC€' | tr -d '\\n'" number3 --escape
 
 if "$tool" --help | grep -q '^usage: vorlask5'; then passed=$((passed + 1)); else
   echo "FAIL --help"; failed=$((failed + 1)); fi

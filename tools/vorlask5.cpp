@@ -299,16 +299,27 @@ public:
   int run() {
     static char buf[std::size_t{1} << 16];
     bool read_failed = false;
+    bool drained = false;
     for (;;) {
+      // Input that comes slowly (a live feed) gets its results without
+      // waiting for a full block: a short read means the next one may wait.
+      if (drained && !out_.flush()) {
+        break;
+      }
       long r = platform::read_input(buf, sizeof buf);
+      drained = r >= 0 && static_cast<std::size_t>(r) < sizeof buf;
       if (r < 0) {
         Message().add("reading standard input: ").add(std::strerror(errno)).say();
         read_failed = true; // the line cut off is not converted
         break;
       }
       if (r == 0) {
-        if (in_line_) { // a last line without a line end
-          piece(std::string_view(), true);
+        if (in_line_) { // a last line without a line end; a CR there is data
+          if (cr_held_) {
+            cr_held_ = false;
+            converter_.feed("\r");
+          }
+          end_line(nullptr);
         }
         break;
       }
