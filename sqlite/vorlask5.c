@@ -412,11 +412,20 @@ static size_t text_units(sqlite3_context *ctx, sqlite3_value *arg, uint16_t *uni
 }
 
 static void result_utf8(sqlite3_context *ctx, const uint16_t *units, size_t n) {
-  unsigned char out[UTF8_MAX];
+  unsigned char out[UTF8_MAX + 1];
   int len = units_to_utf8(units, n, out);
-  /* A unit 0 stays in the TEXT as a byte 0: the value keeps it (its bytes,
-   * comparisons, vorlask5_number3), though length() stops there. */
-  sqlite3_result_text64(ctx, (const char *)out, (sqlite3_uint64)len, SQLITE_TRANSIENT, SQLITE_UTF8);
+  out[len] = 0;
+  if (memchr(out, 0, (size_t)len)) {
+    /* A unit 0 stays in the TEXT as a byte 0: the value keeps it (its
+     * bytes, comparisons, vorlask5_number3), though length() stops there. */
+    sqlite3_result_text64(ctx, (const char *)out, (sqlite3_uint64)len, SQLITE_TRANSIENT,
+                          SQLITE_UTF8);
+  } else {
+    /* Length -1: SQLite then knows the copy ends in a 0 and need not grow it
+     * again to add one when the text is read, which costs more than the
+     * whole conversion. */
+    sqlite3_result_text(ctx, (const char *)out, -1, SQLITE_TRANSIENT);
+  }
 }
 
 static void desnumber3(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
@@ -486,7 +495,7 @@ static void desnumber3_units(sqlite3_context *ctx, int argc, sqlite3_value **arg
   }
   uint16_t units[VORLASK5_DESNUMBER3_MAX];
   size_t n = vorlask5_desnumber3(code, units);
-  char out[UNITS_TEXT_MAX];
+  char out[UNITS_TEXT_MAX + 1];
   char *p = out;
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) {
@@ -500,7 +509,8 @@ static void desnumber3_units(sqlite3_context *ctx, int argc, sqlite3_value **arg
     }
     p += w;
   }
-  sqlite3_result_text(ctx, out, (int)(p - out), SQLITE_TRANSIENT);
+  *p = 0;
+  sqlite3_result_text(ctx, out, -1, SQLITE_TRANSIENT); /* -1: see result_utf8 */
 }
 
 /* SQLite looks the entry point up from the file name's letters: vorlask5.so

@@ -63,10 +63,13 @@ trap cleanup EXIT
 "$expected" texts 100000 9 tsv >"$tmp/texts.tsv"
 chmod 644 "$tmp"/*.tsv
 
-mkdir "$tmp/out"
+# The server's user may not see into the source tree: the inputs go along.
+mkdir "$tmp/out" "$tmp/in"
+cp -r "$src/sql" "$src/expected" "$tmp/in/"
+chmod -R a+rX "$tmp/in"
 [ ${#as[@]} -eq 0 ] || chown postgres: "$tmp/out"
 if ! "${as[@]}" env VORLASK5_DATA="$tmp" "$regress" --host="$tmp" --port=5432 \
-  --bindir="$bindir" --inputdir="$src" --outputdir="$tmp/out" --dbname=vorlask5_regress \
+  --bindir="$bindir" --inputdir="$tmp/in" --outputdir="$tmp/out" --dbname=vorlask5_regress \
   "${tests[@]}"; then
   cat "$tmp/out/regression.diffs" 2>/dev/null || true
   exit 1
