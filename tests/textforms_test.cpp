@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "textforms.h"
+#include "textforms_model.h"
 
 namespace {
 
@@ -35,89 +36,6 @@ CodeStatus read_code(const std::string &s, std::int64_t &value, std::size_t piec
   CodeReader reader;
   feed_in_pieces(reader, s, piece);
   return reader.finish(value);
-}
-
-// A slow and plain reading of the same forms: the digits as a string, the
-// point moved by the exponent, the whole part read digit by digit.
-CodeStatus model_code(const std::string &s, std::int64_t &value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && s[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  auto digits = [&](std::string &into) {
-    std::size_t start = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-      into += s[i++];
-    }
-    return i > start;
-  };
-  std::string whole;
-  std::string frac;
-  if (!digits(whole)) {
-    return CodeStatus::syntax;
-  }
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    if (!digits(frac)) {
-      return CodeStatus::syntax;
-    }
-  }
-  long long exponent = 0;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    bool exp_negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-      exp_negative = s[i++] == '-';
-    }
-    std::string e;
-    if (!digits(e)) {
-      return CodeStatus::syntax;
-    }
-    for (char c : e) {
-      exponent = std::min(exponent * 10 + (c - '0'), 100000000LL);
-    }
-    exponent = exp_negative ? -exponent : exponent;
-  }
-  if (i != s.size()) {
-    return CodeStatus::syntax;
-  }
-  std::string all = whole + frac;
-  long long point = static_cast<long long>(whole.size()) + exponent; // digits before the point
-  for (long long k = std::max(point, 0LL); k < static_cast<long long>(all.size()); ++k) {
-    if (all[static_cast<std::size_t>(k)] != '0') {
-      return CodeStatus::fraction;
-    }
-  }
-  std::uint64_t a = 0;
-  bool started = false;
-  long long count = 0;
-  long long all_size = static_cast<long long>(all.size());
-  for (long long k = 0; k < std::min(point, all_size); ++k) {
-    char c = all[static_cast<std::size_t>(k)];
-    started = started || c != '0';
-    if (started) {
-      if (++count > 19) {
-        return CodeStatus::range;
-      }
-      a = a * 10 + static_cast<unsigned>(c - '0');
-    }
-  }
-  if (started && point > all_size) { // zeros the exponent adds
-    count += point - all_size;
-    if (count > 19) {
-      return CodeStatus::range;
-    }
-    for (long long k = all_size; k < point; ++k) {
-      a *= 10;
-    }
-  }
-  if (a > (negative ? 1ull << 63 : (1ull << 63) - 1)) {
-    return CodeStatus::range;
-  }
-  value = static_cast<std::int64_t>(negative ? 0u - a : a);
-  return CodeStatus::ok;
 }
 
 TEST(WriteInt64, EdgesAndRandom) {
@@ -228,7 +146,7 @@ TEST(CodeReader, TableInEveryPieceSize) {
         ASSERT_EQ(value, c.value) << text;
       }
       std::int64_t model = 0;
-      ASSERT_EQ(model_code(text, model), c.status) << "model [" << text << "]";
+      ASSERT_EQ(textforms_model::code(text, model), c.status) << "model [" << text << "]";
     }
   }
 }
@@ -258,6 +176,89 @@ TEST(CodeReader, HugeFormsInBoundedState) {
       ASSERT_EQ(read_code(c.text, value, piece), c.status) << c.text.substr(0, 20);
       if (c.status == CodeStatus::ok) {
         ASSERT_EQ(value, c.value);
+      }
+    }
+  }
+}
+
+// Random strings of the forms' characters read as the slow models read them,
+// fed in random pieces.
+TEST(Readers, AgainstModelsOnRandomTexts) {
+  std::mt19937_64 rng(11);
+  const std::string alphabet[] = {"0",
+                                  "1",
+                                  "9",
+                                  "6",
+                                  "5",
+                                  ",",
+                                  ",",
+                                  "\\",
+                                  "\\",
+                                  "x",
+                                  "u",
+                                  "n",
+                                  "t",
+                                  "D",
+                                  "8",
+                                  "f",
+                                  "A",
+                                  "\xc3",
+                                  "\xa9",
+                                  "\xe2\x82\xac",
+                                  "\xf0\x9f\x98\x80",
+                                  "\xed",
+                                  "\xa0",
+                                  "\x80",
+                                  "\xff",
+                                  " "};
+  for (int i = 0; i < 300000; ++i) {
+    std::string text;
+    std::size_t n = rng() % 16;
+    for (std::size_t k = 0; k < n; ++k) {
+      text += alphabet[rng() % std::size(alphabet)];
+    }
+    std::size_t piece = rng() % 4;
+    auto form = static_cast<Form>(rng() % 3);
+    {
+      textforms::ByteTextReader reader(form);
+      reader.reset();
+      feed_in_pieces(reader, text, piece);
+      bool ok = reader.finish() == nullptr;
+      std::optional<textforms_model::Units> model;
+      if (form == Form::raw) {
+        model = textforms_model::Units(text.begin(), text.end());
+        for (auto &u : *model) {
+          u &= 0xFF;
+        }
+      } else {
+        model = form == Form::codes ? textforms_model::codes(text, 255)
+                                    : textforms_model::escaped(text, false);
+      }
+      ASSERT_EQ(ok, model.has_value()) << "bytes, form " << int(form) << " [" << text << "]";
+      if (ok) {
+        ASSERT_EQ(std::vector<unsigned>(reader.text().data(),
+                                        reader.text().data() + reader.text().size()),
+                  textforms_model::kept(*model, VORLASK5_NUMBER5_CAPACITY))
+            << text;
+        ASSERT_EQ(reader.text().over_long(), model->size() > VORLASK5_NUMBER5_CAPACITY);
+      }
+    }
+    {
+      textforms::WideTextReader reader(form);
+      reader.reset();
+      feed_in_pieces(reader, text, piece);
+      bool ok = reader.finish() == nullptr;
+      std::optional<textforms_model::Units> model = form == Form::raw ? textforms_model::utf8(text)
+                                                    : form == Form::codes
+                                                        ? textforms_model::codes(text, 65535)
+                                                        : textforms_model::escaped(text, true);
+      ASSERT_EQ(ok, model.has_value()) << "units, form " << int(form) << " [" << text << "]";
+      if (ok) {
+        ASSERT_EQ(std::vector<unsigned>(reader.text().data(),
+                                        reader.text().data() + reader.text().size()),
+                  textforms_model::kept(*model, VORLASK5_NUMBER3_CAPACITY))
+            << text;
+        ASSERT_EQ(reader.text().over_long(), model->size() > VORLASK5_NUMBER3_CAPACITY);
       }
     }
   }
@@ -302,7 +303,7 @@ TEST(CodeReader, AgainstModelOnRandomForms) {
     }
     std::int64_t got = 0;
     std::int64_t want = 0;
-    CodeStatus model = model_code(text, want);
+    CodeStatus model = textforms_model::code(text, want);
     ASSERT_EQ(read_code(text, got, rng() % 3), model) << text;
     if (model == CodeStatus::ok) {
       ASSERT_EQ(got, want) << text;
