@@ -9,6 +9,12 @@ out=${VORLASK5_BUILD:-$root/build}
 
 cmake -S "$root" -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/native"
+# The SQL extensions: SQLite loads sqlite/vorlask5.so from the build itself;
+# PostgreSQL's CREATE EXTENSION needs it in the server's directories.
+pg_sudo=""
+if [ "$(id -u)" != 0 ]; then pg_sudo="sudo"; fi
+$pg_sudo "$root/postgresql/install.sh" /usr/lib/postgresql/15/bin/pg_config \
+  "$out/native/postgresql/vorlask5.so"
 cmake -S "$root" -B "$out/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine" >/dev/null
 cmake --build "$out/win32"
@@ -19,7 +25,10 @@ echo "vorlask5 number5 12345     -> $code"
 echo "vorlask5 desnumber5 $code -> $("$tool" desnumber5 "$code")"
 echo "vorlask5 number3 €         -> $("$tool" number3 €)"
 echo "vorlask5 desnumber5 --codes -1 -> $("$tool" desnumber5 --codes -1)"
+echo "sqlite3 vorlask5_desnumber5 -> $(sqlite3 :memory: -cmd ".load $out/native/sqlite/vorlask5" \
+  "SELECT CAST(vorlask5_desnumber5(49050051052053) AS TEXT)")"
 echo
 echo "command:    $tool"
 echo "libraries:  $out/native/libvorlask5.a, $out/native/libvorlask5.so"
 echo "32-bit DLL: $out/win32/bin/Vorlask5.dll"
+echo "SQLite:     .load $out/native/sqlite/vorlask5   PostgreSQL: CREATE EXTENSION vorlask5;"

@@ -3,8 +3,9 @@
 # temporary folder, listening only on a Unix socket there, and pg_regress
 # over sql/*.sql against expected/*.out. The server is stopped and the folder
 # removed however the test ends. As root (CI), the server runs as the
-# unprivileged user postgres, and the built extension is installed into the
-# server's directories first; otherwise the installed copy must be this build.
+# unprivileged user postgres. The built extension is installed into the
+# server's directories first unless it is there already (as root, or with
+# sudo that asks no password; otherwise the test says how).
 #   run.sh PG_CONFIG MODULE SQL_EXPECTED
 set -euo pipefail
 pg_config=$1
@@ -26,6 +27,8 @@ installed() { # whether the server's copy is this build
 if ! installed; then
   if [ -w "$libdir" ] && [ -w "$extdir" ]; then
     "$src/install.sh" "$pg_config" "$module"
+  elif sudo -n true 2>/dev/null; then
+    sudo -n "$src/install.sh" "$pg_config" "$module"
   else
     echo "the server's copy of the extension is not this build; install it (as root):"
     echo "  $src/install.sh $pg_config $module"
