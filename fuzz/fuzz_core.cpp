@@ -2,7 +2,6 @@
 // every result must equal the literal model's.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "model.h"
@@ -19,7 +18,9 @@ void check(bool ok) {
 
 std::int64_t read_code(const std::uint8_t *data, std::size_t size) {
   std::uint64_t v = 0;
-  std::memcpy(&v, data, size < 8 ? size : 8);
+  for (std::size_t i = 0; i < size && i < 8; ++i) {
+    v |= std::uint64_t{data[i]} << (8 * i);
+  }
   return static_cast<std::int64_t>(v);
 }
 
@@ -41,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   case 1: {
     std::size_t n = size / 2 < 8 ? size / 2 : 8;
     std::vector<std::uint16_t> units(n);
-    std::memcpy(units.data(), data, n * 2);
+    for (std::size_t i = 0; i < n; ++i) { // no memcpy: units.data() is null when n is 0
+      units[i] = static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    }
     check(vorlask5_number3(units.data(), n) ==
           model::number3(std::vector<unsigned>(units.begin(), units.end())));
     break;

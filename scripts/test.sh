@@ -39,14 +39,23 @@ configure "$out/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RE
 cmake --build "$out/sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$out/sanitize" -j "$jobs" --output-on-failure
 
-step "fuzzing the core against the model for ${fuzz_seconds}s"
+step "fuzzing the core and the command's text forms, ${fuzz_seconds}s in all"
 configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER=clang -DVORLASK5_FUZZ=ON -DVORLASK5_BENCH=OFF
-cmake --build "$out/fuzz" -j "$jobs" --target fuzz_core
-mkdir -p "$out/fuzz/corpus"
-"$out/fuzz/fuzz/fuzz_core" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-  "$out/fuzz/corpus" 2>"$out/fuzz/fuzz.log" || { tail -40 "$out/fuzz/fuzz.log"; exit 1; }
-grep -E 'stat::number_of_executed_units' "$out/fuzz/fuzz.log"
+cmake --build "$out/fuzz" -j "$jobs" --target fuzz_core fuzz_textforms
+# Half the time each. A finding (a nonzero exit, a crash file) fails the step;
+# the harness alone reaches 130 edges, so more shows the library is seen too.
+for target in fuzz_core fuzz_textforms; do
+  dir=$out/fuzz/$target.run
+  rm -rf "$dir/findings" && mkdir -p "$dir/corpus" "$dir/findings"
+  "$out/fuzz/fuzz/$target" -max_total_time=$((fuzz_seconds > 1 ? fuzz_seconds / 2 : 1)) \
+    -print_final_stats=1 -artifact_prefix="$dir/findings/" "$dir/corpus" 2>"$dir/fuzz.log" ||
+    { tail -40 "$dir/fuzz.log"; exit 1; }
+  [ -z "$(ls -A "$dir/findings")" ] || { echo "$target findings: $(ls "$dir/findings")"; exit 1; }
+  cov=$(grep -oE 'cov: [0-9]+' "$dir/fuzz.log" | tail -1 | grep -oE '[0-9]+$')
+  echo "$target: $(grep -oE 'number_of_executed_units: *[0-9]+' "$dir/fuzz.log"), edge coverage ${cov:-?}"
+  [ "${cov:-0}" -gt 130 ] || { echo "$target: edge coverage no more than the harness alone"; exit 1; }
+done
 
 step "32-bit Vorlask5.dll under Wine"
 configure "$out/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
