@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The SQLite extension in the sqlite3 shell: the documented cases, values and
 # errors, UTF-16 databases (outputs against the checked-in .out files),
-# loading by load_extension(), and round trips over generated tables.
+# loading by load_extension(), TEXT codes against a model, and round trips
+# over generated tables.
 #   run.sh SQLITE3 MODULE SQL_EXPECTED
 set -euo pipefail
 shell=$1
@@ -43,6 +44,17 @@ if [ "$out" = $'\n49050051052053 \n49050051052053' ]; then
   echo "ok: load_extension"
 else
   echo "FAILED: load_extension gave: $out"
+  failed=1
+fi
+
+# TEXT codes: random near-decimal texts against a slow model of exact
+# decimal reading.
+"$expected" decimals 20000 3 "$tmp/decimals.expected" >"$tmp/decimals.sql"
+run <"$tmp/decimals.sql" >"$tmp/decimals.out"
+if diff "$tmp/decimals.expected" "$tmp/decimals.out" | head -20; [ "${PIPESTATUS[0]}" = 0 ]; then
+  echo "ok: decimals"
+else
+  echo "FAILED: decimals (expected < > got; the statements are numbered by line)"
   failed=1
 fi
 

@@ -9,12 +9,19 @@
 //        units as UTF-8 (NULL when a lone surrogate is in them).
 // sqlite writes INSERT statements (blobs as X'..'), tsv lines for COPY
 // (bytes as hex, NULL as \N).
+//
+//   sql_expected decimals ROWS SEED EXPECTED
+//
+// decimals: one statement a line, vorlask5_desnumber3_units of a random
+//           near-decimal TEXT code, and in EXPECTED what the sqlite3 shell
+//           prints for it, from a slow model of exact decimal reading.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -206,17 +213,127 @@ void texts(long rows) {
   }
 }
 
+// Reads s as an exact decimal the slow way: its digits as a string, shifted
+// by the exponent. Returns the code, or sets what is wrong.
+std::int64_t model_decimal(const std::string &s, std::string &error) {
+  static const std::regex form(R"(([+-]?)([0-9]*)(\.([0-9]*))?([eE]([+-]?)([0-9]+))?)");
+  std::smatch m;
+  if (!std::regex_match(s, m, form) || m[2].length() + m[4].length() == 0) {
+    error = "TEXT code is not a number";
+    return 0;
+  }
+  std::string digits = m[2].str() + m[4].str();
+  std::string e = m[7].str();
+  while (e.size() > 1 && e[0] == '0') {
+    e.erase(0, 1);
+  }
+  long exponent = e.empty() ? 0 : e.size() > 7 ? 10000000 : std::stol(e);
+  long scale = (m[6].str() == "-" ? -exponent : exponent) - static_cast<long>(m[4].length());
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty()) {
+    return 0;
+  }
+  for (; scale < 0; ++scale) {
+    if (digits.back() != '0') {
+      error = "TEXT code is not a whole number";
+      return 0;
+    }
+    digits.pop_back();
+  }
+  if (static_cast<long>(digits.size()) + scale > 19) {
+    error = "TEXT code is out of the 64-bit range";
+    return 0;
+  }
+  digits.append(static_cast<std::size_t>(scale), '0');
+  bool negative = m[1].str() == "-";
+  std::string limit = negative ? "9223372036854775808" : "9223372036854775807";
+  if (digits.size() == 19 && digits > limit) {
+    error = "TEXT code is out of the 64-bit range";
+    return 0;
+  }
+  std::uint64_t a = std::stoull(digits);
+  return negative ? static_cast<std::int64_t>(0 - a) : static_cast<std::int64_t>(a);
+}
+
+std::string random_decimal() {
+  static const char alphabet[] = "0123456789000009.eE+- x";
+  static const char *edges[] = {"9223372036854775807",
+                                "9223372036854775808",
+                                "-9223372036854775808",
+                                "-9223372036854775809",
+                                "18446744073709551616",
+                                "1e18",
+                                "1e19",
+                                "0.5",
+                                "000"};
+  std::string s;
+  if (below(4) == 0) {
+    s = edges[below(sizeof edges / sizeof edges[0])];
+  } else if (below(2) == 0) { // a well-formed one: sign, digits, point, exponent
+    s = below(3) == 0 ? "-" : below(5) == 0 ? "+" : "";
+    for (unsigned n = below(21); n > 0; --n) {
+      s += static_cast<char>('0' + below(10));
+    }
+    if (below(2) == 0) {
+      s += '.';
+      for (unsigned n = below(6); n > 0; --n) {
+        s += below(2) ? '0' : static_cast<char>('0' + below(10));
+      }
+    }
+    if (below(2) == 0) {
+      s += below(2) ? "e" : "E";
+      s += below(3) == 0 ? "-" : below(3) == 0 ? "+" : "";
+      s += std::to_string(below(25));
+    }
+  } else {
+    for (unsigned n = below(12); n > 0; --n) {
+      s += alphabet[below(sizeof alphabet - 1)];
+    }
+  }
+  if (below(8) == 0) { // a cut or a stray character somewhere
+    s.insert(below(static_cast<unsigned>(s.size()) + 1), 1, alphabet[below(sizeof alphabet - 1)]);
+  }
+  return s;
+}
+
+void decimals(long rows, const char *expected_path) {
+  std::FILE *expected = std::fopen(expected_path, "w");
+  if (!expected) {
+    std::perror(expected_path);
+    std::exit(1);
+  }
+  for (long i = 0; i < rows; ++i) {
+    std::string s = random_decimal();
+    std::printf("SELECT vorlask5_desnumber3_units('%s');\n", s.c_str());
+    std::string error;
+    std::int64_t code = model_decimal(s, error);
+    if (!error.empty()) {
+      std::fprintf(expected, "Runtime error near line %ld: vorlask5_desnumber3_units: %s\n", i + 1,
+                   error.c_str());
+    } else {
+      std::vector<std::uint16_t> units(VORLASK5_DESNUMBER3_MAX);
+      units.resize(vorlask5_desnumber3(code, units.data()));
+      std::fprintf(expected, "%s\n", list(units).c_str());
+    }
+  }
+  std::fclose(expected);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 5 || (std::strcmp(argv[1], "codes") != 0 && std::strcmp(argv[1], "texts") != 0)) {
-    std::fprintf(stderr, "usage: sql_expected codes|texts ROWS SEED sqlite|tsv\n");
+  if (argc != 5 || (std::strcmp(argv[1], "codes") != 0 && std::strcmp(argv[1], "texts") != 0 &&
+                    std::strcmp(argv[1], "decimals") != 0)) {
+    std::fprintf(stderr, "usage: sql_expected codes|texts ROWS SEED sqlite|tsv\n"
+                         "       sql_expected decimals ROWS SEED EXPECTED\n");
     return 2;
   }
   long rows = std::strtol(argv[2], nullptr, 10);
   rng.seed(std::strtoull(argv[3], nullptr, 10));
   sqlite_format = std::strcmp(argv[4], "sqlite") == 0;
-  if (std::strcmp(argv[1], "codes") == 0) {
+  if (std::strcmp(argv[1], "decimals") == 0) {
+    decimals(rows, argv[4]);
+  } else if (std::strcmp(argv[1], "codes") == 0) {
     codes(rows);
   } else {
     texts(rows);
