@@ -1,0 +1,43 @@
+#!/bin/sh
+# vorlask5.exe under Wine: operands, a stream with CRLF lines, the forms,
+# and errors; bytes must come out unchanged (no CR added to a line end).
+# usage: wine_test.sh WINE-RUNNER PATH-TO-vorlask5.exe
+runner=$1
+exe=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+passed=0
+
+# check NAME EXPECTED-STDOUT-AS-OD EXPECTED-STATUS STDERR-PATTERN STDIN ARGS...:
+# stdout compared byte for byte (as od -An -c prints it, blanks squeezed).
+check() {
+  name=$1 want_out=$2 want_status=$3 want_err=$4 input=$5
+  shift 5
+  printf '%b' "$input" | sh "$runner" "$exe" "$@" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  out=$(od -An -c "$tmp/out" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//')
+  if [ "$out" != "$want_out" ] || [ "$status" != "$want_status" ] ||
+     { [ -n "$want_err" ] && ! grep -q -- "$want_err" "$tmp/err"; }; then
+    printf 'FAIL %s: status %s, stdout [%s], stderr [%s]\n' "$name" "$status" "$out" "$(cat "$tmp/err")"
+    printf '     wanted status %s, stdout [%s], stderr with [%s]\n' "$want_status" "$want_out" "$want_err"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+
+check "number5 operand" '4 9 0 5 0 0 5 1 0 5 2 0 5 3 \n' 0 "" "" number5 12345
+check "desnumber5 operand" '1 2 3 4 5 \n' 0 "" "" desnumber5 49050051052053
+check "desnumber3 --codes" '6 5 5 3 0 , 5 \n' 0 "" "" desnumber3 --codes -65
+check "decimal form" 'A B \n' 0 "" "" desnumber5 6.5066E4
+check "escape form" 'A \ n \n' 0 "" "" desnumber5 --escape 65010
+check "bytes unchanged, raw" '001 377 \n' 0 "" "" desnumber5 1255
+check "CRLF stream" '6 5 0 6 6 \n 6 5 \n' 0 "" 'AB\r\nA\r\n' number5
+check "stream with a bad line" 'A \n \n B \n' 1 "1 of 3 lines were bad" '65\nx\n66\n' desnumber5
+check "line break in a stream" '\n A \n' 1 "line 1: the text holds a line break" '10\n65\n' desnumber5
+check "over-long operand" '0 \n' 0 "longer than 5" "" number5 123456
+check "unknown option" '' 2 "unknown option" "" number5 --fast
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
