@@ -134,6 +134,151 @@ void BM_desnumber3_model(benchmark::State &state) {
   }
 }
 
+// Realistic mixes, where mispredicted branches cost most. Long enough that
+// the branch predictor cannot learn the sequence; each call takes the next.
+constexpr std::size_t kMixed = 1 << 16;
+
+// Texts of random lengths, 1 to the capacity, of random characters.
+template <typename Unit> std::vector<std::vector<Unit>> mixed_texts(std::size_t capacity) {
+  std::mt19937_64 rng(3);
+  std::vector<std::vector<Unit>> texts(kMixed);
+  for (auto &t : texts) {
+    t.resize(1 + rng() % capacity);
+    for (auto &c : t) {
+      c = static_cast<Unit>(rng());
+    }
+  }
+  return texts;
+}
+
+// The same texts one after another in one buffer, as a caller would keep
+// them, so that the core's calls are not timed on scattered memory.
+template <typename Unit> struct Packed {
+  explicit Packed(const std::vector<std::vector<Unit>> &texts) {
+    for (const auto &t : texts) {
+      start.push_back(data.size());
+      length.push_back(t.size());
+      data.insert(data.end(), t.begin(), t.end());
+    }
+  }
+  const Unit *text(std::size_t k) const { return data.data() + start[k]; }
+  std::vector<Unit> data;
+  std::vector<std::size_t> start, length;
+};
+
+// The general path's inputs: negative codes of 1 to 19 digits and positive
+// ones of 16 to 19, in equal shares, lengths uniform.
+std::vector<std::int64_t> general_codes() {
+  std::mt19937_64 rng(4);
+  std::vector<std::int64_t> v(kMixed);
+  for (auto &c : v) {
+    bool negative = rng() % 2 == 0;
+    auto digits = static_cast<unsigned>(negative ? 1 + rng() % 19 : 16 + rng() % 4);
+    std::uint64_t low = 1;
+    for (unsigned i = 1; i < digits; ++i) {
+      low *= 10;
+    }
+    std::uint64_t high = digits == 19 ? 9223372036854775807u : 10 * low - 1;
+    c = static_cast<std::int64_t>(low + rng() % (high - low + 1));
+    c = negative ? -c : c;
+  }
+  return v;
+}
+
+// mix 0: the codes of texts of random lengths; 1: random general codes.
+std::vector<std::int64_t> mixed_codes(std::int64_t mix, bool bytes) {
+  if (mix == 1) {
+    return general_codes();
+  }
+  std::vector<std::int64_t> v;
+  if (bytes) {
+    for (auto &t : mixed_texts<unsigned char>(VORLASK5_NUMBER5_CAPACITY)) {
+      v.push_back(vorlask5_number5(t.data(), t.size()));
+    }
+  } else {
+    for (auto &t : mixed_texts<std::uint16_t>(VORLASK5_NUMBER3_CAPACITY)) {
+      v.push_back(vorlask5_number3(t.data(), t.size()));
+    }
+  }
+  return v;
+}
+
+void BM_number5_mixed(benchmark::State &state) {
+  Packed<unsigned char> texts(mixed_texts<unsigned char>(VORLASK5_NUMBER5_CAPACITY));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::size_t k = i++ % kMixed;
+    benchmark::DoNotOptimize(vorlask5_number5(texts.text(k), texts.length[k]));
+  }
+}
+
+void BM_number5_mixed_model(benchmark::State &state) {
+  std::vector<std::vector<unsigned>> c;
+  for (auto &t : mixed_texts<unsigned char>(VORLASK5_NUMBER5_CAPACITY)) {
+    c.push_back(as_codes(t));
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(model::number5(c[i++ % kMixed]));
+  }
+}
+
+void BM_number3_mixed(benchmark::State &state) {
+  Packed<std::uint16_t> texts(mixed_texts<std::uint16_t>(VORLASK5_NUMBER3_CAPACITY));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::size_t k = i++ % kMixed;
+    benchmark::DoNotOptimize(vorlask5_number3(texts.text(k), texts.length[k]));
+  }
+}
+
+void BM_number3_mixed_model(benchmark::State &state) {
+  std::vector<std::vector<unsigned>> c;
+  for (auto &t : mixed_texts<std::uint16_t>(VORLASK5_NUMBER3_CAPACITY)) {
+    c.push_back(as_codes(t));
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(model::number3(c[i++ % kMixed]));
+  }
+}
+
+void BM_desnumber5_mixed(benchmark::State &state) {
+  auto v = mixed_codes(state.range(0), true);
+  unsigned char out[VORLASK5_DESNUMBER5_MAX];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vorlask5_desnumber5(v[i++ % kMixed], out));
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_desnumber5_mixed_model(benchmark::State &state) {
+  auto v = mixed_codes(state.range(0), true);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(model::desnumber5(v[i++ % kMixed]));
+  }
+}
+
+void BM_desnumber3_mixed(benchmark::State &state) {
+  auto v = mixed_codes(state.range(0), false);
+  std::uint16_t out[VORLASK5_DESNUMBER3_MAX];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vorlask5_desnumber3(v[i++ % kMixed], out));
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_desnumber3_mixed_model(benchmark::State &state) {
+  auto v = mixed_codes(state.range(0), false);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(model::desnumber3(v[i++ % kMixed]));
+  }
+}
+
 // {digits, negative}: 15-digit codes (what the encoders make), negative ones
 // and 19-digit ones (the literal path through the zero-mask text).
 #define CODE_ARGS ArgNames({"digits", "negative"})->Args({15, 0})->Args({15, 1})->Args({19, 0})
@@ -146,6 +291,15 @@ BENCHMARK(BM_desnumber5)->CODE_ARGS;
 BENCHMARK(BM_desnumber5_model)->CODE_ARGS;
 BENCHMARK(BM_desnumber3)->CODE_ARGS;
 BENCHMARK(BM_desnumber3_model)->CODE_ARGS;
+#define MIX_ARGS ArgName("mix")->Arg(0)->Arg(1)
+BENCHMARK(BM_number5_mixed);
+BENCHMARK(BM_number5_mixed_model);
+BENCHMARK(BM_number3_mixed);
+BENCHMARK(BM_number3_mixed_model);
+BENCHMARK(BM_desnumber5_mixed)->MIX_ARGS;
+BENCHMARK(BM_desnumber5_mixed_model)->MIX_ARGS;
+BENCHMARK(BM_desnumber3_mixed)->MIX_ARGS;
+BENCHMARK(BM_desnumber3_mixed_model)->MIX_ARGS;
 
 } // namespace
 

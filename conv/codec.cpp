@@ -7,6 +7,7 @@
 // hold it against a model that does the text steps literally.
 #include "conv/codec.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "numtext/decimal.h"
@@ -14,20 +15,30 @@
 namespace vorlask5::conv {
 namespace {
 
+// The group arithmetic below is written out for these two widths.
+static_assert(ByteText::kGroupWidth == 3 && WideText::kGroupWidth == 5);
+
 // Base of one digit group: 1000 for three digits, 100000 for five.
-template <typename Kind>
-constexpr std::uint64_t kGroupBase = Kind::kGroupWidth == 3 ? 1000u : 100000u;
+template <typename Kind> constexpr std::uint64_t kGroupBase = numtext::pow10(Kind::kGroupWidth);
 
 // Low bits of a group value that make one character (group values wrap).
 template <typename Kind>
 constexpr std::uint64_t kUnitMask = sizeof(typename Kind::Unit) == 1 ? 0xFFu : 0xFFFFu;
 
-// Largest code whose compact text is its plain digits.
-constexpr std::int64_t kPlainMax = 999999999999999;
+// Largest code that takes the short path.
+constexpr auto kPlainMax = static_cast<std::int64_t>(numtext::kPlainMax);
 
-// Groups a digit text can have, most significant first: 7 of three digits
-// (21, the longest), 5 of five (25).
-template <typename Kind> constexpr std::size_t kSplitGroups = Kind::kGroupWidth == 3 ? 7 : 5;
+// Pieces of the longest digit text (the longest compact text rounded up to
+// whole groups, after a minus sign): the first one, of width - 1 digits, and
+// whole ones after it. 7 of three digits, 5 of five; either covers any
+// 64-bit value, so it is also what the split of one holds.
+template <typename Kind>
+constexpr std::size_t kSplitGroups = ((numtext::kCompactTextMax + Kind::kGroupWidth - 1) /
+                                          Kind::kGroupWidth * Kind::kGroupWidth -
+                                      (Kind::kGroupWidth - 1)) /
+                                         Kind::kGroupWidth
+                                     + 1;
+static_assert(kSplitGroups<ByteText> == 7 && kSplitGroups<WideText> == 5);
 
 // Writes the base-10^width digits of x into g[kSplitGroups]. Cuts at 10^9
 // (10^10) first so that the divisions do not chain.
@@ -55,7 +66,7 @@ template <typename Kind> void split(std::uint64_t x, std::uint32_t *g) {
   }
 }
 
-// Returns how many width-digit groups the digits of x < 10^15 fill.
+// Returns how many width-digit groups the digits of x <= kPlainMax fill.
 template <typename Kind> std::size_t group_count(std::uint64_t x) {
   if constexpr (Kind::kGroupWidth == 3) {
     return std::size_t{1} + (x >= 1000u) + (x >= 1000000u) + (x >= 1000000000u) +
@@ -69,42 +80,33 @@ template <typename Kind> typename Kind::Unit unit(std::uint64_t group_value) {
   return static_cast<typename Kind::Unit>(group_value & kUnitMask<Kind>);
 }
 
-// Writes the groups of x < 10^15, most significant first; returns their
-// count. One 64-bit division, then 32-bit arithmetic on the two halves, and
-// the groups go straight to their places: the last one to out[n - 1].
+// Writes the groups of x <= kPlainMax, most significant first; returns their
+// count. One 64-bit division, then 32-bit arithmetic on the two halves. Every
+// group is stored, with no branch on the count, which mixed inputs would
+// mispredict: the group j places from the bottom goes to out[n - 1 - j], and
+// the zero groups above the top one all go to out[0] before the top one does.
 template <typename Kind> std::size_t decode_plain(std::uint64_t x, typename Kind::Unit *out) {
+  constexpr std::size_t groups = Kind::kGroupWidth == 3 ? 5 : 3;
+  static_assert(groups * Kind::kGroupWidth == numtext::kCompactDigits);
   const std::size_t n = group_count<Kind>(x);
+  std::uint32_t g[groups];
   if constexpr (Kind::kGroupWidth == 3) {
     auto high = static_cast<std::uint32_t>(x / 1000000000u);
     auto low = static_cast<std::uint32_t>(x % 1000000000u);
-    switch (n) {
-    case 5:
-      out[n - 5] = unit<Kind>(high / 1000);
-      [[fallthrough]];
-    case 4:
-      out[n - 4] = unit<Kind>(high % 1000);
-      [[fallthrough]];
-    case 3:
-      out[n - 3] = unit<Kind>(low / 1000000);
-      [[fallthrough]];
-    case 2:
-      out[n - 2] = unit<Kind>(low / 1000 % 1000);
-      [[fallthrough]];
-    default:
-      out[n - 1] = unit<Kind>(low % 1000);
-    }
+    g[0] = high / 1000;
+    g[1] = high % 1000;
+    g[2] = low / 1000000;
+    g[3] = low / 1000 % 1000;
+    g[4] = low % 1000;
   } else {
     std::uint64_t low = x % 10000000000u;
-    switch (n) {
-    case 3:
-      out[n - 3] = unit<Kind>(x / 10000000000u);
-      [[fallthrough]];
-    case 2:
-      out[n - 2] = unit<Kind>(low / 100000);
-      [[fallthrough]];
-    default:
-      out[n - 1] = unit<Kind>(low % 100000);
-    }
+    g[0] = static_cast<std::uint32_t>(x / 10000000000u);
+    g[1] = static_cast<std::uint32_t>(low / 100000);
+    g[2] = static_cast<std::uint32_t>(low % 100000);
+  }
+  for (std::size_t j = 0; j < groups; ++j) {
+    std::size_t at = n + j >= groups ? n + j - groups : 0;
+    out[at] = unit<Kind>(g[j]);
   }
   return n;
 }
@@ -118,13 +120,22 @@ static_assert((numtext::kZeroMaskTextMax + WideText::kGroupWidth - 1) / WideText
 static_assert((numtext::kCompactTextMax + 1 + ByteText::kGroupWidth - 1) / ByteText::kGroupWidth ==
               ByteText::kDecodedMax);
 
-// Weight of each position of a text of n characters: kWeights[n - 1 - i]
-// for the character at i.
+// Weight of the character at i in a text of n characters:
+// kWeights[n][i] = base^(n - 1 - i), and 0 past the text's end.
 template <typename Kind>
-constexpr std::uint64_t kWeights[5] = {
-    1, kGroupBase<Kind>, kGroupBase<Kind> *kGroupBase<Kind>,
-    kGroupBase<Kind> *kGroupBase<Kind> *kGroupBase<Kind>,
-    kGroupBase<Kind> *kGroupBase<Kind> *kGroupBase<Kind> *kGroupBase<Kind>};
+constexpr auto kWeights = [] {
+  struct Table {
+    std::uint64_t w[Kind::kCapacity + 1][Kind::kCapacity];
+  } t{};
+  for (std::size_t n = 1; n <= Kind::kCapacity; ++n) {
+    std::uint64_t w = 1;
+    for (std::size_t i = n; i-- > 0;) {
+      t.w[n][i] = w;
+      w *= kGroupBase<Kind>;
+    }
+  }
+  return t;
+}();
 
 } // namespace
 
@@ -140,9 +151,12 @@ template <typename Kind> std::int64_t encode(const typename Kind::Unit *text, st
   if (length == 0) {
     return VORLASK5_EMPTY_CODE;
   }
+  // Every position is summed, with no branch on the length, which mixed
+  // inputs would mispredict: one past the end reads the last character
+  // again, with weight 0.
   std::uint64_t code = 0;
-  for (std::size_t i = 0; i < length; ++i) { // independent products, no chain
-    code += text[i] * kWeights<Kind>[length - 1 - i];
+  for (std::size_t i = 0; i < Kind::kCapacity; ++i) { // independent products, no chain
+    code += text[std::min(i, length - 1)] * kWeights<Kind>.w[length][i];
   }
   return static_cast<std::int64_t>(code);
 }
@@ -157,38 +171,88 @@ template <typename Kind> std::int64_t encode(const typename Kind::Unit *text, st
 // A / 10^r, and the first piece is the digit above them.
 // -12345, three-digit groups: R = "-012345", L = 6, f = 2, r = 1, m = 1:
 // the pieces read "-01" (which adds nothing), "234" and "5".
+// Signs, digit counts and piece counts mix in real input, so the pieces are
+// written with no branch on them.
+
+// Writes the pieces given the base-10^width digits g of A / 10^r (most
+// significant first, zeros above the first piece), their count m below the
+// first piece, and the last piece; returns the text's length.
+template <typename Kind, std::size_t G>
+std::size_t write_pieces(std::uint32_t (&g)[G], std::size_t m, bool negative, std::uint64_t last,
+                         bool has_last, typename Kind::Unit *out) {
+  assert(m < G);
+  const std::size_t top = G - 1 - m;
+  // A first piece such as "-01" reads as -1 and adds nothing.
+  const std::size_t lead = (negative & (g[top] == 1)) ^ 1u;
+  const std::size_t n = lead + m + has_last;
+  const std::uint32_t minus = 0u - static_cast<std::uint32_t>(negative);
+  g[top] = (g[top] ^ minus) - minus; // after a minus sign the first piece is negated
+  // As in decode_plain: the zero groups above the first piece, and the first
+  // piece itself when it adds nothing, land on out[0] before the character
+  // that belongs there.
+  const auto shift = static_cast<std::ptrdiff_t>(lead) - static_cast<std::ptrdiff_t>(top) - 1;
+  for (std::size_t j = 0; j < G; ++j) {
+    out[std::max<std::ptrdiff_t>(shift + static_cast<std::ptrdiff_t>(j), 0)] = unit<Kind>(g[j]);
+  }
+  out[n - 1] = unit<Kind>(numtext::detail::pick(has_last, last, g[G - 1]));
+  assert(n >= 1 && n <= Kind::kDecodedMax);
+  return n;
+}
+
+// A negative code of at most 15 digits: L is the sign and A's n digits
+// rounded up to whole groups, so r = 1 and m + 1 = ceil((n + 1) / width).
+template <typename Kind>
+std::size_t decode_negative_plain(std::uint64_t a, typename Kind::Unit *out) {
+  const std::uint64_t rest = a / 10;
+  std::size_t m;
+  std::uint32_t g[kSplitGroups<Kind> - 1];
+  if constexpr (Kind::kGroupWidth == 3) {
+    m = std::size_t{0} + (a >= 100u) + (a >= 100000u) + (a >= 100000000u) + (a >= 100000000000u) +
+        (a >= 100000000000000u);
+    auto high = static_cast<std::uint32_t>(rest / 1000000000u);
+    auto low = static_cast<std::uint32_t>(rest % 1000000000u);
+    g[0] = 0;
+    g[1] = high / 1000;
+    g[2] = high % 1000;
+    g[3] = low / 1000000;
+    g[4] = low / 1000 % 1000;
+    g[5] = low % 1000;
+  } else {
+    m = std::size_t{0} + (a >= 10000u) + (a >= 1000000000u) + (a >= 100000000000000u);
+    std::uint64_t low = rest % 10000000000u;
+    g[0] = 0;
+    g[1] = static_cast<std::uint32_t>(rest / 10000000000u);
+    g[2] = static_cast<std::uint32_t>(low / 100000);
+    g[3] = static_cast<std::uint32_t>(low % 100000);
+  }
+  return write_pieces<Kind>(g, m, true, a - rest * 10, true, out);
+}
+
 // Kept out of line, so that the common case pays nothing for it.
 template <typename Kind>
 [[gnu::noinline]] std::size_t decode_pieces(std::int64_t code, typename Kind::Unit *out) {
-  constexpr std::size_t width = Kind::kGroupWidth;
+  constexpr unsigned width = Kind::kGroupWidth;
   const bool negative = code < 0;
   const std::uint64_t a = numtext::working_magnitude(code);
-  const std::size_t d = numtext::compact_length(code);
-  const std::size_t mask = (d + width - 1) / width * width;
-  const std::size_t own = numtext::count_digits(a);
-  const std::size_t length = mask > own ? mask : own;
-  const std::size_t first = negative ? width - 1 : width;
-  const std::size_t r = (length - first) % width;
-  const std::size_t m = (length - first - r) / width;
-
-  assert(m < kSplitGroups<Kind>);
+  if (a <= numtext::kPlainMax) {
+    return decode_negative_plain<Kind>(a, out);
+  }
+  // 16 to 19 digits, the compact text in exponent form.
+  const unsigned own = numtext::count_digits(a);
+  const unsigned d = negative + numtext::compact_digits_length(a, own);
+  const unsigned mask = (d + width - 1) / width * width;
+  const unsigned length = mask > own ? mask : own;
+  const unsigned r = (length - (width - negative)) % width;
+  const unsigned m = (length - (width - negative)) / width;
+  std::uint64_t shifted[width]; // a / 10^r for each r, constant divisors
+  shifted[0] = a;
+  for (unsigned i = 1; i < width; ++i) {
+    shifted[i] = a / numtext::pow10(i);
+  }
+  const std::uint64_t rest = shifted[r];
   std::uint32_t g[kSplitGroups<Kind>];
-  const std::uint64_t rest = numtext::drop_digits(a, static_cast<unsigned>(r));
   split<Kind>(rest, g);
-  const std::size_t top = kSplitGroups<Kind> - 1 - m;
-  std::size_t n = 0;
-  std::uint64_t lead = negative ? 0u - static_cast<std::uint64_t>(g[top]) : g[top];
-  if (lead != static_cast<std::uint64_t>(-1)) { // a first piece such as "-01" adds nothing
-    out[n++] = unit<Kind>(lead);
-  }
-  for (std::size_t i = top + 1; i < kSplitGroups<Kind>; ++i) {
-    out[n++] = unit<Kind>(g[i]);
-  }
-  if (r > 0) {
-    out[n++] = unit<Kind>(a - rest * numtext::pow10(static_cast<unsigned>(r)));
-  }
-  assert(n >= 1 && n <= Kind::kDecodedMax);
-  return n;
+  return write_pieces<Kind>(g, m, negative, a - rest * numtext::pow10(r), r != 0, out);
 }
 
 template <typename Kind> std::size_t decode(std::int64_t code, typename Kind::Unit *out) {

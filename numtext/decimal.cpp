@@ -7,9 +7,6 @@
 namespace vorlask5::numtext {
 namespace {
 
-// Largest magnitude the compact text writes in plain digits.
-constexpr std::uint64_t kPlainMax = 999999999999999u;
-
 // Two digits at a time: "00" to "99".
 constexpr char kDigitPairs[201] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -75,14 +72,8 @@ void write_digits(std::uint64_t x, unsigned n, char *out) {
 }
 
 std::size_t compact_length(std::int64_t v) {
-  std::size_t sign = v < 0 ? 1 : 0;
   std::uint64_t a = working_magnitude(v);
-  if (a <= kPlainMax) {
-    return sign + count_digits(a);
-  }
-  ExponentForm f = exponent_form(a);
-  std::size_t point = f.mantissa_digits > 1 ? 1 : 0;
-  return sign + f.mantissa_digits + point + 2 + count_digits(f.exponent);
+  return (v < 0 ? 1u : 0u) + compact_digits_length(a, count_digits(a));
 }
 
 std::size_t compact_text(std::int64_t v, char *out) {

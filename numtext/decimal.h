@@ -20,6 +20,11 @@ inline constexpr std::size_t kZeroMaskTextMax = kMaskMax + 1;
 // Significant digits of the compact text, and of the working magnitude.
 inline constexpr unsigned kCompactDigits = 15;
 inline constexpr unsigned kWorkingDigits = 18;
+// Largest magnitude whose compact text is its plain digits (kCompactDigits
+// nines); from 10^15 on the text takes the exponent form. It is also the
+// largest code number an encoder makes from plain digits, so the decoders'
+// short path ends here too.
+inline constexpr std::uint64_t kPlainMax = 999999999999999u;
 
 namespace detail {
 inline constexpr std::uint64_t kPow10[20] = {
@@ -44,12 +49,19 @@ inline constexpr std::uint64_t kPow10[20] = {
     1000000000000000000u,
     10000000000000000000u,
 };
+// Returns c ? x : y by masks: compilers turn the plain ternary into a
+// branch, which inputs of mixed lengths mispredict.
+inline std::uint64_t pick(bool c, std::uint64_t x, std::uint64_t y) {
+  std::uint64_t m = 0u - static_cast<std::uint64_t>(c);
+  return (x & m) | (y & ~m);
+}
 } // namespace detail
 
-// The small helpers are inline: the decoders call them on every code.
+// The small helpers are inline: the decoders' general path (negative codes
+// and codes of 16 digits or more) calls them on every code it takes.
 
 // Returns 10^n; requires n <= 19.
-inline std::uint64_t pow10(unsigned n) {
+constexpr std::uint64_t pow10(unsigned n) {
   assert(n < 20);
   return detail::kPow10[n];
 }
@@ -87,15 +99,39 @@ inline unsigned count_digits(std::uint64_t x) {
 inline std::uint64_t working_magnitude(std::int64_t v) {
   // Unsigned negation also covers -9223372036854775808.
   std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  if (a < detail::kPow10[kWorkingDigits]) {
-    return a;
-  }
+  // Both candidates are worked out and one is picked, as digit counts mix.
   std::uint64_t q = a / 10;
-  std::uint64_t r = a % 10;
-  if (r > 5 || (r == 5 && q % 2 == 1)) {
-    ++q;
+  auto r = static_cast<unsigned>(a % 10);
+  std::uint64_t rounded = (q + ((r > 5) | ((r == 5) & q))) * 10;
+  return detail::pick(a < detail::kPow10[kWorkingDigits], a, rounded);
+}
+
+// Returns the length of the compact text of a working magnitude a of
+// n == count_digits(a) digits, without a sign: n up to kPlainMax, else the
+// length of the exponent form "d.ddd...E+ee" (the exponent has two digits,
+// 15 to 19). Both lengths are worked out and one is picked, as digit counts
+// mix.
+inline unsigned compact_digits_length(std::uint64_t a, unsigned n) {
+  // The first 16 digits (a has 16 to 19 when the exponent form is kept),
+  // with a constant divisor each.
+  const std::uint64_t leading[4] = {a, a / 10u, a / 100u, a / 1000u};
+  std::uint64_t sixteen = leading[(n > 16 ? n - 16 : 0) & 3];
+  std::uint64_t k = sixteen / 10;
+  auto next = static_cast<unsigned>(sixteen % 10);
+  k += (next > 5) | ((next == 5) & k); // only the 16th digit decides (ties to even)
+  // Trailing zeros of the 15-digit mantissa; 10^15 (fifteen nines rounded
+  // up) has 15 and keeps one digit, "1E+16".
+  // In plain range k is not needed; made odd, it ends the loop at once.
+  const bool plain = a <= kPlainMax;
+  std::uint64_t t = k | plain;
+  unsigned zeros = 0;
+  while (t % 10 == 0) {
+    t /= 10;
+    ++zeros;
   }
-  return q * 10;
+  unsigned kept = kCompactDigits - zeros + (zeros == kCompactDigits);
+  unsigned exponent_form = kept + (kept > 1) + 4; // point, "E+", two digits
+  return static_cast<unsigned>(detail::pick(plain, n, exponent_form));
 }
 
 // Writes exactly n digits of x at out, zeros in front; requires x < 10^n.
