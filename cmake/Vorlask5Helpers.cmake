@@ -7,15 +7,15 @@ function(vorlask5_warnings target)
   endif()
 endfunction()
 
-# vorlask5_add_test(NAME SOURCES src... [LIBS lib...] [ARGS arg...])
-# Builds a test program and registers it; in a cross build CTest runs it
-# through CMAKE_CROSSCOMPILING_EMULATOR (Wine), so both builds run alike.
+# vorlask5_add_test(NAME SOURCES src... [LIBS lib...])
+# Builds a native test program with the strict warnings and registers it.
+# The Windows test programs have their own helper in dll/tests/CMakeLists.txt.
 function(vorlask5_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   vorlask5_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
+  add_test(NAME ${name} COMMAND ${name})
 endfunction()
 
 # vorlask5_snippet(NAME OUT): OUT is the code block NAME of docs/callers.md.

@@ -10,8 +10,6 @@ inline constexpr std::uint16_t kFileVersion[4] = {1, 1, 4, 2};
 inline constexpr std::uint16_t kProductVersion[4] = {1, 1, 4, 2};
 inline constexpr std::uint16_t kLanguage = 0x040A; // Spanish, traditional sort
 inline constexpr std::uint16_t kCodePage = 0;
-inline constexpr std::uint16_t kResourceId = 1;
-inline constexpr std::uint16_t kResourceType = 16; // RT_VERSION
 
 // The fixed part. The structure version is 0x42, not the customary 0x10000
 // that resource compilers write, which is why the block is built here.
