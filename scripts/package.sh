@@ -10,6 +10,7 @@
 # and checks that each holds what it must. The version comes from version.h.
 #
 # usage: VORLASK5_MAKER_ADDRESS=https://... scripts/package.sh    a release
+#        scripts/package.sh --maker-address https://...          the same
 #        scripts/package.sh --dev                                a development build
 # A release states the maker's web address in the DLL's version resource, so
 # it is refused with the placeholder address; a development build may keep it.
@@ -26,7 +27,7 @@ while [ $# -gt 0 ]; do
   --dev) dev=1 ;;
   --maker-address) address=${2:?--maker-address needs a URL}; shift ;;
   --maker-address=*) address=${1#*=} ;;
-  -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "package.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
   shift
