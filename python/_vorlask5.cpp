@@ -256,12 +256,29 @@ PyArrayObject *codes_array(PyObject *obj, const char *function) {
 // surrogate stays a lone surrogate code point, so number3 gives the same
 // units back.
 PyObject *str_of_units(const std::uint16_t *units, std::size_t n) {
+  if (n == 1 && units[0] < 256) {
+    return PyUnicode_FromOrdinal(units[0]); // Python keeps these made
+  }
   bool surrogates = false;
+  std::uint16_t max = 0;
   for (std::size_t k = 0; k < n; ++k) {
     surrogates |= (units[k] & 0xF800u) == 0xD800u;
+    max = units[k] > max ? units[k] : max;
   }
   if (!surrogates) {
-    return PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, units, static_cast<Py_ssize_t>(n));
+    PyObject *s = PyUnicode_New(static_cast<Py_ssize_t>(n), max);
+    if (s == nullptr) {
+      return nullptr;
+    }
+    if (max < 256) {
+      Py_UCS1 *to = PyUnicode_1BYTE_DATA(s);
+      for (std::size_t k = 0; k < n; ++k) {
+        to[k] = static_cast<Py_UCS1>(units[k]);
+      }
+    } else {
+      std::memcpy(PyUnicode_2BYTE_DATA(s), units, n * sizeof(std::uint16_t));
+    }
+    return s;
   }
   Py_UCS4 points[VORLASK5_DESNUMBER3_MAX];
   std::size_t m = 0;
@@ -524,49 +541,47 @@ PyObject *encode_objects(PyObject *arg, bool wide) {
     shape = &n;
   }
   const Where w{function, ndim, shape, false};
-  const auto count = static_cast<std::size_t>(n);
-  const std::size_t kept = wide ? kUnitsKept : kBytesKept;
-  const std::size_t unit = wide ? sizeof(std::uint16_t) : 1;
-  auto *offsets = static_cast<std::int64_t *>(PyMem_RawMalloc((count + 1) * sizeof(std::int64_t)));
-  auto *data = static_cast<unsigned char *>(PyMem_RawMalloc(count * kept * unit + unit));
   PyArrayObject *out = reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(ndim, shape, NPY_INT64));
-  bool ok = offsets != nullptr && data != nullptr && out != nullptr;
-  if (ok) {
+  bool ok = out != nullptr;
+  // Reading the objects needs the GIL throughout; the texts go through the
+  // batch form a cache-sized chunk at a time, with no large copy.
+  constexpr npy_intp kChunk = 1024;
+  std::int64_t offsets[kChunk + 1];
+  std::uint16_t column[kChunk * kUnitsKept]; // also holds kChunk * kBytesKept bytes
+  static_assert(sizeof column >= kChunk * kBytesKept);
+  auto *bytes = reinterpret_cast<unsigned char *>(column);
+  for (npy_intp base = 0; ok && base < n; base += kChunk) {
+    const npy_intp m = n - base < kChunk ? n - base : kChunk;
     offsets[0] = 0;
     std::int64_t at = 0;
-    for (npy_intp i = 0; ok && i < n; ++i) {
-      PyObject *item = items[i];
+    for (npy_intp j = 0; j < m; ++j) {
+      PyObject *item = items[base + j];
       if (wide) {
         if (!PyUnicode_Check(item)) {
-          fail_at(PyExc_TypeError, w, i, "is of type %s, not str", Py_TYPE(item)->tp_name);
+          fail_at(PyExc_TypeError, w, base + j, "is of type %s, not str", Py_TYPE(item)->tp_name);
           ok = false;
           break;
         }
-        at += static_cast<std::int64_t>(
-            units_of_str(item, reinterpret_cast<std::uint16_t *>(data) + at, kept));
+        at += static_cast<std::int64_t>(units_of_str(item, column + at, kUnitsKept));
       } else {
-        const Py_ssize_t got = bytes_of(item, data + at, kept, w, i);
-        ok = got >= 0;
+        const Py_ssize_t got = bytes_of(item, bytes + at, kBytesKept, w, base + j);
+        if (got < 0) {
+          ok = false;
+          break;
+        }
         at += got;
       }
-      offsets[i + 1] = at;
+      offsets[j + 1] = at;
     }
     if (ok) {
-      auto *codes = static_cast<std::int64_t *>(PyArray_DATA(out));
-      Py_BEGIN_ALLOW_THREADS if (wide) {
-        vorlask5_number3_batch(offsets, reinterpret_cast<const std::uint16_t *>(data), count,
-                               codes);
+      auto *codes = static_cast<std::int64_t *>(PyArray_DATA(out)) + base;
+      if (wide) {
+        vorlask5_number3_batch(offsets, column, static_cast<std::size_t>(m), codes);
+      } else {
+        vorlask5_number5_batch(offsets, bytes, static_cast<std::size_t>(m), codes);
       }
-      else {
-        vorlask5_number5_batch(offsets, data, count, codes);
-      }
-      Py_END_ALLOW_THREADS
     }
-  } else if (!PyErr_Occurred()) {
-    PyErr_NoMemory();
   }
-  PyMem_RawFree(offsets);
-  PyMem_RawFree(data);
   Py_XDECREF(objects);
   Py_XDECREF(seq);
   if (!ok) {
