@@ -228,7 +228,7 @@ if cmp -s "$tmp/c5" "$tmp/c5b" && cmp -s "$tmp/c3" "$tmp/c3b" &&
 # still be running, within the memory limits, and is stopped.
 asan=0
 if grep -q __asan_init "$tool"; then asan=1; fi
-rss_max_kb=$((asan ? 131072 : 8192)) # sanitizers keep shadow memory
+rss_max_kb=$((asan ? 32768 : 8192)) # sanitizers keep shadow memory
 bounded() {
   local name=$1 want_out=$2 producer=$3
   shift 3
