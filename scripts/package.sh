@@ -3,7 +3,8 @@
 #   Vorlask5-VERSION-windows.zip          README.txt, the guide, LICENSE, CHANGELOG,
 #                                         include/Vorlask5.h, and in x86/
 #                                         and x64/ the stripped DLL, its MSVC and MinGW
-#                                         import libraries, the .def files, vorlask5.exe
+#                                         import libraries, the .def files, the stripped
+#                                         vorlask5.exe
 #   vorlask5-VERSION-linux-ARCH.tar.gz    README.txt and the installed tree: libraries,
 #                                         header, CMake and pkg-config files, the command,
 #                                         its manual
@@ -92,6 +93,9 @@ for bits in 32 64; do
   cp "$out/win$bits/bin/Vorlask5.dll" "$out/win$bits/bin/vorlask5.exe" \
     "$out/win$bits/lib/Vorlask5.lib" "$out/win$bits/lib/libVorlask5.dll.a" \
     "$root/dll/Vorlask5.def" "$stage/$dir/"
+  # The command ships without debug sections too (the DLL is stripped when built).
+  objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$out/win$bits/CMakeCache.txt")
+  "$objcopy" --strip-all "$stage/$dir/vorlask5.exe"
 done
 cp "$out/win32/lib/Vorlask5-x86-stdcall.def" "$stage/x86/"
 cp "$root/dll/include/Vorlask5.h" "$stage/include/"

@@ -101,9 +101,11 @@ for arch in x86 x64; do
   mkdir -p "$tmp/$arch"
   prefix=x86_64-w64-mingw32 pe=pei-x86-64
   [ "$arch" = x86 ] && prefix=i686-w64-mingw32 pe=pei-i386
-  sections=$("$prefix-objdump" -h "$dir/Vorlask5.dll")
-  grep -q "file format $pe" <<<"$sections" || fail "$arch/Vorlask5.dll is not $pe"
-  ! grep -q '\.debug_' <<<"$sections" || fail "$arch/Vorlask5.dll has debug sections"
+  for f in Vorlask5.dll vorlask5.exe; do
+    sections=$("$prefix-objdump" -h "$dir/$f")
+    grep -q "file format $pe" <<<"$sections" || fail "$arch/$f is not $pe"
+    ! grep -q '\.debug_' <<<"$sections" || fail "$arch/$f has debug sections"
+  done
 
   # MinGW: the guide's C example against include/ and libVorlask5.dll.a.
   if "$prefix-gcc" -O1 -I"$tree/include" -o "$tmp/$arch/example_c.exe" "$tmp/example.c" \
