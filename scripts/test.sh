@@ -30,6 +30,9 @@ step "formatting (clang-format)"
 step "native build and tests"
 configure "$out/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/native" -j "$jobs"
+# These include the SQL extensions against the sqlite3 shell and a throwaway
+# PostgreSQL cluster; that test first installs the built extension into the
+# server's directories (as root, as in CI, or with sudo -n).
 ctest --test-dir "$out/native" -j "$jobs" --output-on-failure
 
 step "sanitizers (ASan, UBSan), with assertions"
