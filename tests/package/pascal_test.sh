@@ -7,7 +7,7 @@
 set -eu
 arch=$1 work=$2 bin=$3 wine_run=$4 source=$5
 
-ppcx64=$(command -v ppcx64 || true)
+ppcx64=$(command -v ppcx64 || ls /usr/lib/x86_64-linux-gnu/fpc/*/ppcx64 2>/dev/null | tail -1 || true)
 [ -n "$ppcx64" ] || { echo "no ppcx64 (Debian package fp-compiler): skipped"; exit 77; }
 version=$("$ppcx64" -iV)
 src=/usr/share/fpcsrc/$version
