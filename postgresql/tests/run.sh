@@ -75,5 +75,6 @@ if ! "${as[@]}" env VORLASK5_DATA="$tmp" "$regress" --host="$tmp" --port=5432 \
   --bindir="$bindir" --inputdir="$tmp/in" --outputdir="$tmp/out" --dbname=vorlask5_regress \
   "${tests[@]}"; then
   cat "$tmp/out/regression.diffs" 2>/dev/null || true
+  echo "(in/expected/ is postgresql/expected/ of the source tree)"
   exit 1
 fi

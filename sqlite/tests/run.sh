@@ -47,6 +47,25 @@ else
   failed=1
 fi
 
+# Through the C API's sqlite3_load_extension, from Python's sqlite3 module.
+if /usr/bin/python3 -c 'import sqlite3; sqlite3.connect(":memory:").enable_load_extension' \
+  2>/dev/null; then
+  out=$(/usr/bin/python3 - "$module" <<'PY' 2>&1 || true
+import sqlite3, sys
+db = sqlite3.connect(":memory:")
+db.enable_load_extension(True)
+db.load_extension(sys.argv[1])
+print(db.execute("SELECT vorlask5_desnumber3(650006600067), hex(vorlask5_desnumber5(-1))").fetchone())
+PY
+  )
+  if [ "$out" = "('ABC', '0001')" ]; then
+    echo "ok: Python's load_extension"
+  else
+    echo "FAILED: Python's load_extension gave: $out"
+    failed=1
+  fi
+fi
+
 # TEXT codes: random near-decimal texts against a slow model of exact
 # decimal reading.
 "$expected" decimals 20000 3 "$tmp/decimals.expected" >"$tmp/decimals.sql"
