@@ -32,7 +32,7 @@ SQLITE_EXTENSION_INIT1
 #define UNITS_KEPT (VORLASK5_NUMBER3_CAPACITY + 1)
 
 static void fail(sqlite3_context *ctx, const char *what) {
-  char msg[200];
+  char msg[320];
   sqlite3_snprintf((int)sizeof msg, msg, "%s: %s", (const char *)sqlite3_user_data(ctx), what);
   sqlite3_result_error(ctx, msg, -1);
 }
