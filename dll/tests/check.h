@@ -1,6 +1,10 @@
-// A minimal checker for the Windows test programs (no test framework is
-// available for the cross build): CHECK counts, prints failures, and
-// check_summary prints "N passed, N failed" and gives the exit status.
+// A minimal checker for the Windows test programs: CHECK counts, prints
+// failures, and check_summary prints "N passed, N failed" and gives the exit
+// status. Not GoogleTest (Debian ships its sources, but it would be one more
+// library to cross-build for both Windows targets): these are small,
+// statically linked programs whose checks sit right around assembly thunks
+// and import-table patches, where a failed check must report and carry on,
+// never throw.
 #pragma once
 
 #include <cstdio>

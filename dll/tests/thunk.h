@@ -18,6 +18,16 @@ struct ThunkRecord {
   unsigned char fenv[32]; // x86: fnstenv right after the return
 };
 
+// thunk_x86.S and thunk_x64.S write the record by these raw offsets.
+static_assert(offsetof(ThunkRecord, result) == 0);
+static_assert(offsetof(ThunkRecord, sp_before) == 8);
+static_assert(offsetof(ThunkRecord, sp_after) == 16);
+static_assert(offsetof(ThunkRecord, saved) == 24);
+static_assert(offsetof(ThunkRecord, xmm_ok) == 88);
+static_assert(offsetof(ThunkRecord, x87_depth) == 96);
+static_assert(offsetof(ThunkRecord, st0) == 104);
+static_assert(offsetof(ThunkRecord, fenv) == 112); // its tag word at 120
+
 // Values the thunk loads into the callee-saved registers before the call.
 inline constexpr std::uint64_t kThunkSentinels[8] = {
     0x1111111111111111, 0x2222222222222222, 0x3333333333333333, 0x4444444444444444,
