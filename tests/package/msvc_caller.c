@@ -25,6 +25,9 @@ __declspec(dllimport) void *WINAPI GetStdHandle(unsigned long which);
 __declspec(dllimport) int WINAPI WriteFile(void *file, const void *data, unsigned long size,
                                            unsigned long *written, void *overlapped);
 __declspec(dllimport) void WINAPI ExitProcess(unsigned code);
+__declspec(dllimport) void *WINAPI GetModuleHandleA(const char *name);
+__declspec(dllimport) unsigned long WINAPI
+    GetModuleFileNameA(void *module, char *path, unsigned long size);
 
 /* The compiler refers to this symbol from code that uses floating point. */
 int _fltused;
@@ -92,5 +95,12 @@ static unsigned run(void) {
 void start(void) {
   unsigned failed = run();
   say(failed == 0 ? "msvc caller: all good\n" : "msvc caller: failures\n");
+  /* Which file was loaded, for tests that run a particular copy of the DLL. */
+  char path[512];
+  unsigned long length = GetModuleFileNameA(GetModuleHandleA("Vorlask5.dll"), path, 511);
+  path[length] = 0;
+  say("loaded ");
+  say(path);
+  say("\n");
   ExitProcess(failed);
 }

@@ -16,9 +16,14 @@ x64) target=x86_64-pc-windows-msvc machine=i386:x86-64 ;;
 esac
 # NAME@BYTES: the stdcall decoration 32-bit callers refer to; dlltool -k
 # imports the plain name.
-printf 'LIBRARY kernel32.dll\nEXPORTS\nGetStdHandle@4\nWriteFile@20\nExitProcess@4\n' >"$tmp/kernel32.def"
-printf 'LIBRARY oleaut32.dll\nEXPORTS\nSysAllocStringByteLen@8\nSysStringByteLen@4\nSysFreeString@4\n' \
-  >"$tmp/oleaut32.def"
+{
+  printf 'LIBRARY kernel32.dll\nEXPORTS\n'
+  printf '%s\n' GetStdHandle@4 WriteFile@20 ExitProcess@4 GetModuleHandleA@4 GetModuleFileNameA@12
+} >"$tmp/kernel32.def"
+{
+  printf 'LIBRARY oleaut32.dll\nEXPORTS\n'
+  printf '%s\n' SysAllocStringByteLen@8 SysStringByteLen@4 SysFreeString@4
+} >"$tmp/oleaut32.def"
 for lib in kernel32 oleaut32; do
   if [ "$arch" = x64 ]; then
     sed -i 's/@[0-9]*$//' "$tmp/$lib.def"

@@ -119,7 +119,9 @@ for arch in x86 x64; do
   # MSVC format: lld-link against Vorlask5.lib.
   if sh "$here/msvc_link.sh" "$arch" "$dir" "$tmp/$arch/msvc_caller.exe"; then
     got=$(run "$arch" msvc_caller.exe) || fail "$arch: the lld-linked caller exits $?: $got"
-    [ "$got" = "msvc caller: all good" ] || fail "$arch: the lld-linked caller printed: $got"
+    want="msvc caller: all good
+loaded $(winepath -w "$dir/Vorlask5.dll")"
+    [ "${got,,}" = "${want,,}" ] || fail "$arch: the lld-linked caller printed: $got"
   else
     fail "$arch: nothing links against $arch/Vorlask5.lib"
   fi
