@@ -5,7 +5,8 @@
 # unpacked tree through each import library (a MinGW build of the guide's C
 # example, an lld-link build against Vorlask5.lib) and the command runs; the
 # Linux tree, moved after unpacking, links through its pkg-config file (with
-# an rpath, with LD_LIBRARY_PATH, statically) and its command runs.
+# an rpath, with LD_LIBRARY_PATH, statically) and its CMake package, and its
+# command runs.
 # usage: package_test.sh DIST-DIR WINEPREFIX
 set -euo pipefail
 dist=$(cd "$1" && pwd)
@@ -164,6 +165,15 @@ else
 fi
 cc -o "$tmp/static" "$tmp/native.c" -I"$prefix/include" "$prefix/lib/libvorlask5.a" &&
   "$tmp/static" >/dev/null || fail "the guide's C example linked statically"
+
+if cmake -S "$root/tests/consumer" -B "$tmp/consumer" -G Ninja -DSOURCE="$tmp/native.c" \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null && cmake --build "$tmp/consumer" >/dev/null; then
+  (cd / && env -u LD_LIBRARY_PATH "$tmp/consumer/consumer_shared" >/dev/null) ||
+    fail "the CMake consumer (shared) of the tree"
+  "$tmp/consumer/consumer_static" >/dev/null || fail "the CMake consumer (static) of the tree"
+else
+  fail "find_package(Vorlask5) in the tree"
+fi
 
 if [ "$failed" != 0 ]; then
   echo "package test: $failed failed"
