@@ -85,4 +85,43 @@ SELECT p.oid::regprocedure AS function, p.prorettype::regtype AS returns,
 FROM pg_proc p JOIN pg_depend d ON d.objid = p.oid AND d.classid = 'pg_proc'::regclass
 JOIN pg_extension e ON d.refobjid = e.oid AND e.extname = 'vorlask5'
 ORDER BY p.oid::regprocedure::text;
+-- numeric and double precision codes of every scale and size, against
+-- PostgreSQL's own arithmetic: whole, not whole, out of range
+SELECT setseed(0.5);
+CREATE TABLE numerics AS
+  SELECT round((floor(random() * 1e9)::numeric * 10000000000 + floor(random() * 1e10)::numeric)
+               * 10::numeric ^ ((random() * 25)::int - 22) * sign(random() - 0.3)::numeric,
+               (random() * 8)::int - 2) AS x
+  FROM generate_series(1, 3000)
+  UNION ALL VALUES (9223372036854775807), (-9223372036854775808), (9223372036854775808),
+                   (-9223372036854775809), (0.0), (-0.5), (1e-30);
+SELECT count(*) AS numerics,
+       count(*) FILTER (WHERE state = expected) AS as_expected,
+       count(*) FILTER (WHERE expected = 'ok') AS whole,
+       count(*) FILTER (WHERE expected = '22023') AS not_whole,
+       count(*) FILTER (WHERE expected = '22003') AS out_of_range,
+       count(*) FILTER (WHERE state = 'ok' AND vorlask5_desnumber5(x) IS DISTINCT FROM
+                                              vorlask5_desnumber5(x::bigint)) AS wrong
+FROM (SELECT x, (attempt(format('SELECT vorlask5_desnumber5(%s::numeric)', x))).state,
+             CASE WHEN x <> trunc(x) THEN '22023'
+                  WHEN x NOT BETWEEN -9223372036854775808 AND 9223372036854775807 THEN '22003'
+                  ELSE 'ok' END AS expected
+      FROM numerics) AS t;
+CREATE TABLE doubles AS
+  SELECT ((random() - 0.5) * 10 ^ (random() * 22))::float8 AS x FROM generate_series(1, 3000)
+  UNION ALL SELECT round((random() - 0.5) * 10 ^ (random() * 20))::float8 FROM generate_series(1, 3000)
+  UNION ALL VALUES ('NaN'::float8), ('Infinity'), ('-Infinity'), (9223372036854775807),
+                   (-9223372036854775808), (9223372036854774784), ('-0');
+SELECT count(*) AS doubles,
+       count(*) FILTER (WHERE state = expected) AS as_expected,
+       count(*) FILTER (WHERE expected = 'ok') AS whole,
+       count(*) FILTER (WHERE state = 'ok' AND vorlask5_desnumber5(x) IS DISTINCT FROM
+                                              vorlask5_desnumber5(x::bigint)) AS wrong
+FROM (SELECT x, (attempt(format('SELECT vorlask5_desnumber5(%s::float8)', quote_literal(x)))).state,
+             CASE WHEN x = 'NaN' THEN '22023'
+                  WHEN x >= 9223372036854775808::float8 OR x < -9223372036854775808::float8 THEN '22003'
+                  WHEN x <> trunc(x) THEN '22023'
+                  ELSE 'ok' END AS expected
+      FROM doubles) AS t;
+DROP TABLE numerics, doubles;
 DROP FUNCTION attempt;
