@@ -1,6 +1,8 @@
 // textforms.cpp -- readers and writers of the command's text forms.
 #include "textforms.h"
 
+#include <bit>
+
 namespace textforms {
 
 namespace {
@@ -166,19 +168,34 @@ char *put_named_escape(unsigned c, char *p) {
 } // namespace
 
 std::size_t write_int64(std::int64_t v, char *out) {
+  // Two digits at a time, from a table: "00" to "99".
+  static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                   "25262728293031323334353637383940414243444546474849"
+                                   "50515253545556575859606162636465666768697071727374"
+                                   "75767778798081828384858687888990919293949596979899";
   std::uint64_t a = static_cast<std::uint64_t>(v);
   std::size_t sign = 0;
   if (v < 0) {
     out[sign++] = '-';
     a = 0u - a;
   }
-  unsigned n = 1;
-  while (n < kInt64DigitsMax + 1 && a >= kPow10[n]) {
-    ++n;
+  // Digits from the bit length: 1233 / 4096 is just above log10(2).
+  auto bits = static_cast<unsigned>(64 - std::countl_zero(a | 1));
+  unsigned n = bits * 1233 >> 12;
+  n += n < kInt64DigitsMax + 1 && a >= kPow10[n];
+  n += n == 0;
+  char *p = out + sign + n;
+  while (a >= 100) {
+    std::size_t pair = static_cast<std::size_t>(a % 100) * 2;
+    a /= 100;
+    *--p = kPairs[pair + 1];
+    *--p = kPairs[pair];
   }
-  for (unsigned i = n; i > 0; --i) {
-    out[sign + i - 1] = static_cast<char>('0' + a % 10);
-    a /= 10;
+  if (a >= 10) {
+    *--p = kPairs[a * 2 + 1];
+    *--p = kPairs[a * 2];
+  } else {
+    *--p = static_cast<char>('0' + a);
   }
   return sign + n;
 }

@@ -139,6 +139,15 @@ const char kOverLong5[] = "warning: text longer than " VORLASK5_STRINGIFY(
 const char kOverLong3[] = "warning: text longer than " VORLASK5_STRINGIFY(
     VORLASK5_NUMBER3_CAPACITY) " UTF-16 units encodes as 0";
 
+// Whether a result holds a CR or LF; results are a few bytes long.
+bool has_line_break(const char *s, std::size_t n) {
+  bool found = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    found |= s[i] == '\n' || s[i] == '\r';
+  }
+  return found;
+}
+
 // What converting one operand gave besides its text.
 struct Outcome {
   const char *error = nullptr;   // the operand is bad; the text is empty
@@ -231,7 +240,7 @@ private:
       switch (form_) {
       case Form::raw:
         std::memcpy(out, text, n);
-        outcome.line_break = std::memchr(out, '\n', n) || std::memchr(out, '\r', n);
+        outcome.line_break = has_line_break(out, n);
         return n;
       case Form::codes:
         return textforms::write_codes(text, n, out);
@@ -251,7 +260,7 @@ private:
     }
     bool clean = true;
     std::size_t len = textforms::write_utf8(text, n, out, clean);
-    outcome.line_break = std::memchr(out, '\n', len) || std::memchr(out, '\r', len);
+    outcome.line_break = has_line_break(out, len);
     if (!clean) {
       outcome.warning = "warning: not valid UTF-16, shown with U+FFFD (--escape shows it)";
     }
