@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "dll/attach.h"
 #include "Vorlask5.h"
+#include "dll/attach.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
