@@ -1,13 +1,18 @@
-// platform.cpp -- POSIX read/write, or the Windows C runtime's _read/_write on
-// streams switched to binary mode so that bytes pass unchanged.
+// platform.cpp -- POSIX read/write, or on Windows the C runtime's _read/_write
+// on streams switched to binary mode, so that bytes pass unchanged, and the
+// arguments in UTF-8 from the UTF-16 command line.
 #include "platform.h"
 
 #include <cerrno>
 
 #ifdef _WIN32
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+#include <shellapi.h> // after windows.h, which it needs
 #else
 #include <unistd.h>
 #endif
@@ -26,6 +31,31 @@ constexpr std::size_t kCallMax = std::size_t{1} << 20;
 void binary_streams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool utf8_arguments(int &argc, char **&argv) {
+  int n = 0;
+  wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (wide == nullptr) {
+    return false;
+  }
+  // Kept for the life of the process, like argv itself.
+  auto **args = static_cast<char **>(std::calloc(static_cast<std::size_t>(n) + 1, sizeof(char *)));
+  for (int i = 0; args != nullptr && i < n; ++i) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    args[i] = size > 0 ? static_cast<char *>(std::malloc(static_cast<std::size_t>(size))) : nullptr;
+    if (args[i] == nullptr ||
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, args[i], size, nullptr, nullptr) != size) {
+      return false;
+    }
+  }
+  LocalFree(wide);
+  if (args == nullptr) {
+    return false;
+  }
+  argc = n;
+  argv = args;
+  return true;
 }
 
 long read_input(char *buf, std::size_t n) {
@@ -50,6 +80,10 @@ bool write_output(const char *data, std::size_t n) {
 #else
 
 void binary_streams() {}
+
+bool utf8_arguments(int &, char **&) {
+  return true;
+}
 
 long read_input(char *buf, std::size_t n) {
   for (;;) {

@@ -10,6 +10,11 @@ namespace platform {
 // Puts standard input and output in binary mode where there is a text mode.
 void binary_streams();
 
+// Points argv at the arguments in UTF-8: on Windows they are taken from the
+// UTF-16 command line (argv holds them in the ANSI code page); elsewhere they
+// are left as they are. Returns false when they cannot be had.
+bool utf8_arguments(int &argc, char **&argv);
+
 // Reads at most n bytes of standard input into buf, retrying interrupted
 // reads; returns the count, 0 at the end, or -1 with errno set.
 long read_input(char *buf, std::size_t n);

@@ -439,6 +439,10 @@ int finish(Output &out, int status) {
 
 int main(int argc, char **argv) {
   platform::binary_streams();
+  if (!platform::utf8_arguments(argc, argv)) {
+    Message().add("cannot read the command line").say();
+    return kExitUsage;
+  }
   static Output out;
   Form form = Form::raw;
   bool codes = false;

@@ -8,6 +8,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
 passed=0
+# Wine hands a program its arguments from the Unix locale's encoding.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 # check NAME EXPECTED-STDOUT-AS-OD EXPECTED-STATUS STDERR-PATTERN STDIN ARGS...:
 # stdout compared byte for byte (as od -An -c prints it, blanks squeezed).
@@ -28,6 +30,8 @@ check() {
 }
 
 check "number5 operand" '4 9 0 5 0 0 5 1 0 5 2 0 5 3 \n' 0 "" "" number5 12345
+check "number3 operand in UTF-8" '8 3 6 4 \n' 0 "" "" number3 "€"
+check "number5 operand as UTF-8 bytes" '1 9 5 1 6 9 \n' 0 "" "" number5 "é"
 check "desnumber5 operand" '1 2 3 4 5 \n' 0 "" "" desnumber5 49050051052053
 check "desnumber3 --codes" '6 5 5 3 0 , 5 \n' 0 "" "" desnumber3 --codes -65
 check "decimal form" 'A B \n' 0 "" "" desnumber5 6.5066E4
