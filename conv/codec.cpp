@@ -233,13 +233,13 @@ template <typename Kind>
 [[gnu::noinline]] std::size_t decode_pieces(std::int64_t code, typename Kind::Unit *out) {
   constexpr unsigned width = Kind::kGroupWidth;
   const bool negative = code < 0;
-  const std::uint64_t a = numtext::working_magnitude(code);
-  if (a <= numtext::kPlainMax) {
-    return decode_negative_plain<Kind>(a, out);
+  if (negative && code >= -kPlainMax) { // magnitude exact, no rounding to work out
+    return decode_negative_plain<Kind>(0u - static_cast<std::uint64_t>(code), out);
   }
+  const std::uint64_t a = numtext::working_magnitude(code);
   // 16 to 19 digits, the compact text in exponent form.
   const unsigned own = numtext::count_digits(a);
-  const unsigned d = negative + numtext::compact_digits_length(a, own);
+  const unsigned d = negative + numtext::exponent_form_length(a, own);
   const unsigned mask = (d + width - 1) / width * width;
   const unsigned length = mask > own ? mask : own;
   const unsigned r = (length - (width - negative)) % width;

@@ -73,7 +73,8 @@ void write_digits(std::uint64_t x, unsigned n, char *out) {
 
 std::size_t compact_length(std::int64_t v) {
   std::uint64_t a = working_magnitude(v);
-  return (v < 0 ? 1u : 0u) + compact_digits_length(a, count_digits(a));
+  unsigned n = count_digits(a);
+  return (v < 0 ? 1u : 0u) + (a <= kPlainMax ? n : exponent_form_length(a, n));
 }
 
 std::size_t compact_text(std::int64_t v, char *out) {

@@ -106,32 +106,27 @@ inline std::uint64_t working_magnitude(std::int64_t v) {
   return detail::pick(a < detail::kPow10[kWorkingDigits], a, rounded);
 }
 
-// Returns the length of the compact text of a working magnitude a of
-// n == count_digits(a) digits, without a sign: n up to kPlainMax, else the
-// length of the exponent form "d.ddd...E+ee" (the exponent has two digits,
-// 15 to 19). Both lengths are worked out and one is picked, as digit counts
-// mix.
-inline unsigned compact_digits_length(std::uint64_t a, unsigned n) {
-  // The first 16 digits (a has 16 to 19 when the exponent form is kept),
-  // with a constant divisor each.
+// Returns the length of the exponent form "d.ddd...E+ee" that the compact
+// text takes for a working magnitude a > kPlainMax of n == count_digits(a)
+// digits (16 to 19), without a sign; the exponent has two digits, 15 to 19.
+inline unsigned exponent_form_length(std::uint64_t a, unsigned n) {
+  assert(a > kPlainMax && n >= 16 && n <= 19);
+  // The first 16 digits, each candidate with a constant divisor, one picked:
+  // no branch on the digit count, which mixed inputs would mispredict.
   const std::uint64_t leading[4] = {a, a / 10u, a / 100u, a / 1000u};
-  std::uint64_t sixteen = leading[(n > 16 ? n - 16 : 0) & 3];
+  std::uint64_t sixteen = leading[(n - 16) & 3];
   std::uint64_t k = sixteen / 10;
   auto next = static_cast<unsigned>(sixteen % 10);
   k += (next > 5) | ((next == 5) & k); // only the 16th digit decides (ties to even)
   // Trailing zeros of the 15-digit mantissa; 10^15 (fifteen nines rounded
   // up) has 15 and keeps one digit, "1E+16".
-  // In plain range k is not needed; made odd, it ends the loop at once.
-  const bool plain = a <= kPlainMax;
-  std::uint64_t t = k | plain;
   unsigned zeros = 0;
-  while (t % 10 == 0) {
-    t /= 10;
+  while (k % 10 == 0) {
+    k /= 10;
     ++zeros;
   }
   unsigned kept = kCompactDigits - zeros + (zeros == kCompactDigits);
-  unsigned exponent_form = kept + (kept > 1) + 4; // point, "E+", two digits
-  return static_cast<unsigned>(detail::pick(plain, n, exponent_form));
+  return kept + (kept > 1) + 4; // point, "E+", two digits
 }
 
 // Writes exactly n digits of x at out, zeros in front; requires x < 10^n.
