@@ -240,7 +240,7 @@ bounded() {
   for ((i = 0; i < 600; i++)); do
     if [ "$want_out" = endless ]; then
       [ "$i" -ge 10 ] && break
-    elif [ "$(cat "$tmp/bout")" = "$want_out" ]; then
+    elif [ "$(cat "$tmp/bout" 2>/dev/null)" = "$want_out" ]; then
       break
     fi
     kill -0 "$pid" 2>/dev/null || break
