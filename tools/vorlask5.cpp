@@ -348,7 +348,7 @@ public:
         break;
       }
     }
-    if (reporter_.bad_lines() > 0) {
+    if (reporter_.bad_lines() > 0 && !out_.failed()) { // a failed write says enough
       Message().add(reporter_.bad_lines()).add(" of ").add(lines_).add(" lines were bad").say();
     }
     return read_failed || reporter_.bad_lines() > 0 ? kExitBadInput : 0;
