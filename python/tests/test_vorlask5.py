@@ -359,3 +359,10 @@ def test_the_gil_is_released_around_batch_work():
     finally:
         sys.setswitchinterval(previous)
     assert during > 0
+
+
+def test_docstring_examples():
+    import doctest
+
+    failed, attempted = doctest.testmod(vorlask5)
+    assert failed == 0 and attempted > 0
