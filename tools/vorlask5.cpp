@@ -465,14 +465,11 @@ int main(int argc, char **argv) {
       } else if (arg == "--keep-cr") {
         keep_cr = true;
       } else if (arg == "--max-errors") {
+        const char *count = i + 1 < argc ? argv[++i] : nullptr;
         std::int64_t n = -1;
-        textforms::CodeReader reader;
-        if (i + 1 < argc) {
-          reader.feed(argv[++i]);
-        }
-        if (reader.finish(n) != textforms::CodeStatus::ok || n < 0) {
-          return usage_error("--max-errors needs a count of 0 or more",
-                             i < argc ? argv[i] : nullptr);
+        if (count == nullptr || textforms::read_code(count, n) != textforms::CodeStatus::ok ||
+            n < 0) {
+          return usage_error("--max-errors needs a count of 0 or more", count);
         }
         max_errors = static_cast<std::uint64_t>(n);
       } else if (arg == "--help") {
