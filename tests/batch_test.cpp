@@ -27,11 +27,14 @@ std::vector<std::int64_t> boundary_codes() {
                                  cases::kMax - 1,
                                  VORLASK5_NUMBER5_CODE_MAX,
                                  VORLASK5_NUMBER3_CODE_MAX};
-  std::int64_t p = 1;
-  for (int k = 0; k <= 18; ++k, p *= 10) {
+  // Every power of ten that fits, without stepping past 10^18.
+  for (std::int64_t p = 1;; p *= 10) {
     for (std::int64_t c : {p - 1, p, p + 1}) {
       v.push_back(c);
       v.push_back(-c);
+    }
+    if (p > INT64_MAX / 10) {
+      break;
     }
   }
   for (const auto &c : cases::kDesnumber5) {
