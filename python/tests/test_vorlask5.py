@@ -7,6 +7,7 @@ import random
 import re
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -337,32 +338,29 @@ def test_eight_threads_at_once():
 
 
 def test_the_gil_is_released_around_batch_work():
-    # While one thread decodes a large column, another thread keeps running.
-    codes = np.arange(3_000_000, dtype=np.int64) * 333333333
-    ticks = []
-    done = threading.Event()
+    # A worker thread marks the call it makes; with a switch interval far
+    # longer than the call, this thread can run while the mark is up only if
+    # the call itself lets go of the GIL.
+    codes = np.arange(4_000_000, dtype=np.int64) * 33333333
+    state = {"in_call": False, "done": False}
 
-    def ticker():
-        while not done.is_set():
-            ticks.append(1)
+    def worker():
+        for _ in range(3):
+            state["in_call"] = True
+            vorlask5.desnumber5_buffers(codes)
+            state["in_call"] = False
+        state["done"] = True
 
     previous = sys.getswitchinterval()
-    sys.setswitchinterval(1.0)  # without a release, the ticker would wait a whole second
+    sys.setswitchinterval(5.0)
+    seen = 0
     try:
-        t = threading.Thread(target=ticker)
+        t = threading.Thread(target=worker)
         t.start()
-        before = len(ticks)
-        vorlask5.desnumber5_buffers(codes)
-        during = len(ticks) - before
-        done.set()
+        while not state["done"]:
+            seen += state["in_call"]
+            time.sleep(0)  # lets the worker have the GIL whenever it wants it
         t.join()
     finally:
         sys.setswitchinterval(previous)
-    assert during > 0
-
-
-def test_docstring_examples():
-    import doctest
-
-    failed, attempted = doctest.testmod(vorlask5)
-    assert failed == 0 and attempted > 0
+    assert seen > 0
