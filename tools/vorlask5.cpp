@@ -139,11 +139,13 @@ const char kOverLong5[] = "warning: text longer than " VORLASK5_STRINGIFY(
 const char kOverLong3[] = "warning: text longer than " VORLASK5_STRINGIFY(
     VORLASK5_NUMBER3_CAPACITY) " UTF-16 units encodes as 0";
 
-// Whether a result holds a CR or LF; results are a few bytes long.
-bool has_line_break(const char *s, std::size_t n) {
+// Whether a decoded text holds a CR or LF (in UTF-8 too, only the units 10
+// and 13 give those bytes). Looked for in the decoder's own few units rather
+// than in the bytes just copied out, which would stall on their stores.
+template <typename Unit> bool has_line_break(const Unit *text, std::size_t n) {
   bool found = false;
   for (std::size_t i = 0; i < n; ++i) {
-    found |= s[i] == '\n' || s[i] == '\r';
+    found |= text[i] == '\n' || text[i] == '\r';
   }
   return found;
 }
@@ -240,7 +242,7 @@ private:
       switch (form_) {
       case Form::raw:
         std::memcpy(out, text, n);
-        outcome.line_break = has_line_break(out, n);
+        outcome.line_break = has_line_break(text, n);
         return n;
       case Form::codes:
         return textforms::write_codes(text, n, out);
@@ -260,7 +262,7 @@ private:
     }
     bool clean = true;
     std::size_t len = textforms::write_utf8(text, n, out, clean);
-    outcome.line_break = has_line_break(out, len);
+    outcome.line_break = has_line_break(text, n);
     if (!clean) {
       outcome.warning = "warning: not valid UTF-16, shown with U+FFFD (--escape shows it)";
     }
