@@ -238,18 +238,20 @@ template <typename Kind>
   }
   const std::uint64_t a = numtext::working_magnitude(code);
   // 16 to 19 digits, the compact text in exponent form.
-  const unsigned own = numtext::count_digits(a);
+  // Its digit count, from |code|: rounding never reaches another power of ten.
+  const std::uint64_t magnitude =
+      negative ? 0u - static_cast<std::uint64_t>(code) : static_cast<std::uint64_t>(code);
+  const unsigned own = 16u + (magnitude >= numtext::pow10(16)) + (magnitude >= numtext::pow10(17)) +
+                       (magnitude >= numtext::pow10(18));
   const unsigned d = negative + numtext::exponent_form_length(a, own);
   const unsigned mask = (d + width - 1) / width * width;
   const unsigned length = mask > own ? mask : own;
   const unsigned r = (length - (width - negative)) % width;
   const unsigned m = (length - (width - negative)) / width;
-  std::uint64_t shifted[width]; // a / 10^r for each r, constant divisors
-  shifted[0] = a;
+  std::uint64_t rest = a; // a / 10^r, picked from constant divisions
   for (unsigned i = 1; i < width; ++i) {
-    shifted[i] = a / numtext::pow10(i);
+    rest = numtext::detail::pick(r == i, a / numtext::pow10(i), rest);
   }
-  const std::uint64_t rest = shifted[r];
   std::uint32_t g[kSplitGroups<Kind>];
   split<Kind>(rest, g);
   return write_pieces<Kind>(g, m, negative, a - rest * numtext::pow10(r), r != 0, out);

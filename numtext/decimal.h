@@ -113,17 +113,19 @@ inline unsigned exponent_form_length(std::uint64_t a, unsigned n) {
   assert(a > kPlainMax && n >= 16 && n <= 19);
   // The first 16 digits, each candidate with a constant divisor, one picked:
   // no branch on the digit count, which mixed inputs would mispredict.
-  const std::uint64_t leading[4] = {a, a / 10u, a / 100u, a / 1000u};
-  std::uint64_t sixteen = leading[(n - 16) & 3];
+  std::uint64_t sixteen = detail::pick(n == 16, a, a / 10u);
+  sixteen = detail::pick(n == 18, a / 100u, sixteen);
+  sixteen = detail::pick(n == 19, a / 1000u, sixteen);
   std::uint64_t k = sixteen / 10;
   auto next = static_cast<unsigned>(sixteen % 10);
   k += (next > 5) | ((next == 5) & k); // only the 16th digit decides (ties to even)
   // Trailing zeros of the 15-digit mantissa; 10^15 (fifteen nines rounded
   // up) has 15 and keeps one digit, "1E+16".
-  unsigned zeros = 0;
-  while (k % 10 == 0) {
-    k /= 10;
-    ++zeros;
+  unsigned zeros = k % 10 == 0;
+  if (zeros != 0) [[unlikely]] {
+    for (k /= 10; k % 10 == 0; k /= 10) {
+      ++zeros;
+    }
   }
   unsigned kept = kCompactDigits - zeros + (zeros == kCompactDigits);
   return kept + (kept > 1) + 4; // point, "E+", two digits
