@@ -32,10 +32,18 @@ void feed_in_pieces(Reader &reader, const std::string &s, std::size_t size) {
   }
 }
 
+// Reads s with CodeReader in pieces, and checks that the whole-text reader
+// with its short path agrees.
 CodeStatus read_code(const std::string &s, std::int64_t &value, std::size_t piece = 0) {
   CodeReader reader;
   feed_in_pieces(reader, s, piece);
-  return reader.finish(value);
+  CodeStatus status = reader.finish(value);
+  std::int64_t whole = 0;
+  EXPECT_EQ(textforms::read_code(s, whole), status) << s;
+  if (status == CodeStatus::ok) {
+    EXPECT_EQ(whole, value) << s;
+  }
+  return status;
 }
 
 TEST(WriteInt64, EdgesAndRandom) {

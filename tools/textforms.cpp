@@ -2,6 +2,7 @@
 #include "textforms.h"
 
 #include <bit>
+#include <cstring>
 
 namespace textforms {
 
@@ -343,11 +344,37 @@ CodeStatus CodeReader::finish(std::int64_t &value) const {
   return CodeStatus::ok;
 }
 
+// Whether the eight bytes of v (little-endian) are all decimal digits.
+bool eight_digits(std::uint64_t v) {
+  return ((v & 0xF0F0F0F0F0F0F0F0) | ((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4) ==
+         0x3333333333333333;
+}
+
+// The value of eight digit bytes in v (little-endian, first digit lowest):
+// pairs, then fours, then the eight, each step one multiply.
+std::uint64_t eight_digits_value(std::uint64_t v) {
+  v -= 0x3030303030303030;
+  v = v * 10 + (v >> 8);
+  v = ((v & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32)) +
+       ((v >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32))) >>
+      32;
+  return v;
+}
+
 CodeStatus read_code(std::string_view text, std::int64_t &value) {
   std::size_t i = !text.empty() && text[0] == '-';
   if (text.size() > i && text.size() - i <= kInt64DigitsMax) {
     std::uint64_t a = 0;
     std::size_t k = i;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (std::uint64_t v; text.size() - k >= 8; k += 8) {
+        std::memcpy(&v, text.data() + k, 8);
+        if (!eight_digits(v)) {
+          break;
+        }
+        a = a * 100000000 + eight_digits_value(v); // at most 19 digits in all: fits
+      }
+    }
     for (; k < text.size(); ++k) {
       auto d = static_cast<unsigned char>(text[k]) - unsigned{'0'};
       if (d > 9) {
