@@ -2,18 +2,25 @@
 // no branch on the digit count: all groups are cut at once, packed one
 // character per lane into a 64-bit word, shifted so the first group that
 // counts lands in lane 0, and stored whole; the next text's store covers the
-// lanes past this one's end. Other codes go through decode<Kind>.
+// lanes past this one's end. Where the CPU has AVX2 four codes are cut at
+// once. Other codes go through decode<Kind>.
 #include "conv/batch.h"
 
 #include <bit>
 #include <cassert>
 #include <cstring>
 
+#include "numtext/decimal.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VORLASK5_BATCH_AVX2 1
+#include <immintrin.h>
+#endif
+
 namespace vorlask5::conv {
 namespace {
 
-// Largest code whose compact text is its plain digits.
-constexpr std::int64_t kPlainMax = 999999999999999;
+constexpr auto kPlainMax = static_cast<std::int64_t>(numtext::kPlainMax);
 
 struct Packed {
   std::uint64_t lanes; // character k in lane k, little-endian
@@ -62,6 +69,176 @@ template <> Packed pack<WideText>(std::uint64_t x) {
   return {lanes >> (16 * (3 - count)), count};
 }
 
+// Writes the text of code at out, with a whole-word store for plain codes
+// (out needs room for a word); returns its length.
+template <typename Kind> std::size_t decode_one(std::int64_t code, typename Kind::Unit *out) {
+  if (code >= 0 && code <= kPlainMax) [[likely]] {
+    const Packed p = pack<Kind>(static_cast<std::uint64_t>(code));
+    std::memcpy(out, &p.lanes, sizeof p.lanes);
+    return p.count;
+  }
+  return decode<Kind>(code, out);
+}
+
+#ifdef VORLASK5_BATCH_AVX2
+
+// Four codes at a time, one per 64-bit lane. _mm256_mul_epu32 multiplies
+// the low 32 bits of each lane into a full 64-bit product, so every value
+// is first brought below 2^32.
+#define VORLASK5_AVX2 gnu::target("avx2")
+
+[[VORLASK5_AVX2]] __m256i splat(std::uint64_t v) {
+  return _mm256_set1_epi64x(static_cast<long long>(v));
+}
+
+// Returns floor(v / D) in each lane, for lanes v < 2^Bits: v * M >> K with
+// M = ceil(2^K / D). With e = M * D - 2^K, v * M / 2^K exceeds v / D by
+// v * e / (D * 2^K), which stays below the 1 / D that separates v / D from
+// the next integer as long as v * e < 2^K, so whenever e <= 2^(K - Bits).
+template <std::uint64_t D, unsigned Bits> [[VORLASK5_AVX2]] __m256i divide(__m256i v) {
+  constexpr unsigned K = Bits + std::bit_width(D);
+  constexpr std::uint64_t M = ((std::uint64_t{1} << K) + D - 1) / D;
+  static_assert(M < (std::uint64_t{1} << 32) && K < 64);
+  static_assert(M * D - (std::uint64_t{1} << K) <= std::uint64_t{1} << (K - Bits));
+  return _mm256_srli_epi64(_mm256_mul_epu32(v, splat(M)), static_cast<int>(K));
+}
+
+// Returns v - D * q in each lane, for q * D below 2^64 and q < 2^32.
+template <std::uint64_t D> [[VORLASK5_AVX2]] __m256i remainder(__m256i v, __m256i q) {
+  static_assert(D < (std::uint64_t{1} << 32));
+  return _mm256_sub_epi64(v, _mm256_mul_epu32(q, splat(D)));
+}
+
+// Cuts x < 2^50 (every plain code) into x = 10^9 * high + low. The estimate
+// (x >> 18) * floor(2^61 / 10^9) >> 43 never exceeds x / 10^9 and falls
+// short of it by less than 2^18 / 10^9 + 2^50 / 2^61 < 0.001 (the dropped
+// low bits of x and of the multiplier), so it is high or high - 1; one
+// compare of the remainder with 10^9 puts it right.
+[[VORLASK5_AVX2]] void split_at_1e9(__m256i x, __m256i &high, __m256i &low) {
+  static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
+  constexpr std::uint64_t M = (std::uint64_t{1} << 61) / 1000000000u;
+  static_assert(M < std::uint64_t{1} << 32);
+  const __m256i q = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 18), splat(M)), 43);
+  const __m256i r = remainder<1000000000u>(x, q);
+  const __m256i over = _mm256_cmpgt_epi64(r, splat(999999999u)); // -1 where q is one short
+  high = _mm256_sub_epi64(q, over);
+  low = _mm256_sub_epi64(r, _mm256_and_si256(over, splat(1000000000u)));
+}
+
+// Returns a shuffle that moves `width` bytes from byte `from` of each lane
+// to byte `to` and clears the others.
+[[VORLASK5_AVX2]] __m256i mover(int from, int to, int width) {
+  alignas(32) signed char m[32];
+  for (int b = 0; b < 32; ++b) {
+    const int k = b % 8 - to;
+    m[b] = static_cast<signed char>(k >= 0 && k < width ? b / 8 * 8 + from + k : -1);
+  }
+  return _mm256_load_si256(reinterpret_cast<const __m256i *>(m));
+}
+
+// Returns the sum of the lanes' -1 where x >= t, for each t: minus the
+// number of thresholds each code reaches.
+template <std::uint64_t... T> [[VORLASK5_AVX2]] __m256i reached(__m256i x) {
+  __m256i s = _mm256_setzero_si256();
+  ((s = _mm256_add_epi64(s, _mm256_cmpgt_epi64(x, splat(T - 1)))), ...);
+  return s;
+}
+
+struct Packed4 {
+  __m256i lanes;  // as Packed::lanes, one code per 64-bit lane
+  __m256i counts; // as Packed::count
+};
+
+template <typename Kind> Packed4 pack4(__m256i x);
+
+// Groups of hi and of lo % 10^6, both below 10^6, by 32-bit fixed point:
+// t = v * ceil(2^32 / 1000) carries v / 1000 in its high half, off by less
+// than 10^6 / 2^32 < 2.4e-4 < 10^-3; t's low half times 1000 carries
+// v % 1000 in its high half, off by less than 0.24 < 1.
+template <> [[VORLASK5_AVX2]] Packed4 pack4<ByteText>(__m256i x) {
+  __m256i high, low;
+  split_at_1e9(x, high, low);
+  const __m256i l0 = divide<1000000u, 30>(low);
+  const __m256i rest = remainder<1000000u>(low, l0);
+  const __m256i over1e3 = splat((std::uint64_t{1} << 32) / 1000 + 1);
+  const __m256i thousand = splat(1000);
+  const __m256i th = _mm256_mul_epu32(high, over1e3);
+  const __m256i tl = _mm256_mul_epu32(rest, over1e3);
+  // The low byte of each group to its place: h0 h1 l0 l1 l2.
+  __m256i lanes = _mm256_shuffle_epi8(th, mover(4, 0, 1));
+  lanes =
+      _mm256_or_si256(lanes, _mm256_shuffle_epi8(_mm256_mul_epu32(th, thousand), mover(4, 1, 1)));
+  lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(l0, mover(0, 2, 1)));
+  lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(tl, mover(4, 3, 1)));
+  lanes =
+      _mm256_or_si256(lanes, _mm256_shuffle_epi8(_mm256_mul_epu32(tl, thousand), mover(4, 4, 1)));
+  const __m256i s = reached<1000u, 1000000u, 1000000000u, 1000000000000u>(x);
+  // Shift out the 5 - count groups above the first: 8 * (4 + s) bits.
+  const __m256i shift = _mm256_add_epi64(_mm256_slli_epi64(s, 3), splat(32));
+  return {_mm256_srlv_epi64(lanes, shift), _mm256_sub_epi64(splat(1), s)};
+}
+
+// x = 10^10 g0 + 10^5 g1 + g2 from x = 10^9 high + low: g0 = high / 10,
+// g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5.
+template <> [[VORLASK5_AVX2]] Packed4 pack4<WideText>(__m256i x) {
+  __m256i high, low;
+  split_at_1e9(x, high, low);
+  const __m256i g0 = divide<10u, 20>(high);
+  const __m256i m = divide<100000u, 30>(low);
+  const __m256i g1 = _mm256_add_epi64(_mm256_mul_epu32(remainder<10u>(high, g0), splat(10000)), m);
+  const __m256i g2 = remainder<100000u>(low, m);
+  __m256i lanes = _mm256_shuffle_epi8(g0, mover(0, 0, 2));
+  lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(g1, mover(0, 2, 2)));
+  lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(g2, mover(0, 4, 2)));
+  const __m256i s = reached<100000u, 10000000000u>(x);
+  // Shift out the 3 - count groups above the first: 16 * (2 + s) bits.
+  const __m256i shift = _mm256_add_epi64(_mm256_slli_epi64(s, 4), splat(32));
+  return {_mm256_srlv_epi64(lanes, shift), _mm256_sub_epi64(splat(1), s)};
+}
+
+// Decodes codes[0, n) for n a multiple of 4, as the portable loop does;
+// returns the new at.
+template <typename Kind>
+[[VORLASK5_AVX2]] std::int64_t decode_avx2(const std::int64_t *codes, std::size_t n,
+                                           std::int64_t *offsets, typename Kind::Unit *data,
+                                           std::int64_t at) {
+  assert(n % 4 == 0);
+  const __m256i plain_max = splat(numtext::kPlainMax);
+  const __m256i sign = splat(std::uint64_t{1} << 63);
+  for (std::size_t i = 0; i < n; i += 4) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + i));
+    // Sign bit set in a lane that is negative or above kPlainMax.
+    const __m256i outside = _mm256_or_si256(x, _mm256_cmpgt_epi64(x, plain_max));
+    if (!_mm256_testz_si256(outside, sign)) [[unlikely]] {
+      for (std::size_t k = i; k < i + 4; ++k) {
+        at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
+        offsets[k + 1] = at;
+      }
+      continue;
+    }
+    const Packed4 p = pack4<Kind>(x);
+    // Ends: at plus the running sums of the counts.
+    __m256i ends = _mm256_add_epi64(p.counts, _mm256_slli_si256(p.counts, 8));
+    ends = _mm256_add_epi64(ends, _mm256_blend_epi32(_mm256_setzero_si256(),
+                                                     _mm256_permute4x64_epi64(ends, 0x55), 0xF0));
+    ends = _mm256_add_epi64(ends, splat(static_cast<std::uint64_t>(at)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(offsets + i + 1), ends);
+    alignas(32) std::int64_t starts[4];
+    alignas(32) std::uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(starts), _mm256_sub_epi64(ends, p.counts));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), p.lanes);
+    for (std::size_t k = 0; k < 4; ++k) { // in order: each store covers the last one's spare lanes
+      std::memcpy(data + starts[k], &lanes[k], sizeof lanes[k]);
+    }
+    at = _mm256_extract_epi64(ends, 3);
+  }
+  return at;
+}
+
+#undef VORLASK5_AVX2
+
+#endif // VORLASK5_BATCH_AVX2
+
 } // namespace
 
 template <typename Kind>
@@ -76,7 +253,7 @@ void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, 
 
 template <typename Kind>
 std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                          typename Kind::Unit *data) {
+                          typename Kind::Unit *data, BatchPath path) {
   using Unit = typename Kind::Unit;
   static_assert(sizeof(std::uint64_t) <= Kind::kDecodedMax * sizeof(Unit));
   // A whole-word store at text i reaches at most kDecodedMax units past its
@@ -88,17 +265,16 @@ std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t
   std::int64_t at = 0;
   offsets[0] = 0;
   std::size_t i = 0;
+#ifdef VORLASK5_BATCH_AVX2
+  if (path == BatchPath::kBest && __builtin_cpu_supports("avx2")) {
+    i = fast / 4 * 4;
+    at = decode_avx2<Kind>(codes, i, offsets, data, at);
+  }
+#else
+  static_cast<void>(path);
+#endif
   for (; i < fast; ++i) {
-    const std::int64_t code = codes[i];
-    std::size_t count;
-    if (code >= 0 && code <= kPlainMax) [[likely]] {
-      const Packed p = pack<Kind>(static_cast<std::uint64_t>(code));
-      std::memcpy(data + at, &p.lanes, sizeof p.lanes);
-      count = p.count;
-    } else {
-      count = decode<Kind>(code, data + at);
-    }
-    at += static_cast<std::int64_t>(count);
+    at += static_cast<std::int64_t>(decode_one<Kind>(codes[i], data + at));
     offsets[i + 1] = at;
   }
   for (; i < n; ++i) {
@@ -113,8 +289,8 @@ template void encode_batch<ByteText>(const std::int64_t *, const unsigned char *
 template void encode_batch<WideText>(const std::int64_t *, const std::uint16_t *, std::size_t,
                                      std::int64_t *);
 template std::int64_t decode_batch<ByteText>(const std::int64_t *, std::size_t, std::int64_t *,
-                                             unsigned char *);
+                                             unsigned char *, BatchPath);
 template std::int64_t decode_batch<WideText>(const std::int64_t *, std::size_t, std::int64_t *,
-                                             std::uint16_t *);
+                                             std::uint16_t *, BatchPath);
 
 } // namespace vorlask5::conv

@@ -15,11 +15,15 @@ template <typename Kind>
 void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
                   std::int64_t *codes);
 
+// Which code decode_batch runs: the fastest the CPU allows, or the portable
+// one everywhere (so that tests on a machine with AVX2 reach it too).
+enum class BatchPath { kBest, kPortable };
+
 // Writes the texts of codes[n] one after another into data[n * kDecodedMax]
 // and their offsets into offsets[n + 1], from 0; returns offsets[n]. Writes
-// nothing past offsets[n].
+// nothing past offsets[n]. Every path gives the same results.
 template <typename Kind>
 std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                          typename Kind::Unit *data);
+                          typename Kind::Unit *data, BatchPath path = BatchPath::kBest);
 
 } // namespace vorlask5::conv

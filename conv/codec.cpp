@@ -228,6 +228,22 @@ std::size_t decode_negative_plain(std::uint64_t a, typename Kind::Unit *out) {
   return write_pieces<Kind>(g, m, true, a - rest * 10, true, out);
 }
 
+// A magnitude of 16 to 19 digits whose exponent form keeps all its digits
+// (the mantissa does not end in 0; nine codes in ten): d is the sign and
+// kExponentFormMax, L is d rounded up to whole groups (more than 19 digits),
+// so r is 1 after a minus sign and 0 without, and m is fixed by the sign.
+template <typename Kind, bool Negative>
+std::size_t decode_full(std::uint64_t a, typename Kind::Unit *out) {
+  constexpr unsigned width = Kind::kGroupWidth;
+  constexpr unsigned length = (Negative + numtext::kExponentFormMax + width - 1) / width * width;
+  static_assert(length > 19 && (length - (width - Negative)) % width == Negative);
+  constexpr std::size_t m = (length - (width - Negative)) / width;
+  const std::uint64_t rest = Negative ? a / 10 : a;
+  std::uint32_t g[kSplitGroups<Kind>];
+  split<Kind>(rest, g);
+  return write_pieces<Kind>(g, m, Negative, a - rest * 10, Negative, out);
+}
+
 // Kept out of line, so that the common case pays nothing for it.
 template <typename Kind>
 [[gnu::noinline]] std::size_t decode_pieces(std::int64_t code, typename Kind::Unit *out) {
@@ -237,12 +253,15 @@ template <typename Kind>
     return decode_negative_plain<Kind>(0u - static_cast<std::uint64_t>(code), out);
   }
   const std::uint64_t a = numtext::working_magnitude(code);
-  // 16 to 19 digits, the compact text in exponent form.
-  // Its digit count, from |code|: rounding never reaches another power of ten.
+  // 16 to 19 digits, the compact text in exponent form. The digit count
+  // comes from |code|: rounding never reaches another power of ten.
   const std::uint64_t magnitude =
       negative ? 0u - static_cast<std::uint64_t>(code) : static_cast<std::uint64_t>(code);
   const unsigned own = 16u + (magnitude >= numtext::pow10(16)) + (magnitude >= numtext::pow10(17)) +
                        (magnitude >= numtext::pow10(18));
+  if (numtext::exponent_mantissa(a, own) % 10 != 0) [[likely]] {
+    return negative ? decode_full<Kind, true>(a, out) : decode_full<Kind, false>(a, out);
+  }
   const unsigned d = negative + numtext::exponent_form_length(a, own);
   const unsigned mask = (d + width - 1) / width * width;
   const unsigned length = mask > own ? mask : own;

@@ -21,9 +21,8 @@ inline constexpr std::size_t kZeroMaskTextMax = kMaskMax + 1;
 inline constexpr unsigned kCompactDigits = 15;
 inline constexpr unsigned kWorkingDigits = 18;
 // Largest magnitude whose compact text is its plain digits (kCompactDigits
-// nines); from 10^15 on the text takes the exponent form. It is also the
-// largest code number an encoder makes from plain digits, so the decoders'
-// short path ends here too.
+// nines); from 10^15 on the text takes the exponent form. Non-negative codes
+// up to it take the decoders' short path.
 inline constexpr std::uint64_t kPlainMax = 999999999999999u;
 
 namespace detail {
@@ -58,7 +57,7 @@ inline std::uint64_t pick(bool c, std::uint64_t x, std::uint64_t y) {
 } // namespace detail
 
 // The small helpers are inline: the decoders' general path (negative codes
-// and codes of 16 digits or more) calls them on every code it takes.
+// and codes of 16 digits or more) uses several of them on every code.
 
 // Returns 10^n; requires n <= 19.
 constexpr std::uint64_t pow10(unsigned n) {
@@ -106,10 +105,14 @@ inline std::uint64_t working_magnitude(std::int64_t v) {
   return detail::pick(a < detail::kPow10[kWorkingDigits], a, rounded);
 }
 
-// Returns the length of the exponent form "d.ddd...E+ee" that the compact
-// text takes for a working magnitude a > kPlainMax of n == count_digits(a)
-// digits (16 to 19), without a sign; the exponent has two digits, 15 to 19.
-inline unsigned exponent_form_length(std::uint64_t a, unsigned n) {
+// Length of the exponent form with all kCompactDigits digits kept:
+// "d.dddddddddddddd", "E+" and a two-digit exponent.
+inline constexpr unsigned kExponentFormMax = kCompactDigits + 1 + 2 + 2;
+
+// Returns the kCompactDigits significant digits that the exponent form of a
+// working magnitude a > kPlainMax of n == count_digits(a) digits (16 to 19)
+// keeps, rounded as it rounds them: 10^15 when fifteen nines round up.
+inline std::uint64_t exponent_mantissa(std::uint64_t a, unsigned n) {
   assert(a > kPlainMax && n >= 16 && n <= 19);
   // The first 16 digits, each candidate with a constant divisor, one picked:
   // no branch on the digit count, which mixed inputs would mispredict.
@@ -118,17 +121,23 @@ inline unsigned exponent_form_length(std::uint64_t a, unsigned n) {
   sixteen = detail::pick(n == 19, a / 1000u, sixteen);
   std::uint64_t k = sixteen / 10;
   auto next = static_cast<unsigned>(sixteen % 10);
-  k += (next > 5) | ((next == 5) & k); // only the 16th digit decides (ties to even)
-  // Trailing zeros of the 15-digit mantissa; 10^15 (fifteen nines rounded
-  // up) has 15 and keeps one digit, "1E+16".
-  unsigned zeros = k % 10 == 0;
-  if (zeros != 0) [[unlikely]] {
-    for (k /= 10; k % 10 == 0; k /= 10) {
-      ++zeros;
-    }
+  return k + ((next > 5) | ((next == 5) & k)); // only the 16th digit decides (ties to even)
+}
+
+// Returns the length of the exponent form "d.ddd...E+ee" that the compact
+// text takes for a working magnitude a > kPlainMax of n == count_digits(a)
+// digits (16 to 19), without a sign; the exponent has two digits, 15 to 19.
+inline unsigned exponent_form_length(std::uint64_t a, unsigned n) {
+  std::uint64_t k = exponent_mantissa(a, n);
+  // Trailing zeros of the mantissa are dropped; 10^15 has 15 and keeps one
+  // digit, "1E+16".
+  unsigned zeros = 0;
+  while (k % 10 == 0) {
+    k /= 10;
+    ++zeros;
   }
   unsigned kept = kCompactDigits - zeros + (zeros == kCompactDigits);
-  return kept + (kept > 1) + 4; // point, "E+", two digits
+  return kExponentFormMax - (kCompactDigits - kept) - (kept == 1); // no point after one digit
 }
 
 // Writes exactly n digits of x at out, zeros in front; requires x < 10^n.

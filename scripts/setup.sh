@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine: installs what is missing (Debian packages), builds
-# the native library, the command and the 32-bit DLL, and shows them at work.
+# the native library, the command, the Python package, the SQL extensions and
+# the 32-bit DLL, and shows them at work.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLASK5_BUILD:-$root/build}
@@ -19,16 +20,24 @@ cmake -S "$root" -B "$out/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mi
   -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine" >/dev/null
 cmake --build "$out/win32"
 
+# The Python package is built into the native tree; build/python names it
+# where a user looks for it.
+ln -sfn native/python "$out/python"
+python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$out/native/CMakeCache.txt")
+
 tool="$out/native/tools/vorlask5"
 code=$("$tool" number5 12345)
 echo "vorlask5 number5 12345     -> $code"
 echo "vorlask5 desnumber5 $code -> $("$tool" desnumber5 "$code")"
 echo "vorlask5 number3 €         -> $("$tool" number3 €)"
 echo "vorlask5 desnumber5 --codes -1 -> $("$tool" desnumber5 --codes -1)"
+echo "python vorlask5.desnumber3([65, 6500066]) -> $(PYTHONPATH="$out/python" "$python" -c \
+  'import vorlask5; print(list(vorlask5.desnumber3([65, 6500066])))')"
 echo "sqlite3 vorlask5_desnumber5 -> $(sqlite3 :memory: -cmd ".load $out/native/sqlite/vorlask5" \
   "SELECT CAST(vorlask5_desnumber5(49050051052053) AS TEXT)")"
 echo
 echo "command:    $tool"
 echo "libraries:  $out/native/libvorlask5.a, $out/native/libvorlask5.so"
 echo "32-bit DLL: $out/win32/bin/Vorlask5.dll"
+echo "Python:     PYTHONPATH=$out/python $python -c 'import vorlask5'"
 echo "SQLite:     .load $out/native/sqlite/vorlask5   PostgreSQL: CREATE EXTENSION vorlask5;"

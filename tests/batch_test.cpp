@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cases.h"
+#include "conv/batch.h"
+#include "conv/codec.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
@@ -98,14 +100,32 @@ void check_decode(const std::vector<std::int64_t> &codes,
   }
 }
 
+// The portable loop, which the public functions skip where the CPU has a
+// faster one: both are held against the per-call decoders.
+std::int64_t portable_desnumber5(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                                 unsigned char *data) {
+  using vorlask5::conv::BatchPath;
+  return vorlask5::conv::decode_batch<vorlask5::conv::ByteText>(codes, n, offsets, data,
+                                                                BatchPath::kPortable);
+}
+
+std::int64_t portable_desnumber3(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                                 std::uint16_t *data) {
+  using vorlask5::conv::BatchPath;
+  return vorlask5::conv::decode_batch<vorlask5::conv::WideText>(codes, n, offsets, data,
+                                                                BatchPath::kPortable);
+}
+
 void check_desnumber5(const std::vector<std::int64_t> &codes) {
-  check_decode<unsigned char, VORLASK5_DESNUMBER5_MAX>(codes, vorlask5_desnumber5_batch,
-                                                       vorlask5_desnumber5);
+  for (auto *batch : {vorlask5_desnumber5_batch, portable_desnumber5}) {
+    check_decode<unsigned char, VORLASK5_DESNUMBER5_MAX>(codes, batch, vorlask5_desnumber5);
+  }
 }
 
 void check_desnumber3(const std::vector<std::int64_t> &codes) {
-  check_decode<std::uint16_t, VORLASK5_DESNUMBER3_MAX>(codes, vorlask5_desnumber3_batch,
-                                                       vorlask5_desnumber3);
+  for (auto *batch : {vorlask5_desnumber3_batch, portable_desnumber3}) {
+    check_decode<std::uint16_t, VORLASK5_DESNUMBER3_MAX>(codes, batch, vorlask5_desnumber3);
+  }
 }
 
 TEST(DecodeBatch, Boundaries) {
