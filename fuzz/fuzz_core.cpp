@@ -1,5 +1,7 @@
 // Fuzz target: the first byte picks an operation, the rest is its input;
-// every result must equal the literal model's.
+// every result must equal the literal model's, and every batch result the
+// per-call one.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  const std::uint8_t op = data[0] % 4;
+  const std::uint8_t op = data[0] % 6;
   ++data;
   --size;
   switch (op) {
@@ -47,6 +49,67 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     check(vorlask5_number3(units.data(), n) ==
           model::number3(std::vector<unsigned>(units.begin(), units.end())));
+    break;
+  }
+  case 4: {
+    // A column of codes, eight bytes each, into buffers of exactly the
+    // documented room, so that a store past it is an ASan finding.
+    const std::size_t n = size / 8 < 64 ? size / 8 : 64;
+    std::vector<std::int64_t> codes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      codes[i] = read_code(data + 8 * i, 8);
+    }
+    std::vector<std::int64_t> offsets(n + 1);
+    std::vector<unsigned char> bytes(n * VORLASK5_DESNUMBER5_MAX);
+    std::vector<std::uint16_t> units(n * VORLASK5_DESNUMBER3_MAX);
+    const std::int64_t total5 =
+        vorlask5_desnumber5_batch(codes.data(), n, offsets.data(), bytes.data());
+    check(offsets[0] == 0 && offsets[n] == total5);
+    for (std::size_t i = 0; i < n; ++i) {
+      unsigned char one[VORLASK5_DESNUMBER5_MAX];
+      const std::size_t k = vorlask5_desnumber5(codes[i], one);
+      check(offsets[i + 1] - offsets[i] == static_cast<std::int64_t>(k) &&
+            std::equal(one, one + k, bytes.begin() + offsets[i]));
+    }
+    const std::int64_t total3 =
+        vorlask5_desnumber3_batch(codes.data(), n, offsets.data(), units.data());
+    check(offsets[0] == 0 && offsets[n] == total3);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint16_t one[VORLASK5_DESNUMBER3_MAX];
+      const std::size_t k = vorlask5_desnumber3(codes[i], one);
+      check(offsets[i + 1] - offsets[i] == static_cast<std::int64_t>(k) &&
+            std::equal(one, one + k, units.begin() + offsets[i]));
+    }
+    break;
+  }
+  case 5: {
+    // Texts cut from the input, each led by a length byte (0 to 7), as one
+    // column of bytes and as one of units.
+    std::vector<std::int64_t> offsets = {0};
+    std::vector<unsigned char> bytes;
+    std::vector<std::uint16_t> units;
+    for (std::size_t at = 0; at < size;) {
+      const std::size_t length = data[at++] % 8;
+      for (std::size_t k = 0; k < length && at < size; ++k, ++at) {
+        bytes.push_back(data[at]);
+        units.push_back(static_cast<std::uint16_t>(data[at] * 257u));
+      }
+      offsets.push_back(static_cast<std::int64_t>(bytes.size()));
+    }
+    const std::size_t n = offsets.size() - 1;
+    std::vector<std::int64_t> codes(n);
+    vorlask5_number5_batch(offsets.data(), bytes.data(), n, codes.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto from = static_cast<std::size_t>(offsets[i]);
+      check(codes[i] ==
+            vorlask5_number5(bytes.data() + from, static_cast<std::size_t>(offsets[i + 1]) - from));
+    }
+    vorlask5_number3_batch(offsets.data(), units.data(), n, codes.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto from = static_cast<std::size_t>(offsets[i]);
+      check(codes[i] ==
+            vorlask5_number3(units.data() + from, static_cast<std::size_t>(offsets[i + 1]) - from));
+    }
     break;
   }
   default: {
