@@ -18,6 +18,13 @@ check() {
   shift 5
   printf '%b' "$input" | sh "$runner" "$exe" "$@" >"$tmp/out" 2>"$tmp/err"
   status=$?
+  # Wine's server now and then drops a client ("wine client error:
+  # ... Connection reset by peer"), whatever the program did: one more
+  # try, for that alone.
+  if grep -q '^wine client error' "$tmp/err"; then
+    printf '%b' "$input" | sh "$runner" "$exe" "$@" >"$tmp/out" 2>"$tmp/err"
+    status=$?
+  fi
   out=$(od -An -c "$tmp/out" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//')
   if [ "$out" != "$want_out" ] || [ "$status" != "$want_status" ] ||
      { [ -n "$want_err" ] && ! grep -q -- "$want_err" "$tmp/err"; }; then
