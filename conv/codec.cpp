@@ -40,21 +40,37 @@ constexpr std::size_t kSplitGroups = ((numtext::kCompactTextMax + Kind::kGroupWi
                                      + 1;
 static_assert(kSplitGroups<ByteText> == 7 && kSplitGroups<WideText> == 5);
 
+// Three-digit groups by fixed point, one multiplication each. For y < 10^9,
+// t = y * ceil(2^51 / 10^6) is y / 10^6 with 51 fraction bits plus less than
+// 10^9 / 2^51 < 4.5e-7; each "times 1000" moves the next group into the
+// integer part and the error with it (< 4.5e-4, then < 0.45), always below
+// the gap to the next integer (10^-6, 10^-3, 1), so every group is exact.
+// The same holds, with more room, for y < 10^6 and 10^3.
+constexpr unsigned kFraction = 51;
+constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFraction) - 1;
+constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << kFraction) / 1000 + 1;
+constexpr std::uint64_t kOver1e6 = (std::uint64_t{1} << kFraction) / 1000000 + 1;
+
+// Writes the three-digit groups of y < 10^9 into g[0..3), most significant
+// first.
+inline void cut3(std::uint64_t y, std::uint32_t *g) {
+  const std::uint64_t t0 = y * kOver1e6;
+  const std::uint64_t t1 = (t0 & kFractionMask) * 1000;
+  const std::uint64_t t2 = (t1 & kFractionMask) * 1000;
+  g[0] = static_cast<std::uint32_t>(t0 >> kFraction);
+  g[1] = static_cast<std::uint32_t>(t1 >> kFraction);
+  g[2] = static_cast<std::uint32_t>(t2 >> kFraction);
+}
+
 // Writes the base-10^width digits of x into g[kSplitGroups]. Cuts at 10^9
 // (10^10) first so that the divisions do not chain.
 template <typename Kind> void split(std::uint64_t x, std::uint32_t *g) {
   if constexpr (Kind::kGroupWidth == 3) {
     std::uint64_t high = x / 1000000000u;
     auto top = static_cast<std::uint32_t>(high / 1000000000u);
-    auto mid = static_cast<std::uint32_t>(high % 1000000000u);
-    auto low = static_cast<std::uint32_t>(x % 1000000000u);
     g[0] = top;
-    g[1] = mid / 1000000;
-    g[2] = mid / 1000 % 1000;
-    g[3] = mid % 1000;
-    g[4] = low / 1000000;
-    g[5] = low / 1000 % 1000;
-    g[6] = low % 1000;
+    cut3(high - std::uint64_t{top} * 1000000000u, g + 1);
+    cut3(x - high * 1000000000u, g + 4);
   } else {
     std::uint64_t low = x % 10000000000u;
     std::uint64_t high = x / 10000000000u; // below 2 * 10^9
@@ -81,7 +97,7 @@ template <typename Kind> typename Kind::Unit unit(std::uint64_t group_value) {
 }
 
 // Writes the groups of x <= kPlainMax, most significant first; returns their
-// count. One 64-bit division, then 32-bit arithmetic on the two halves. Every
+// count. One 64-bit division, then fixed-point cuts of the two halves. Every
 // group is stored, with no branch on the count, which mixed inputs would
 // mispredict: the group j places from the bottom goes to out[n - 1 - j], and
 // the zero groups above the top one all go to out[0] before the top one does.
@@ -91,13 +107,11 @@ template <typename Kind> std::size_t decode_plain(std::uint64_t x, typename Kind
   const std::size_t n = group_count<Kind>(x);
   std::uint32_t g[groups];
   if constexpr (Kind::kGroupWidth == 3) {
-    auto high = static_cast<std::uint32_t>(x / 1000000000u);
-    auto low = static_cast<std::uint32_t>(x % 1000000000u);
-    g[0] = high / 1000;
-    g[1] = high % 1000;
-    g[2] = low / 1000000;
-    g[3] = low / 1000 % 1000;
-    g[4] = low % 1000;
+    const std::uint64_t high = x / 1000000000u; // below 10^6: two groups
+    const std::uint64_t h0 = high * kOver1e3;
+    g[0] = static_cast<std::uint32_t>(h0 >> kFraction);
+    g[1] = static_cast<std::uint32_t>(((h0 & kFractionMask) * 1000) >> kFraction);
+    cut3(x - high * 1000000000u, g + 2);
   } else {
     std::uint64_t low = x % 10000000000u;
     g[0] = static_cast<std::uint32_t>(x / 10000000000u);
@@ -199,6 +213,16 @@ std::size_t write_pieces(std::uint32_t (&g)[G], std::size_t m, bool negative, st
   return n;
 }
 
+// Whether the exponent form of a working magnitude a of 16 to 19 digits
+// keeps fewer than all its digits: its mantissa ends in 0 when its 15th and
+// 16th digits read 00 to 05 (no rounding up) or 95 to 99 (rounding up), so
+// when the 19-digit a * 10^(19 - own) plus 5000 has 00 to 10 in its fourth
+// and fifth digits from the bottom. One multiplication and one constant
+// division, where working out the mantissa takes several.
+inline bool mantissa_ends_in_zero(std::uint64_t a, unsigned own) {
+  return (a * numtext::pow10(19 - own) + 5000) % 100000 < 11000;
+}
+
 // A negative code of at most 15 digits: L is the sign and A's n digits
 // rounded up to whole groups, so r = 1 and m + 1 = ceil((n + 1) / width).
 template <typename Kind>
@@ -259,7 +283,7 @@ template <typename Kind>
       negative ? 0u - static_cast<std::uint64_t>(code) : static_cast<std::uint64_t>(code);
   const unsigned own = 16u + (magnitude >= numtext::pow10(16)) + (magnitude >= numtext::pow10(17)) +
                        (magnitude >= numtext::pow10(18));
-  if (numtext::exponent_mantissa(a, own) % 10 != 0) [[likely]] {
+  if (!mantissa_ends_in_zero(a, own)) [[likely]] {
     return negative ? decode_full<Kind, true>(a, out) : decode_full<Kind, false>(a, out);
   }
   const unsigned d = negative + numtext::exponent_form_length(a, own);
