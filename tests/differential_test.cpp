@@ -209,6 +209,32 @@ TEST(Differential, RoundingBoundaries) {
   }
 }
 
+// Where the exponent form's mantissa ends in 0 or just misses it: a 15th
+// digit of 0 or 9, then every 16th digit, with zero and non-zero digits
+// after it, at 16 to 19 digits, both signs.
+TEST(Differential, MantissasEndingInZero) {
+  std::mt19937_64 rng(11);
+  for (unsigned digits = 16; digits <= 19; ++digits) {
+    std::uint64_t unit16 = nt::pow10(digits - 16);
+    for (int i = 0; i < 500; ++i) {
+      std::uint64_t head = nt::pow10(13) + rng() % (9 * nt::pow10(13)); // 14 digits
+      if (digits == 19) {
+        head = nt::pow10(13) + rng() % (922337203685477 / 10 - nt::pow10(13));
+      }
+      for (std::uint64_t fifteenth : {0u, 9u}) {
+        for (std::uint64_t sixteenth = 0; sixteenth < 10; ++sixteenth) {
+          for (std::uint64_t tail : {std::uint64_t{0}, unit16 / 2, unit16 - 1}) {
+            std::uint64_t a = ((head * 10 + fifteenth) * 10 + sixteenth) * unit16 + tail;
+            ASSERT_LE(a, static_cast<std::uint64_t>(kMax));
+            ASSERT_TRUE(same_decoding(static_cast<std::int64_t>(a)));
+            ASSERT_TRUE(same_decoding(-static_cast<std::int64_t>(a)));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Bounds, DecodersNeverPassTheirPublishedMaxima) {
   // The maxima are reached, not just respected.
   unsigned char bytes[VORLASK5_DESNUMBER5_MAX];
