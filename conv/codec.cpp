@@ -216,9 +216,9 @@ std::size_t write_pieces(std::uint32_t (&g)[G], std::size_t m, bool negative, st
 // Whether the exponent form of a working magnitude a of 16 to 19 digits
 // keeps fewer than all its digits: its mantissa ends in 0 when its 15th and
 // 16th digits read 00 to 05 (no rounding up) or 95 to 99 (rounding up), so
-// when the 19-digit a * 10^(19 - own) plus 5000 has 00 to 10 in its fourth
-// and fifth digits from the bottom. One multiplication and one constant
-// division, where working out the mantissa takes several.
+// when the 19-digit a * 10^(19 - own) (below 2^64) plus 5000 has 00 to 10
+// in its fourth and fifth digits from the bottom. One multiplication and
+// one constant division, where working out the mantissa takes several.
 inline bool mantissa_ends_in_zero(std::uint64_t a, unsigned own) {
   return (a * numtext::pow10(19 - own) + 5000) % 100000 < 11000;
 }
