@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "conv/groups.h"
 #include "numtext/decimal.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -27,46 +28,20 @@ struct Packed {
   std::size_t count;
 };
 
-// Returns the characters of x <= kPlainMax.
-template <typename Kind> Packed pack(std::uint64_t x);
-
-// Three-digit groups by fixed point, one multiplication each. For y < 10^9,
-// t = y * ceil(2^51 / 10^6) is y / 10^6 with 51 fraction bits plus less than
-// 10^9 / 2^51 < 4.5e-7; each "times 1000" moves the next group into the
-// integer part and the error with it (< 4.5e-4, then < 0.45), always below
-// the gap to the next integer (10^-6, 10^-3, 1), so every group is exact.
-// The same holds, with more room, for y < 10^6 and 10^3.
-constexpr unsigned kFraction = 51;
-constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFraction) - 1;
-constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << kFraction) / 1000 + 1;
-constexpr std::uint64_t kOver1e6 = (std::uint64_t{1} << kFraction) / 1000000 + 1;
-
-// Returns the low 8 bits of the integer part of the fixed-point value t.
-std::uint64_t byte_of(std::uint64_t t) {
-  return (t >> kFraction) & 0xFFu;
-}
-
-template <> Packed pack<ByteText>(std::uint64_t x) {
-  const std::uint64_t high = x / 1000000000u; // below 10^6: two groups
-  const std::uint64_t low = x % 1000000000u;  // three groups
-  const std::uint64_t h0 = high * kOver1e3;
-  const std::uint64_t h1 = (h0 & kFractionMask) * 1000;
-  const std::uint64_t l0 = low * kOver1e6;
-  const std::uint64_t l1 = (l0 & kFractionMask) * 1000;
-  const std::uint64_t l2 = (l1 & kFractionMask) * 1000;
-  const std::uint64_t lanes =
-      byte_of(h0) | byte_of(h1) << 8 | byte_of(l0) << 16 | byte_of(l1) << 24 | byte_of(l2) << 32;
-  const std::size_t count =
-      std::size_t{1} + (x >= 1000u) + (x >= 1000000u) + (x >= 1000000000u) + (x >= 1000000000000u);
-  return {lanes >> (8 * (5 - count)), count};
-}
-
-template <> Packed pack<WideText>(std::uint64_t x) {
-  const std::uint64_t low = x % 10000000000u;
-  const std::uint64_t lanes = ((x / 10000000000u) & 0xFFFFu) | ((low / 100000) & 0xFFFFu) << 16 |
-                              ((low % 100000) & 0xFFFFu) << 32;
-  const std::size_t count = std::size_t{1} + (x >= 100000u) + (x >= 10000000000u);
-  return {lanes >> (16 * (3 - count)), count};
+// Returns the characters of x <= kPlainMax, shifted so that the first group
+// that counts is in lane 0.
+template <typename Kind> Packed pack(std::uint64_t x) {
+  constexpr std::size_t all = groups::kPlainGroups<Kind>;
+  constexpr unsigned bits = 8 * sizeof(typename Kind::Unit);
+  static_assert(all * bits <= 64);
+  std::uint32_t g[all];
+  groups::plain_groups<Kind>(x, g);
+  std::uint64_t lanes = 0;
+  for (std::size_t j = 0; j < all; ++j) {
+    lanes |= (std::uint64_t{g[j]} & ((std::uint64_t{1} << bits) - 1)) << (bits * j);
+  }
+  const std::size_t count = groups::count<Kind>(x);
+  return {lanes >> (bits * (all - count)), count};
 }
 
 // Writes the text of code at out, with a whole-word store for plain codes

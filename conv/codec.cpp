@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "conv/groups.h"
 #include "numtext/decimal.h"
 
 namespace vorlask5::conv {
@@ -40,28 +41,6 @@ constexpr std::size_t kSplitGroups = ((numtext::kCompactTextMax + Kind::kGroupWi
                                      + 1;
 static_assert(kSplitGroups<ByteText> == 7 && kSplitGroups<WideText> == 5);
 
-// Three-digit groups by fixed point, one multiplication each. For y < 10^9,
-// t = y * ceil(2^51 / 10^6) is y / 10^6 with 51 fraction bits plus less than
-// 10^9 / 2^51 < 4.5e-7; each "times 1000" moves the next group into the
-// integer part and the error with it (< 4.5e-4, then < 0.45), always below
-// the gap to the next integer (10^-6, 10^-3, 1), so every group is exact.
-// The same holds, with more room, for y < 10^6 and 10^3.
-constexpr unsigned kFraction = 51;
-constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFraction) - 1;
-constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << kFraction) / 1000 + 1;
-constexpr std::uint64_t kOver1e6 = (std::uint64_t{1} << kFraction) / 1000000 + 1;
-
-// Writes the three-digit groups of y < 10^9 into g[0..3), most significant
-// first.
-inline void cut3(std::uint64_t y, std::uint32_t *g) {
-  const std::uint64_t t0 = y * kOver1e6;
-  const std::uint64_t t1 = (t0 & kFractionMask) * 1000;
-  const std::uint64_t t2 = (t1 & kFractionMask) * 1000;
-  g[0] = static_cast<std::uint32_t>(t0 >> kFraction);
-  g[1] = static_cast<std::uint32_t>(t1 >> kFraction);
-  g[2] = static_cast<std::uint32_t>(t2 >> kFraction);
-}
-
 // Writes the base-10^width digits of x into g[kSplitGroups]. Cuts at 10^9
 // (10^10) first so that the divisions do not chain.
 template <typename Kind> void split(std::uint64_t x, std::uint32_t *g) {
@@ -69,8 +48,8 @@ template <typename Kind> void split(std::uint64_t x, std::uint32_t *g) {
     std::uint64_t high = x / 1000000000u;
     auto top = static_cast<std::uint32_t>(high / 1000000000u);
     g[0] = top;
-    cut3(high - std::uint64_t{top} * 1000000000u, g + 1);
-    cut3(x - high * 1000000000u, g + 4);
+    groups::cut3(high - std::uint64_t{top} * 1000000000u, g + 1);
+    groups::cut3(x - high * 1000000000u, g + 4);
   } else {
     std::uint64_t low = x % 10000000000u;
     std::uint64_t high = x / 10000000000u; // below 2 * 10^9
@@ -82,44 +61,23 @@ template <typename Kind> void split(std::uint64_t x, std::uint32_t *g) {
   }
 }
 
-// Returns how many width-digit groups the digits of x <= kPlainMax fill.
-template <typename Kind> std::size_t group_count(std::uint64_t x) {
-  if constexpr (Kind::kGroupWidth == 3) {
-    return std::size_t{1} + (x >= 1000u) + (x >= 1000000u) + (x >= 1000000000u) +
-           (x >= 1000000000000u);
-  } else {
-    return std::size_t{1} + (x >= 100000u) + (x >= 10000000000u);
-  }
-}
-
 template <typename Kind> typename Kind::Unit unit(std::uint64_t group_value) {
   return static_cast<typename Kind::Unit>(group_value & kUnitMask<Kind>);
 }
 
 // Writes the groups of x <= kPlainMax, most significant first; returns their
-// count. One 64-bit division, then fixed-point cuts of the two halves. Every
-// group is stored, with no branch on the count, which mixed inputs would
-// mispredict: the group j places from the bottom goes to out[n - 1 - j], and
-// the zero groups above the top one all go to out[0] before the top one does.
+// count. Every group is stored, with no branch on the count, which mixed
+// inputs would mispredict: the group j places from the bottom goes to
+// out[n - 1 - j], and the zero groups above the top one all go to out[0]
+// before the top one does.
 template <typename Kind> std::size_t decode_plain(std::uint64_t x, typename Kind::Unit *out) {
-  constexpr std::size_t groups = Kind::kGroupWidth == 3 ? 5 : 3;
-  static_assert(groups * Kind::kGroupWidth == numtext::kCompactDigits);
-  const std::size_t n = group_count<Kind>(x);
-  std::uint32_t g[groups];
-  if constexpr (Kind::kGroupWidth == 3) {
-    const std::uint64_t high = x / 1000000000u; // below 10^6: two groups
-    const std::uint64_t h0 = high * kOver1e3;
-    g[0] = static_cast<std::uint32_t>(h0 >> kFraction);
-    g[1] = static_cast<std::uint32_t>(((h0 & kFractionMask) * 1000) >> kFraction);
-    cut3(x - high * 1000000000u, g + 2);
-  } else {
-    std::uint64_t low = x % 10000000000u;
-    g[0] = static_cast<std::uint32_t>(x / 10000000000u);
-    g[1] = static_cast<std::uint32_t>(low / 100000);
-    g[2] = static_cast<std::uint32_t>(low % 100000);
-  }
-  for (std::size_t j = 0; j < groups; ++j) {
-    std::size_t at = n + j >= groups ? n + j - groups : 0;
+  constexpr std::size_t all = groups::kPlainGroups<Kind>;
+  static_assert(all * Kind::kGroupWidth == numtext::kCompactDigits);
+  const std::size_t n = groups::count<Kind>(x);
+  std::uint32_t g[all];
+  groups::plain_groups<Kind>(x, g);
+  for (std::size_t j = 0; j < all; ++j) {
+    std::size_t at = n + j >= all ? n + j - all : 0;
     out[at] = unit<Kind>(g[j]);
   }
   return n;

@@ -1,0 +1,70 @@
+// Cutting a plain code (at most kPlainMax) into its digit groups, shared by
+// the per-call and the batch decoders.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "conv/codec.h"
+
+namespace vorlask5::conv::groups {
+
+// Three-digit groups by fixed point, one multiplication each. For y < 10^9,
+// t = y * ceil(2^51 / 10^6) is y / 10^6 with 51 fraction bits plus less than
+// 10^9 / 2^51 < 4.5e-7; each "times 1000" moves the next group into the
+// integer part and the error with it (< 4.5e-4, then < 0.45), always below
+// the gap to the next integer (10^-6, 10^-3, 1), so every group is exact.
+// The same holds, with more room, for y < 10^6 and 10^3.
+inline constexpr unsigned kFraction = 51;
+inline constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFraction) - 1;
+inline constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << kFraction) / 1000 + 1;
+inline constexpr std::uint64_t kOver1e6 = (std::uint64_t{1} << kFraction) / 1000000 + 1;
+
+// Writes the three-digit groups of y < 10^9 into g[0..3), most significant
+// first.
+inline void cut3(std::uint64_t y, std::uint32_t *g) {
+  const std::uint64_t t0 = y * kOver1e6;
+  const std::uint64_t t1 = (t0 & kFractionMask) * 1000;
+  const std::uint64_t t2 = (t1 & kFractionMask) * 1000;
+  g[0] = static_cast<std::uint32_t>(t0 >> kFraction);
+  g[1] = static_cast<std::uint32_t>(t1 >> kFraction);
+  g[2] = static_cast<std::uint32_t>(t2 >> kFraction);
+}
+
+// The same for y < 10^6, into g[0..2).
+inline void cut2(std::uint64_t y, std::uint32_t *g) {
+  const std::uint64_t t0 = y * kOver1e3;
+  g[0] = static_cast<std::uint32_t>(t0 >> kFraction);
+  g[1] = static_cast<std::uint32_t>(((t0 & kFractionMask) * 1000) >> kFraction);
+}
+
+// Groups of a plain code: five of three digits, three of five.
+template <typename Kind> inline constexpr std::size_t kPlainGroups = Kind::kGroupWidth == 3 ? 5 : 3;
+
+// Writes the kPlainGroups<Kind> groups of x <= kPlainMax, most significant
+// first, zeros above the top one. One 64-bit division, then fixed-point cuts
+// (three digits) or 32-bit ones (five).
+template <typename Kind> void plain_groups(std::uint64_t x, std::uint32_t *g) {
+  if constexpr (Kind::kGroupWidth == 3) {
+    const std::uint64_t high = x / 1000000000u; // below 10^6: two groups
+    cut2(high, g);
+    cut3(x - high * 1000000000u, g + 2);
+  } else {
+    const std::uint64_t low = x % 10000000000u;
+    g[0] = static_cast<std::uint32_t>(x / 10000000000u);
+    g[1] = static_cast<std::uint32_t>(low / 100000);
+    g[2] = static_cast<std::uint32_t>(low % 100000);
+  }
+}
+
+// Returns how many groups the digits of x <= kPlainMax fill, at least one.
+template <typename Kind> std::size_t count(std::uint64_t x) {
+  if constexpr (Kind::kGroupWidth == 3) {
+    return std::size_t{1} + (x >= 1000u) + (x >= 1000000u) + (x >= 1000000000u) +
+           (x >= 1000000000000u);
+  } else {
+    return std::size_t{1} + (x >= 100000u) + (x >= 10000000000u);
+  }
+}
+
+} // namespace vorlask5::conv::groups
