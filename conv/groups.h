@@ -9,6 +9,9 @@
 
 namespace vorlask5::conv::groups {
 
+// The cuts below are written out for these two widths.
+static_assert(ByteText::kGroupWidth == 3 && WideText::kGroupWidth == 5);
+
 // Three-digit groups by fixed point, one multiplication each. For y < 10^9,
 // t = y * ceil(2^51 / 10^6) is y / 10^6 with 51 fraction bits plus less than
 // 10^9 / 2^51 < 4.5e-7; each "times 1000" moves the next group into the

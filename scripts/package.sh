@@ -36,7 +36,11 @@ done
 if [ -z "$address" ]; then
   address=$placeholder
 fi
-if [ "$address" = "$placeholder" ] && [ "$dev" = 0 ]; then
+case $address in # with or without the last slash, or any path under it
+*://vorlask5.invalid | *://vorlask5.invalid/*) address_is_placeholder=1 ;;
+*) address_is_placeholder=0 ;;
+esac
+if [ "$address_is_placeholder" = 1 ] && [ "$dev" = 0 ]; then
   echo "package.sh: a release states the maker's web address: set VORLASK5_MAKER_ADDRESS" >&2
   echo "(or --maker-address URL); --dev builds a development package with $placeholder" >&2
   exit 2

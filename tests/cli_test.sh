@@ -122,6 +122,8 @@ check "\\x in a UTF-16 text" "" 1 "uXXXX" -- number3 --escape '\x41'
 check "--codes with --escape" "" 2 "exclude each other" -- number5 --codes --escape A
 check "--max-errors needs a count" "" 2 "needs a count" -- desnumber5 --max-errors x
 check "--max-errors at the end" "" 2 "needs a count" -- desnumber5 --max-errors
+check "--max-errors is plain digits" "" 2 "needs a count" -- desnumber5 --max-errors 1.0
+check "--max-errors is not negative" "" 2 "needs a count" -- desnumber5 --max-errors -1
 
 stdin='AB\r\nA\r\n'
 check "CRLF lines" $'65066\n65' 0 "" -- number5

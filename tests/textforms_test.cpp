@@ -295,8 +295,9 @@ TEST(CodeReader, AgainstModelOnRandomForms) {
       text += m.substr(0, point) + "." + m.substr(point);
     }
     if (exponent != 0 || rng() % 2) {
-      text += (rng() % 2 ? "e" : "E") + std::string(exponent >= 0 && rng() % 2 ? "+" : "") +
-              std::to_string(exponent);
+      text += rng() % 2 ? "e" : "E";
+      text += exponent >= 0 && rng() % 2 ? "+" : "";
+      text += std::to_string(exponent);
     }
     std::int64_t got = 0;
     ASSERT_EQ(read_code(text, got, rng() % 4), CodeStatus::ok) << text;

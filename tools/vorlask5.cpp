@@ -17,12 +17,16 @@ using textforms::Form;
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
 
+// One line of help a line of source, with the capacities named.
+// clang-format off
 const char kUsage[] =
     "usage: vorlask5 COMMAND [OPTIONS] [OPERAND]\n"
     "\n"
     "Commands:\n"
-    "  number5 [TEXT]      code number of a text of up to 5 bytes\n"
-    "  number3 [TEXT]      code number of a UTF-8 text of up to 3 UTF-16 units\n"
+    "  number5 [TEXT]      code number of a text of up to "
+    VORLASK5_STRINGIFY(VORLASK5_NUMBER5_CAPACITY) " bytes\n"
+    "  number3 [TEXT]      code number of a UTF-8 text of up to "
+    VORLASK5_STRINGIFY(VORLASK5_NUMBER3_CAPACITY) " UTF-16 units\n"
     "  desnumber5 [CODE]   the bytes of a code number\n"
     "  desnumber3 [CODE]   the UTF-16 text of a code number, shown as UTF-8\n"
     "\n"
@@ -52,6 +56,7 @@ const char kUsage[] =
     "a stream a decoded text holding a line break (code 10 or 13) is a bad line:\n"
     "use --escape or --codes to show it. Usage errors exit with 2; a failed read\n"
     "or write stops the command with status 1.\n";
+// clang-format on
 
 enum class Command { number5, number3, desnumber5, desnumber3 };
 
@@ -469,8 +474,10 @@ int main(int argc, char **argv) {
       } else if (arg == "--max-errors") {
         const char *count = i + 1 < argc ? argv[++i] : nullptr;
         std::int64_t n = -1;
-        if (count == nullptr || textforms::read_code(count, n) != textforms::CodeStatus::ok ||
-            n < 0) {
+        // A count is plain digits; the decimal forms are for codes.
+        if (count == nullptr || *count == '\0' ||
+            std::strspn(count, "0123456789") != std::strlen(count) ||
+            textforms::read_code(count, n) != textforms::CodeStatus::ok) {
           return usage_error("--max-errors needs a count of 0 or more", count);
         }
         max_errors = static_cast<std::uint64_t>(n);

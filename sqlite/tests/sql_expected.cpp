@@ -55,7 +55,8 @@ std::string text(const std::string &s) {
 std::string list(const std::vector<std::uint16_t> &units) {
   std::string s;
   for (std::size_t i = 0; i < units.size(); ++i) {
-    s += (i ? "," : "") + std::to_string(units[i]);
+    s += i ? "," : "";
+    s += std::to_string(units[i]);
   }
   return s;
 }

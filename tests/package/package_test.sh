@@ -70,7 +70,7 @@ cmp -s "$tree/include/Vorlask5.h" "$root/dll/include/Vorlask5.h" || fail "Vorlas
 cmp -s "$tree/callers.md" "$root/docs/callers.md" || fail "callers.md differs"
 
 # No release with the placeholder address: refused before anything is built.
-for address in "" https://vorlask5.invalid/; do
+for address in "" https://vorlask5.invalid/ https://vorlask5.invalid; do
   status=0
   VORLASK5_BUILD=$tmp/refused VORLASK5_MAKER_ADDRESS=$address "$root/scripts/package.sh" \
     >/dev/null 2>"$tmp/refused.err" || status=$?
