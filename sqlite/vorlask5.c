@@ -12,8 +12,9 @@
  *
  * A code is an INTEGER, or a REAL or TEXT that is exactly a whole number
  * within 64 bits; NULL gives NULL; anything else is an error naming the
- * function. Texts are converted here, not through SQLite's UTF-16
- * interfaces, which take a leading U+FEFF or U+FFFE for a byte-order mark.
+ * function. Texts are converted here: SQLite's UTF-16 interfaces take a
+ * leading U+FEFF or U+FFFE for a byte-order mark, and its conversions of
+ * UTF-8 change U+FFFE and U+FFFF, so every wide text comes back exactly.
  */
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
@@ -438,43 +439,29 @@ static void desnumber3(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 }
 
 /* The same in a UTF-16 database, where SQLite picks this variant. Its
- * conversion of UTF-8 results turns U+FFFE and U+FFFF into U+FFFD, and its
- * UTF-16 result interface takes a leading U+FEFF or U+FFFE for a byte-order
- * mark; so the units go in as UTF-16 unless the first is one of those two,
- * and as UTF-8 when it is U+FEFF and no U+FFFE or U+FFFF follows. */
+ * conversion of UTF-8 results turns U+FFFE and U+FFFF into U+FFFD, so the
+ * units go in as UTF-16; its UTF-16 result interface takes a leading U+FEFF
+ * or U+FFFE for a byte-order mark and drops it, so a text that starts with
+ * one of those goes in behind a byte-order mark of its own, the one dropped. */
 static void desnumber3_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_endian) {
   uint16_t units[VORLASK5_DESNUMBER3_MAX];
   size_t n = text_units(ctx, arg, units);
   if (n == 0) {
     return;
   }
-  if (units[0] != 0xFEFF && units[0] != 0xFFFE) {
-    unsigned char out[2 * VORLASK5_DESNUMBER3_MAX];
-    for (size_t i = 0; i < n; ++i) {
-      out[2 * i + (size_t)big_endian] = (unsigned char)(units[i] & 0xFF);
-      out[2 * i + (size_t)!big_endian] = (unsigned char)(units[i] >> 8);
-    }
-    sqlite3_result_text64(ctx, (const char *)out, 2 * n, SQLITE_TRANSIENT,
-                          big_endian ? SQLITE_UTF16BE : SQLITE_UTF16LE);
-    return;
+  unsigned char out[2 * (VORLASK5_DESNUMBER3_MAX + 1)];
+  size_t at = 0;
+  if (units[0] == 0xFEFF || units[0] == 0xFFFE) {
+    out[(size_t)big_endian] = 0xFF; /* U+FEFF in the database's byte order */
+    out[(size_t)!big_endian] = 0xFE;
+    at = 2;
   }
-  if (units[0] == 0xFFFE) {
-    fail(ctx, "the text starts with U+FFFE, which SQLite takes for a byte-order mark in a UTF-16 "
-              "database; vorlask5_desnumber3_units gives its units");
-    return;
+  for (size_t i = 0; i < n; ++i, at += 2) {
+    out[at + (size_t)big_endian] = (unsigned char)(units[i] & 0xFF);
+    out[at + (size_t)!big_endian] = (unsigned char)(units[i] >> 8);
   }
-  for (size_t i = 1; i < n; ++i) {
-    if (units[i] == 0xFFFE || units[i] == 0xFFFF) {
-      char what[200];
-      sqlite3_snprintf((int)sizeof what, what,
-                       "the text starts with U+%04X and holds U+%04X, which SQLite changes in a "
-                       "UTF-16 database; vorlask5_desnumber3_units gives its units",
-                       units[0], units[i]);
-      fail(ctx, what);
-      return;
-    }
-  }
-  result_utf8(ctx, units, n);
+  sqlite3_result_text64(ctx, (const char *)out, at, SQLITE_TRANSIENT,
+                        big_endian ? SQLITE_UTF16BE : SQLITE_UTF16LE);
 }
 
 static void desnumber3_utf16le(sqlite3_context *ctx, int argc, sqlite3_value **argv) {

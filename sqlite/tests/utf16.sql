@@ -1,6 +1,6 @@
--- A UTF-16 database: every unit still comes back exactly, also U+FEFF at the
--- front and U+FFFE and U+FFFF, which SQLite's own conversions change; what
--- cannot be stored there is an error.
+-- A UTF-16 database: every unit still comes back exactly, also U+FEFF and
+-- U+FFFE at the front and U+FFFE and U+FFFF anywhere, which SQLite's own
+-- conversions change; a lone surrogate is still an error.
 .mode list
 .separator " | "
 CREATE TABLE t(c INTEGER PRIMARY KEY, s TEXT);
@@ -11,6 +11,6 @@ UPDATE t SET s = vorlask5_desnumber3(c);
 PRAGMA encoding;
 SELECT c, hex(s), vorlask5_desnumber3_units(c), vorlask5_number3(s) = vorlask5_number3_units(vorlask5_desnumber3_units(c)) FROM t;
 SELECT vorlask5_number3(char(0xFEFF, 65)), vorlask5_number5(char(0xFEFF)), vorlask5_number5('€');
-SELECT vorlask5_desnumber3(6553400066);
-SELECT vorlask5_desnumber3(652796553400065);
+WITH v(c) AS (VALUES (6553400066), (6553400065), (652796553400065), (6527965535), (655346527900065))
+SELECT c, hex(vorlask5_desnumber3(c)), vorlask5_number3(vorlask5_desnumber3(c)) = c FROM v;
 SELECT vorlask5_desnumber3(5535700065);
