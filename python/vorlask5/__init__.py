@@ -21,7 +21,16 @@ ValueError or OverflowError naming the element.
 
 import sys as _sys
 
-from . import _vorlask5
+try:
+    from . import _vorlask5
+except ImportError as _error:
+    # Most often another interpreter than the one the module was built for,
+    # one without numpy: say which one this is.
+    raise ImportError(
+        f"vorlask5 could not load its extension module in {_sys.executable}: {_error}. "
+        "It needs the interpreter it was built for, with numpy (on Debian, /usr/bin/python3 "
+        "with python3-numpy)"
+    ) from _error
 
 __all__ = [
     "number5",
