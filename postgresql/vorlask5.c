@@ -183,6 +183,20 @@ static Datum desnumber5(int64 code) {
   PG_RETURN_BYTEA_P(result);
 }
 
+/* What a failed conversion to the server encoding is about, and the way out. */
+struct conversion {
+  const char *fn;
+  int64 code;
+};
+
+static void conversion_context(void *arg) {
+  const struct conversion *c = arg;
+  errcontext("%s of code " INT64_FORMAT
+             ", whose text this database's encoding cannot hold; vorlask5_desnumber3_units "
+             "gives its units as integer[]",
+             c->fn, c->code);
+}
+
 static Datum desnumber3(int64 code, const char *fn) {
   uint16 units[VORLASK5_DESNUMBER3_MAX];
   size_t n = vorlask5_desnumber3(code, units);
@@ -190,7 +204,11 @@ static Datum desnumber3(int64 code, const char *fn) {
   int len = units_to_utf8(units, n, out, fn, code);
   if (GetDatabaseEncoding() != PG_UTF8) {
     out[len] = '\0';
+    struct conversion what = {fn, code};
+    ErrorContextCallback callback = {error_context_stack, conversion_context, &what};
+    error_context_stack = &callback;
     char *converted = pg_any_to_server(out, len, PG_UTF8); /* reports what it cannot convert */
+    error_context_stack = callback.previous;
     PG_RETURN_TEXT_P(cstring_to_text(converted));
   }
   PG_RETURN_TEXT_P(cstring_to_text_with_len(out, len));

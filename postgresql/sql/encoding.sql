@@ -1,5 +1,6 @@
 -- Databases that are not UTF8: texts are converted from and to the server
--- encoding; what it cannot hold is an error.
+-- encoding; what it cannot hold is an error that names the function and the
+-- _units form.
 SET client_min_messages = warning;
 CREATE DATABASE vorlask5_latin1 TEMPLATE template0 ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C';
 CREATE DATABASE vorlask5_ascii TEMPLATE template0 ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C';
