@@ -43,6 +43,17 @@ report() {
     'BEGIN { if (base == "") printf "  %-58s %8.1f ms\n", l, ms;
              else printf "  %-58s %8.1f ms  %5.2fx\n", l, ms, ms / base }'
 }
+# QUERY...: built-in and ours in turn, with the best of their three runs in
+# `times` in the same order; each of ours as a ratio to the built-in before it.
+report_pairs() {
+  local -a q=("$@")
+  local i base
+  for ((i = 0; i < ${#q[@]}; i += 2)); do
+    base=$(best "${times[@]:$((3 * i)):3}")
+    report "SELECT ${q[$i]}" "" "$base"
+    report "SELECT ${q[$((i + 1))]}" "$base" "${times[@]:$((3 * i + 3)):3}"
+  done
+}
 
 # The table: five random letters (15-digit number5 codes) and three random
 # units, Latin and Cyrillic (number3 codes), as their texts and codes.
@@ -75,11 +86,7 @@ echo "== SQLite $(sqlite3 --version | cut -d' ' -f1), $rows rows, one core"
 # Lines: result, "Run Time: real R user U sys S", in query order.
 mapfile -t times < <(awk '/^Run Time:/ { printf "%.1f\n", $4 * 1000 }' "$tmp/sqlite.out" | tail -n 24)
 [ ${#times[@]} -eq 24 ] || { cat "$tmp/sqlite.out"; exit 1; }
-for i in 0 2 4 6; do
-  base=$(best "${times[@]:$((3 * i)):3}")
-  report "SELECT ${queries[$i]}" "" "$base"
-  report "SELECT ${queries[$((i + 1))]}" "$base" "${times[@]:$((3 * i + 3)):3}"
-done
+report_pairs "${queries[@]}"
 
 echo
 echo "== PostgreSQL $("$pg_config" --version | cut -d' ' -f2), $rows rows, serial plans"
@@ -120,8 +127,4 @@ pg_queries=(
   { cat "$tmp/pg.out"; exit 1; }
 mapfile -t times < <(awk '/^Time:/ { print $2 }' "$tmp/pg.out" | tail -n 24)
 [ ${#times[@]} -eq 24 ] || { cat "$tmp/pg.out"; exit 1; }
-for i in 0 2 4 6; do
-  base=$(best "${times[@]:$((3 * i)):3}")
-  report "SELECT ${pg_queries[$i]}" "" "$base"
-  report "SELECT ${pg_queries[$((i + 1))]}" "$base" "${times[@]:$((3 * i + 3)):3}"
-done
+report_pairs "${pg_queries[@]}"

@@ -299,20 +299,30 @@ static void number5(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   sqlite3_result_int64(ctx, vorlask5_number5(bytes, (size_t)n));
 }
 
-static void number3(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
-  (void)argc;
-  int type = sqlite3_value_type(argv[0]);
+/* Returns the UTF-8 bytes of a TEXT argument and sets *n to their count;
+ * NULL when the result is already decided: NULL for NULL, or an error. */
+static const unsigned char *text_arg(sqlite3_context *ctx, sqlite3_value *arg, int *n) {
+  int type = sqlite3_value_type(arg);
   if (type == SQLITE_NULL) {
-    return;
+    return NULL;
   }
   if (type != SQLITE_TEXT) {
     fail_type(ctx, "TEXT", type);
-    return;
+    return NULL;
   }
-  const unsigned char *s = sqlite3_value_text(argv[0]);
-  int n = sqlite3_value_bytes(argv[0]);
+  const unsigned char *s = sqlite3_value_text(arg);
+  *n = sqlite3_value_bytes(arg);
   if (!s) {
     sqlite3_result_error_nomem(ctx);
+  }
+  return s;
+}
+
+static void number3(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  (void)argc;
+  int n;
+  const unsigned char *s = text_arg(ctx, argv[0], &n);
+  if (!s) {
     return;
   }
   uint16_t units[UNITS_KEPT];
@@ -327,18 +337,9 @@ static void number3(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 
 static void number3_units(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   (void)argc;
-  int type = sqlite3_value_type(argv[0]);
-  if (type == SQLITE_NULL) {
-    return;
-  }
-  if (type != SQLITE_TEXT) {
-    fail_type(ctx, "TEXT", type);
-    return;
-  }
-  const unsigned char *s = sqlite3_value_text(argv[0]);
-  int n = sqlite3_value_bytes(argv[0]);
+  int n;
+  const unsigned char *s = text_arg(ctx, argv[0], &n);
   if (!s) {
-    sqlite3_result_error_nomem(ctx);
     return;
   }
   /* "65,66,67", or "" for the empty text; every unit counts for the length. */

@@ -62,19 +62,9 @@ long read_input(char *buf, std::size_t n) {
   return _read(0, buf, static_cast<unsigned>(n < kCallMax ? n : kCallMax));
 }
 
-bool write_output(const char *data, std::size_t n) {
-  while (n > 0) {
-    int w = _write(1, data, static_cast<unsigned>(n < kCallMax ? n : kCallMax));
-    if (w <= 0) {
-      if (w == 0) {
-        errno = EIO;
-      }
-      return false;
-    }
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
+// Writes up to n bytes of data once; returns how many, or -1 with errno.
+static long write_some(const char *data, std::size_t n) {
+  return _write(1, data, static_cast<unsigned>(n < kCallMax ? n : kCallMax));
 }
 
 #else
@@ -94,12 +84,20 @@ long read_input(char *buf, std::size_t n) {
   }
 }
 
+static long write_some(const char *data, std::size_t n) { // an interrupted call is retried
+  for (;;) {
+    ssize_t w = ::write(STDOUT_FILENO, data, n < kCallMax ? n : kCallMax);
+    if (w >= 0 || errno != EINTR) {
+      return static_cast<long>(w);
+    }
+  }
+}
+
+#endif
+
 bool write_output(const char *data, std::size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(STDOUT_FILENO, data, n < kCallMax ? n : kCallMax);
-    if (w < 0 && errno == EINTR) {
-      continue;
-    }
+    const long w = write_some(data, n);
     if (w <= 0) {
       if (w == 0) {
         errno = EIO;
@@ -111,7 +109,5 @@ bool write_output(const char *data, std::size_t n) {
   }
   return true;
 }
-
-#endif
 
 } // namespace platform
