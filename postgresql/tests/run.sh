@@ -18,6 +18,11 @@ extdir=$("$pg_config" --sharedir)/extension
 regress=$(dirname "$("$pg_config" --pgxs)")/../test/regress/pg_regress
 tests=(cases values roundtrip parallel encoding upgrade)
 
+# The server's extension folders are one per machine, shared by every build
+# tree on it: one run at a time installs and tests.
+exec 9>"${TMPDIR:-/tmp}/vorlask5-postgresql.lock"
+flock 9
+
 installed() { # whether the server's copy is this build
   cmp -s "$module" "$libdir/vorlask5.so" || return 1
   for f in "$src/vorlask5.control" "$src"/vorlask5--*.sql; do
