@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "mixes.h"
 #include "model.h"
 #include "vorlask5/vorlask5.h"
 
@@ -134,21 +135,13 @@ void BM_desnumber3_model(benchmark::State &state) {
   }
 }
 
-// Realistic mixes, where mispredicted branches cost most. Long enough that
-// the branch predictor cannot learn the sequence; each call takes the next.
-constexpr std::size_t kMixed = 1 << 16;
+// Realistic mixes, where mispredicted branches cost most; each call takes
+// the next.
+using mixes::kMixed;
 
 // Texts of random lengths, 1 to the capacity, of random characters.
 template <typename Unit> std::vector<std::vector<Unit>> mixed_texts(std::size_t capacity) {
-  std::mt19937_64 rng(3);
-  std::vector<std::vector<Unit>> texts(kMixed);
-  for (auto &t : texts) {
-    t.resize(1 + rng() % capacity);
-    for (auto &c : t) {
-      c = static_cast<Unit>(rng());
-    }
-  }
-  return texts;
+  return mixes::mixed_texts<Unit>(1, capacity);
 }
 
 // The same texts one after another in one buffer, as a caller would keep
@@ -166,29 +159,10 @@ template <typename Unit> struct Packed {
   std::vector<std::size_t> start, length;
 };
 
-// The general path's inputs: negative codes of 1 to 19 digits and positive
-// ones of 16 to 19, in equal shares, lengths uniform.
-std::vector<std::int64_t> general_codes() {
-  std::mt19937_64 rng(4);
-  std::vector<std::int64_t> v(kMixed);
-  for (auto &c : v) {
-    bool negative = rng() % 2 == 0;
-    auto digits = static_cast<unsigned>(negative ? 1 + rng() % 19 : 16 + rng() % 4);
-    std::uint64_t low = 1;
-    for (unsigned i = 1; i < digits; ++i) {
-      low *= 10;
-    }
-    std::uint64_t high = digits == 19 ? 9223372036854775807u : 10 * low - 1;
-    c = static_cast<std::int64_t>(low + rng() % (high - low + 1));
-    c = negative ? -c : c;
-  }
-  return v;
-}
-
 // mix 0: the codes of texts of random lengths; 1: random general codes.
 std::vector<std::int64_t> mixed_codes(std::int64_t mix, bool bytes) {
   if (mix == 1) {
-    return general_codes();
+    return mixes::general_codes();
   }
   std::vector<std::int64_t> v;
   if (bytes) {

@@ -46,3 +46,8 @@ rate "desnumber5 (15 digits)" "$tmp/codes" desnumber5
 rate "desnumber5 --codes" "$tmp/codes" desnumber5 --codes
 rate "desnumber3 (15 digits)" "$tmp/codes" desnumber3
 rate "desnumber3 --codes" "$tmp/codes" desnumber3 --codes
+
+echo
+echo "== batch forms against the simplest loop (bench_batch, one pinned core)"
+cmake --build "$out" --target bench_batch >/dev/null
+"$root/scripts/batch-ratios.sh" "$out/bench/bench_batch"
