@@ -4,6 +4,12 @@
 // counts lands in lane 0, and stored whole; the next text's store covers the
 // lanes past this one's end. Where the CPU has AVX2 four codes are cut at
 // once. Other codes go through decode<Kind>.
+//
+// The encoders read each text's first word whole, shift it so the text
+// ends at the top of the capacity and give every lane its fixed weight,
+// again with no branch on the length; four texts at a time where the CPU
+// has AVX2. The last few texts, whose first word would reach past the data,
+// go through encode<Kind>.
 #include "conv/batch.h"
 
 #include <bit>
@@ -53,6 +59,37 @@ template <typename Kind> std::size_t decode_one(std::int64_t code, typename Kind
     return p.count;
   }
   return decode<Kind>(code, out);
+}
+
+template <typename Kind> using Unit = typename Kind::Unit;
+
+std::uint64_t load_word(const void *at) {
+  std::uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+
+// Returns the code of the text of `length` units whose first units are in
+// w (little-endian; units past the text may hold anything). The text is
+// moved to the top of the kind's capacity, with zeros in front, so that
+// every unit has a fixed weight; no branch on the length, which mixes
+// would mispredict. Empty and over-long texts are picked at the end.
+template <typename Kind> std::int64_t encode_word(std::uint64_t w, std::uint64_t length) {
+  constexpr unsigned bits = 8 * sizeof(Unit<Kind>);
+  constexpr std::uint64_t cap = Kind::kCapacity;
+  constexpr std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+  static_assert(cap * bits <= 64 - bits); // an empty text's shift stays below 64
+  const std::uint64_t kept = length < cap ? length : cap;
+  w <<= bits * (cap - kept);
+  std::uint64_t code;
+  if constexpr (Kind::kGroupWidth == 3) {
+    code = (w & mask) * 1000000000000u + ((w >> 8) & mask) * 1000000000u +
+           ((w >> 16) & mask) * 1000000u + ((w >> 24) & mask) * 1000u + ((w >> 32) & mask);
+  } else {
+    code = (w & mask) * 10000000000u + ((w >> 16) & mask) * 100000u + ((w >> 32) & mask);
+  }
+  code = numtext::detail::pick(length > cap, 0, code);
+  return static_cast<std::int64_t>(numtext::detail::pick(length == 0, 0u - std::uint64_t{1}, code));
 }
 
 #ifdef VORLASK5_BATCH_AVX2
@@ -210,6 +247,65 @@ template <typename Kind>
   return at;
 }
 
+// The codes of four texts from their first words, one per lane, already
+// moved to the top of the capacity as encode_word moves them.
+template <typename Kind> __m256i encode4(__m256i w);
+
+// Bytes to 16-bit lanes, then pairs l0 * 1000 + l1 and l2 * 1000 + l3 in
+// each half of a lane by one multiply-add (all below 2^18).
+template <> [[VORLASK5_AVX2]] __m256i encode4<ByteText>(__m256i w) {
+  const __m256i spread = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1,
+                                          0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1);
+  const __m256i pairs =
+      _mm256_madd_epi16(_mm256_shuffle_epi8(w, spread), _mm256_set1_epi32(1 << 16 | 1000));
+  const __m256i high = _mm256_mul_epu32(pairs, splat(1000000000u));
+  const __m256i low = _mm256_mul_epu32(_mm256_srli_epi64(pairs, 32), splat(1000u));
+  const __m256i last = _mm256_and_si256(_mm256_srli_epi64(w, 32), splat(0xFF));
+  return _mm256_add_epi64(_mm256_add_epi64(high, low), last);
+}
+
+// u0 * 10^10 as u0 * 5^10 * 2^10, as every factor must be below 2^32.
+template <> [[VORLASK5_AVX2]] __m256i encode4<WideText>(__m256i w) {
+  const __m256i mask = splat(0xFFFF);
+  const __m256i u0 = _mm256_and_si256(w, mask);
+  const __m256i u1 = _mm256_and_si256(_mm256_srli_epi64(w, 16), mask);
+  const __m256i u2 = _mm256_and_si256(_mm256_srli_epi64(w, 32), mask);
+  const __m256i high = _mm256_slli_epi64(_mm256_mul_epu32(u0, splat(9765625u)), 10);
+  return _mm256_add_epi64(_mm256_add_epi64(high, _mm256_mul_epu32(u1, splat(100000u))), u2);
+}
+
+// Encodes texts [0, n) for n a multiple of 4, each of whose first word
+// lies within the data, as encode_word does.
+template <typename Kind>
+[[VORLASK5_AVX2]] void encode_avx2(const std::int64_t *offsets, const Unit<Kind> *data,
+                                   std::size_t n, std::int64_t *codes) {
+  assert(n % 4 == 0);
+  constexpr int bits = 8 * sizeof(Unit<Kind>);
+  constexpr auto cap = static_cast<std::int64_t>(Kind::kCapacity);
+  const __m256i capacity = _mm256_set1_epi64x(cap);
+  for (std::size_t i = 0; i < n; i += 4) {
+    const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offsets + i));
+    const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offsets + i + 1));
+    const __m256i length = _mm256_sub_epi64(ends, starts);
+    const __m128i w01 =
+        _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(load_word(data + offsets[i]))),
+                         static_cast<long long>(load_word(data + offsets[i + 1])), 1);
+    const __m128i w23 = _mm_insert_epi64(
+        _mm_cvtsi64_si128(static_cast<long long>(load_word(data + offsets[i + 2]))),
+        static_cast<long long>(load_word(data + offsets[i + 3])), 1);
+    // Over-long texts shift by a negative count, which clears the lane: 0
+    // as required; the empty ones shift everything out and become -1.
+    const __m256i shift =
+        _mm256_slli_epi64(_mm256_sub_epi64(capacity, length), std::countr_zero(unsigned{bits}));
+    const __m256i w = _mm256_sllv_epi64(_mm256_set_m128i(w23, w01), shift);
+    const __m256i code = encode4<Kind>(w);
+    const __m256i over = _mm256_cmpgt_epi64(length, capacity);
+    const __m256i empty = _mm256_cmpeq_epi64(length, _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes + i),
+                        _mm256_or_si256(_mm256_andnot_si256(over, code), empty));
+  }
+}
+
 #undef VORLASK5_AVX2
 
 #endif // VORLASK5_BATCH_AVX2
@@ -218,8 +314,32 @@ template <typename Kind>
 
 template <typename Kind>
 void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
-                  std::int64_t *codes) {
-  for (std::size_t i = 0; i < n; ++i) {
+                  std::int64_t *codes, BatchPath path) {
+  constexpr auto kWordUnits = static_cast<std::int64_t>(sizeof(std::uint64_t) / sizeof(Unit<Kind>));
+  // Texts whose first word lies within the data are read a word at a time;
+  // the few after them one unit at a time.
+  std::size_t fast = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    fast = n;
+    while (fast > 0 && offsets[fast - 1] + kWordUnits > offsets[n]) {
+      --fast;
+    }
+  }
+  std::size_t i = 0;
+#ifdef VORLASK5_BATCH_AVX2
+  if (path == BatchPath::kBest && __builtin_cpu_supports("avx2")) {
+    i = fast / 4 * 4;
+    encode_avx2<Kind>(offsets, data, i, codes);
+  }
+#else
+  static_cast<void>(path);
+#endif
+  for (; i < fast; ++i) {
+    assert(offsets[i] >= 0 && offsets[i] <= offsets[i + 1]);
+    codes[i] = encode_word<Kind>(load_word(data + offsets[i]),
+                                 static_cast<std::uint64_t>(offsets[i + 1] - offsets[i]));
+  }
+  for (; i < n; ++i) {
     assert(offsets[i] >= 0 && offsets[i] <= offsets[i + 1]);
     const auto length = static_cast<std::size_t>(offsets[i + 1] - offsets[i]);
     codes[i] = encode<Kind>(data + offsets[i], length);
@@ -260,9 +380,9 @@ std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t
 }
 
 template void encode_batch<ByteText>(const std::int64_t *, const unsigned char *, std::size_t,
-                                     std::int64_t *);
+                                     std::int64_t *, BatchPath);
 template void encode_batch<WideText>(const std::int64_t *, const std::uint16_t *, std::size_t,
-                                     std::int64_t *);
+                                     std::int64_t *, BatchPath);
 template std::int64_t decode_batch<ByteText>(const std::int64_t *, std::size_t, std::int64_t *,
                                              unsigned char *, BatchPath);
 template std::int64_t decode_batch<WideText>(const std::int64_t *, std::size_t, std::int64_t *,

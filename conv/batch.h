@@ -9,15 +9,16 @@
 
 namespace vorlask5::conv {
 
-// Writes codes[i] = encode<Kind>(text i) for i < n; requires offsets
-// non-decreasing from 0 and within data.
-template <typename Kind>
-void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
-                  std::int64_t *codes);
-
-// Which code decode_batch runs: the fastest the CPU allows, or the portable
+// Which code a batch form runs: the fastest the CPU allows, or the portable
 // one everywhere (so that tests on a machine with AVX2 reach it too).
 enum class BatchPath { kBest, kPortable };
+
+// Writes codes[i] = encode<Kind>(text i) for i < n; requires offsets
+// non-decreasing from 0 and within data. Reads nothing past
+// data[offsets[n]]. Every path gives the same results.
+template <typename Kind>
+void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
+                  std::int64_t *codes, BatchPath path = BatchPath::kBest);
 
 // Writes the texts of codes[n] one after another into data[n * kDecodedMax]
 // and their offsets into offsets[n + 1], from 0; returns offsets[n]. Writes

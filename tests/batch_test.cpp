@@ -3,8 +3,10 @@
 // written tail, and guard bytes after every output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -188,43 +190,150 @@ TEST(DecodeBatch, ShortTextsBehindLongOnes) {
   check_desnumber3(codes);
 }
 
-// Encodes random texts of 0 to capacity + 2 units, laid out from a nonzero
-// first offset (a slice of a larger column), against the per-call encoder;
-// a guard after codes[n].
+// The encoders' paths, as decode's above: the public one (the fastest the
+// CPU has) and the portable one.
+template <typename Kind>
+void portable_encode(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
+                     std::int64_t *codes) {
+  vorlask5::conv::encode_batch<Kind>(offsets, data, n, codes, vorlask5::conv::BatchPath::kPortable);
+}
+
+// Encodes a column by each path, with the data copied into a block of
+// exactly offsets[n] units (so that the sanitizers see any read past it) and
+// a guard after codes[n], against the per-call encoder. Stops at the first
+// mismatch.
 template <typename Unit>
-void check_encode(std::size_t capacity, std::uint64_t seed,
-                  void (*batch)(const std::int64_t *, const Unit *, std::size_t, std::int64_t *),
-                  std::int64_t (*one)(const Unit *, std::size_t)) {
-  std::mt19937_64 rng(seed);
-  const std::size_t n = 5000;
-  std::vector<Unit> data(3, static_cast<Unit>(0x5A));
-  std::vector<std::int64_t> offsets = {static_cast<std::int64_t>(data.size())};
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t length = rng() % (capacity + 3);
+void check_encode_column(const std::vector<std::int64_t> &offsets, const std::vector<Unit> &data,
+                         void (*public_batch)(const std::int64_t *, const Unit *, std::size_t,
+                                              std::int64_t *),
+                         void (*portable_batch)(const std::int64_t *, const Unit *, std::size_t,
+                                                std::int64_t *),
+                         std::int64_t (*one)(const Unit *, std::size_t)) {
+  const std::size_t n = offsets.size() - 1;
+  const auto size = static_cast<std::size_t>(offsets[n]);
+  ASSERT_LE(size, data.size());
+  const std::unique_ptr<Unit[]> exact(new Unit[size]);
+  std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size), exact.get());
+  for (auto *batch : {public_batch, portable_batch}) {
+    std::vector<std::int64_t> codes(n + 1, kGuardOffset);
+    batch(offsets.data(), exact.get(), n, codes.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto length = static_cast<std::size_t>(offsets[i + 1] - offsets[i]);
+      ASSERT_EQ(codes[i], one(exact.get() + offsets[i], length))
+          << "text " << i << " of " << n << ", " << length << " units";
+    }
+    ASSERT_EQ(codes[n], kGuardOffset) << "wrote past codes[n]";
+  }
+}
+
+void check_number5_column(const std::vector<std::int64_t> &offsets,
+                          const std::vector<unsigned char> &data) {
+  check_encode_column<unsigned char>(offsets, data, vorlask5_number5_batch,
+                                     portable_encode<vorlask5::conv::ByteText>, vorlask5_number5);
+}
+
+void check_number3_column(const std::vector<std::int64_t> &offsets,
+                          const std::vector<std::uint16_t> &data) {
+  check_encode_column<std::uint16_t>(offsets, data, vorlask5_number3_batch,
+                                     portable_encode<vorlask5::conv::WideText>, vorlask5_number3);
+}
+
+// A column of texts of the given lengths, laid out from a nonzero first
+// offset (a slice of a larger column); small codes often, so that units 0
+// and short groups are common.
+template <typename Unit>
+void make_column(const std::vector<std::size_t> &lengths, std::mt19937_64 &rng,
+                 std::vector<std::int64_t> &offsets, std::vector<Unit> &data) {
+  data.assign(3, static_cast<Unit>(0x5A));
+  offsets.assign(1, static_cast<std::int64_t>(data.size()));
+  for (const std::size_t length : lengths) {
     for (std::size_t k = 0; k < length; ++k) {
-      // Small codes often, so that units 0 and short groups are common.
       const auto r = rng();
       data.push_back(static_cast<Unit>((r & 3) == 0 ? (r >> 8) % 3 : r >> 8));
     }
     offsets.push_back(static_cast<std::int64_t>(data.size()));
   }
-  std::vector<std::int64_t> codes(n + 1, kGuardOffset);
-  batch(offsets.data(), data.data(), n, codes.data());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto length = static_cast<std::size_t>(offsets[i + 1] - offsets[i]);
-    ASSERT_EQ(codes[i], one(data.data() + offsets[i], length))
-        << "text " << i << " of " << length << " units";
+}
+
+template <typename Unit>
+void check_random_column(std::size_t capacity, std::uint64_t seed,
+                         void (*check)(const std::vector<std::int64_t> &,
+                                       const std::vector<Unit> &)) {
+  std::mt19937_64 rng(seed);
+  std::vector<std::size_t> lengths(5000);
+  for (auto &length : lengths) {
+    length = rng() % (capacity + 3);
   }
-  ASSERT_EQ(codes[n], kGuardOffset) << "wrote past codes[n]";
+  std::vector<std::int64_t> offsets;
+  std::vector<Unit> data;
+  make_column(lengths, rng, offsets, data);
+  check(offsets, data);
 }
 
 TEST(EncodeBatch, RandomTextsOfEveryLength) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-    check_encode<unsigned char>(VORLASK5_NUMBER5_CAPACITY, seed, vorlask5_number5_batch,
-                                vorlask5_number5);
-    check_encode<std::uint16_t>(VORLASK5_NUMBER3_CAPACITY, seed, vorlask5_number3_batch,
-                                vorlask5_number3);
+    check_random_column<unsigned char>(VORLASK5_NUMBER5_CAPACITY, seed, check_number5_column);
+    check_random_column<std::uint16_t>(VORLASK5_NUMBER3_CAPACITY, seed, check_number3_column);
   }
+}
+
+TEST(EncodeBatch, EveryShortArrayLength) {
+  // Arrays of 0 to 20 texts, ending in texts of one length each (where the
+  // word reads come nearest the end of the data), after random ones.
+  std::mt19937_64 rng(11);
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t last = 0; last <= VORLASK5_NUMBER5_CAPACITY + 1; ++last) {
+      for (std::size_t tail = 1; tail <= 9; tail += 4) {
+        std::vector<std::size_t> lengths(n);
+        for (std::size_t k = 0; k < n; ++k) {
+          lengths[k] = k + tail >= n ? last : rng() % (VORLASK5_NUMBER5_CAPACITY + 2);
+        }
+        std::vector<std::int64_t> offsets;
+        std::vector<unsigned char> bytes;
+        make_column(lengths, rng, offsets, bytes);
+        check_number5_column(offsets, bytes);
+        for (auto &length : lengths) {
+          length = std::min<std::size_t>(length, VORLASK5_NUMBER3_CAPACITY + 1);
+        }
+        std::vector<std::uint16_t> units;
+        make_column(lengths, rng, offsets, units);
+        check_number3_column(offsets, units);
+      }
+    }
+  }
+}
+
+TEST(EncodeBatch, EveryUnitAtEveryPlace) {
+  // Each unit value at each place of texts of every length, the other
+  // places random: each lane of the word and vector forms carries every
+  // value, the extremes among them.
+  std::mt19937_64 rng(12);
+  std::vector<std::int64_t> offsets = {0};
+  std::vector<unsigned char> bytes;
+  for (unsigned v = 0; v < 256; ++v) {
+    for (std::size_t length = 1; length <= VORLASK5_NUMBER5_CAPACITY; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        for (std::size_t k = 0; k < length; ++k) {
+          bytes.push_back(static_cast<unsigned char>(k == at ? v : rng()));
+        }
+        offsets.push_back(static_cast<std::int64_t>(bytes.size()));
+      }
+    }
+  }
+  check_number5_column(offsets, bytes);
+  offsets.assign(1, 0);
+  std::vector<std::uint16_t> units;
+  for (unsigned v = 0; v < 65536; v += v < 300 || v > 65235 ? 1 : 97) {
+    for (std::size_t length = 1; length <= VORLASK5_NUMBER3_CAPACITY; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        for (std::size_t k = 0; k < length; ++k) {
+          units.push_back(static_cast<std::uint16_t>(k == at ? v : rng()));
+        }
+        offsets.push_back(static_cast<std::int64_t>(units.size()));
+      }
+    }
+  }
+  check_number3_column(offsets, units);
 }
 
 TEST(EncodeBatch, Table) {
