@@ -1,4 +1,4 @@
-# Strict warnings for our own targets, and one way to add a test.
+# Strict warnings for our own targets, and the one way to add a test.
 
 function(vorlask5_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow)
@@ -7,16 +7,87 @@ function(vorlask5_warnings target)
   endif()
 endfunction()
 
-# vorlask5_add_test(NAME SOURCES src... [LIBS lib...])
-# Builds a native test program with the strict warnings and registers it.
-# The Windows test programs have their own helper in dll/tests/CMakeLists.txt.
+# vorlask5_add_test(NAME
+#     [SOURCES src... [PROGRAM prog] [LIBS lib...]]
+#     [GTEST [arg...]] | [COMMAND cmd arg...]
+#     [ENVIRONMENT VAR=value...] [PROPERTIES prop value...])
+#
+# SOURCES builds the test program PROGRAM (by default NAME) with the strict
+# warnings, linked with LIBS. Then one of:
+#   - GTEST: each GoogleTest case of the program is a test of its own, so that
+#     long sweeps run in parallel; the args go to gtest_discover_tests;
+#   - COMMAND: the test runs this (a program target's name as the first word
+#     runs that program);
+#   - neither: the test runs the program with no arguments.
+# A test with only COMMAND runs a program made elsewhere, or a script.
+#
+# In the cross build for Windows, programs run under Wine through the
+# emulator that vorlask5_wine_setup sets, and every test needs the Wine prefix
+# (fixture "wine") made first.
 function(vorlask5_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS})
-  vorlask5_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  cmake_parse_arguments(PARSE_ARGV 1 T "" "PROGRAM" "SOURCES;LIBS;GTEST;COMMAND;ENVIRONMENT;PROPERTIES")
+  if("GTEST" IN_LIST ARGN)
+    set(T_GTEST_GIVEN ON)
+  endif()
+  set(program ${name})
+  if(T_PROGRAM)
+    set(program ${T_PROGRAM})
+  endif()
+  if(T_SOURCES)
+    add_executable(${program} ${T_SOURCES})
+    target_link_libraries(${program} PRIVATE ${T_LIBS})
+    vorlask5_warnings(${program})
+    if(WIN32)
+      # One file that needs no MinGW runtime DLL beside it.
+      target_link_options(${program} PRIVATE -static)
+    endif()
+  endif()
+
+  set(properties ${T_PROPERTIES})
+  if(VORLASK5_WINE AND NOT "FIXTURES_SETUP" IN_LIST properties)
+    list(APPEND properties FIXTURES_REQUIRED wine)
+  endif()
+
+  if(T_GTEST_GIVEN)
+    if(T_ENVIRONMENT OR T_COMMAND)
+      message(FATAL_ERROR "vorlask5_add_test(${name}): GTEST takes neither COMMAND nor ENVIRONMENT")
+    endif()
+    set(mode)
+    if(VORLASK5_WINE)
+      # Listing the cases needs Wine, which the build itself does not.
+      set(mode DISCOVERY_MODE PRE_TEST)
+    endif()
+    gtest_discover_tests(${program} ${T_GTEST} ${mode} PROPERTIES ${properties})
+    return()
+  endif()
+  set(command ${T_COMMAND})
+  if(NOT command)
+    set(command ${program})
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
+  if(properties)
+    set_tests_properties(${name} PROPERTIES ${properties})
+  endif()
+  if(T_ENVIRONMENT) # a list: set apart, so that it stays one value
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
 endfunction()
+
+# In the cross build for Windows: the runner that starts a program under Wine
+# in the project's own prefix, used as the emulator for every program the
+# tests run, and the test that makes the prefix (fixture "wine").
+macro(vorlask5_wine_setup)
+  set(VORLASK5_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH
+    "Wine prefix the tests run in, made on first use")
+  set(VORLASK5_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run.sh)
+  set(VORLASK5_WINE_PREFIX_SCRIPT ${CMAKE_BINARY_DIR}/wine-prefix.sh)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.sh.in ${VORLASK5_WINE_RUN} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh.in ${VORLASK5_WINE_PREFIX_SCRIPT} @ONLY)
+  set(CMAKE_CROSSCOMPILING_EMULATOR sh ${VORLASK5_WINE_RUN})
+  set(VORLASK5_WINE ON)
+  vorlask5_add_test(wine_prefix COMMAND sh ${VORLASK5_WINE_PREFIX_SCRIPT}
+    PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
+endmacro()
 
 # vorlask5_snippet(NAME OUT): OUT is the code block NAME of docs/callers.md.
 function(vorlask5_snippet name out)
@@ -25,5 +96,6 @@ function(vorlask5_snippet name out)
     COMMAND ${CMAKE_COMMAND} -DDOC=${doc} -DNAME=${name} -DOUT=${out}
             -P ${PROJECT_SOURCE_DIR}/cmake/extract-snippet.cmake
     DEPENDS ${doc} ${PROJECT_SOURCE_DIR}/cmake/extract-snippet.cmake
+            ${PROJECT_SOURCE_DIR}/cmake/write-if-changed.cmake
     COMMENT "Taking the ${name} example from docs/callers.md")
 endfunction()

@@ -60,17 +60,17 @@ for target in fuzz_core fuzz_textforms; do
   [ "${cov:-0}" -gt 130 ] || { echo "$target: edge coverage no more than the harness alone"; exit 1; }
 done
 
-step "32-bit Vorlask5.dll under Wine"
+step "32-bit Windows build under Wine: the DLL, the command, the core's tests and sweeps"
 configure "$out/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine"
 cmake --build "$out/win32" -j "$jobs"
-ctest --test-dir "$out/win32" --output-on-failure
+ctest --test-dir "$out/win32" -j "$jobs" --output-on-failure
 
-step "64-bit Vorlask5.dll under Wine"
+step "64-bit Windows build under Wine: the DLL, the command, the core's tests and sweeps"
 configure "$out/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine"
 cmake --build "$out/win64" -j "$jobs"
-ctest --test-dir "$out/win64" --output-on-failure
+ctest --test-dir "$out/win64" -j "$jobs" --output-on-failure
 
 step "release packages (a development build), unpacked and used"
 "$root/scripts/package.sh" --dev

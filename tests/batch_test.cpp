@@ -91,7 +91,8 @@ void check_decode(const std::vector<std::int64_t> &codes,
     const std::vector<Unit> want(expected, expected + count);
     ASSERT_EQ(offsets[i + 1] - offsets[i], static_cast<std::int64_t>(count))
         << "code " << codes[i] << " at " << i << " of " << n;
-    const std::vector<Unit> got(data.begin() + offsets[i], data.begin() + offsets[i + 1]);
+    const std::vector<Unit> got(data.begin() + static_cast<std::ptrdiff_t>(offsets[i]),
+                                data.begin() + static_cast<std::ptrdiff_t>(offsets[i + 1]));
     ASSERT_EQ(got, want) << "code " << codes[i] << " at " << i << " of " << n;
   }
   for (auto i = static_cast<std::size_t>(total); i < data.size(); ++i) {
@@ -262,7 +263,7 @@ void check_random_column(std::size_t capacity, std::uint64_t seed,
   std::mt19937_64 rng(seed);
   std::vector<std::size_t> lengths(5000);
   for (auto &length : lengths) {
-    length = rng() % (capacity + 3);
+    length = static_cast<std::size_t>(rng() % (capacity + 3));
   }
   std::vector<std::int64_t> offsets;
   std::vector<Unit> data;
@@ -286,7 +287,9 @@ TEST(EncodeBatch, EveryShortArrayLength) {
       for (std::size_t tail = 1; tail <= 9; tail += 4) {
         std::vector<std::size_t> lengths(n);
         for (std::size_t k = 0; k < n; ++k) {
-          lengths[k] = k + tail >= n ? last : rng() % (VORLASK5_NUMBER5_CAPACITY + 2);
+          lengths[k] = k + tail >= n
+                           ? last
+                           : static_cast<std::size_t>(rng() % (VORLASK5_NUMBER5_CAPACITY + 2));
         }
         std::vector<std::int64_t> offsets;
         std::vector<unsigned char> bytes;
@@ -364,7 +367,7 @@ TEST(RoundTrip, EncodedColumnsComeBack) {
   std::vector<unsigned char> data;
   std::vector<std::int64_t> offsets = {0};
   for (int i = 0; i < 3000; ++i) {
-    const std::size_t length = 1 + rng() % VORLASK5_NUMBER5_CAPACITY;
+    const std::size_t length = 1 + static_cast<std::size_t>(rng() % VORLASK5_NUMBER5_CAPACITY);
     data.push_back(static_cast<unsigned char>(1 + rng() % 255));
     for (std::size_t k = 1; k < length; ++k) {
       data.push_back(static_cast<unsigned char>(rng()));

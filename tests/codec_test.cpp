@@ -130,8 +130,8 @@ TEST(RoundTrip, EveryWideUnit) {
 TEST(RoundTrip, RandomLongerTexts) {
   std::mt19937_64 rng(20261222);
   for (int i = 0; i < 200000; ++i) {
-    std::size_t length5 = 1 + rng() % VORLASK5_NUMBER5_CAPACITY;
-    std::size_t length3 = 1 + rng() % VORLASK5_NUMBER3_CAPACITY;
+    std::size_t length5 = 1 + static_cast<std::size_t>(rng() % VORLASK5_NUMBER5_CAPACITY);
+    std::size_t length3 = 1 + static_cast<std::size_t>(rng() % VORLASK5_NUMBER3_CAPACITY);
     Codes text5(length5), text3(length3);
     for (auto &c : text5) {
       // Zeros often enough that leading-zero texts are common.

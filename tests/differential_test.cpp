@@ -115,7 +115,7 @@ TEST(Differential, RandomTextsOfEveryLength) {
   std::mt19937_64 rng(5);
   for (int i = 0; i < 100000; ++i) {
     // Up to two characters over the capacity, to cover the rejection.
-    Codes text5(rng() % 8), text3(rng() % 6);
+    Codes text5(static_cast<std::size_t>(rng() % 8)), text3(static_cast<std::size_t>(rng() % 6));
     for (auto &c : text5) {
       c = static_cast<unsigned>(rng() % 256);
     }

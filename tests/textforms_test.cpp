@@ -284,7 +284,7 @@ TEST(CodeReader, AgainstModelOnRandomForms) {
                   v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v));
     std::string m = std::string(digits) + std::string(rng() % 4, '0');
     std::size_t len = std::strlen(digits);
-    std::size_t point = rng() % (m.size() + 1);
+    std::size_t point = static_cast<std::size_t>(rng() % (m.size() + 1));
     long long exponent = static_cast<long long>(len) - static_cast<long long>(point);
     std::string text = v < 0 ? "-" : "";
     if (point == 0) {
@@ -306,14 +306,14 @@ TEST(CodeReader, AgainstModelOnRandomForms) {
   const char alphabet[] = "0000123456789.-+eE";
   for (int i = 0; i < 300000; ++i) {
     std::string text;
-    std::size_t n = rng() % 24;
+    std::size_t n = static_cast<std::size_t>(rng() % 24);
     for (std::size_t k = 0; k < n; ++k) {
       text += alphabet[rng() % (sizeof alphabet - 1)];
     }
     std::int64_t got = 0;
     std::int64_t want = 0;
     CodeStatus model = textforms_model::code(text, want);
-    ASSERT_EQ(read_code(text, got, rng() % 3), model) << text;
+    ASSERT_EQ(read_code(text, got, static_cast<std::size_t>(rng() % 3)), model) << text;
     if (model == CodeStatus::ok) {
       ASSERT_EQ(got, want) << text;
     }
@@ -583,7 +583,7 @@ TEST(RoundTrip, EveryByteTextUpToTwoAndRandomLonger) {
   }
   std::mt19937_64 rng(3);
   for (int i = 0; i < 50000; ++i) {
-    std::vector<unsigned char> t(rng() % (VORLASK5_DESNUMBER5_MAX + 1));
+    std::vector<unsigned char> t(static_cast<std::size_t>(rng() % (VORLASK5_DESNUMBER5_MAX + 1)));
     for (auto &u : t) {
       u = static_cast<unsigned char>(rng());
     }
@@ -619,7 +619,7 @@ TEST(RoundTrip, RandomWideTexts) {
     return textforms::write_codes(t, n, o);
   };
   for (int i = 0; i < 200000; ++i) {
-    std::vector<std::uint16_t> t(rng() % (VORLASK5_DESNUMBER3_MAX + 1));
+    std::vector<std::uint16_t> t(static_cast<std::size_t>(rng() % (VORLASK5_DESNUMBER3_MAX + 1)));
     for (auto &u : t) {
       u = rng() % 2 ? special[rng() % std::size(special)] : static_cast<std::uint16_t>(rng());
     }
