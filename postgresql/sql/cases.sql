@@ -1,4 +1,5 @@
 -- The documented cases of the four conversions, as one table.
+-- Made by tests/cases/generate.py from tests/cases/documented.txt: edit those.
 -- number3 rows: arg is the units, txt the same text (NULL where text cannot
 -- hold it). desnumber3 rows: expected is the units, txt the text.
 SET client_min_messages = warning;
@@ -23,8 +24,8 @@ INSERT INTO cases VALUES
   ('number3', '{65,66,67}', '650006600067', 'ABC'),
   ('number3', '{}', '-1', ''),
   ('number3', '{65,66,67,68}', '0', 'ABCD'),
-  ('number3', '{8364}', '8364', '€'),
-  ('number3', '{55357,56832}', '5535756832', '😀'),
+  ('number3', '{8364}', '8364', U&'\20AC'),
+  ('number3', '{55357,56832}', '5535756832', U&'\+01F600'),
   ('number3', '{65535,65535,65535}', '655356553565535', U&'\FFFF\FFFF\FFFF'),
   ('desnumber5', '49050051052053', '\x3132333435', NULL),
   ('desnumber5', '65', '\x41', NULL),
@@ -50,7 +51,7 @@ INSERT INTO cases VALUES
   ('desnumber3', '65536', '{0}', NULL),
   ('desnumber3', '99999', '{34463}', U&'\869F'),
   ('desnumber3', '655356553565535', '{65535,65535,65535}', U&'\FFFF\FFFF\FFFF'),
-  ('desnumber3', '5535756832', '{55357,56832}', '😀'),
+  ('desnumber3', '5535756832', '{55357,56832}', U&'\+01F600'),
   ('desnumber3', '1000000000000000', '{10000,0,0,0}', NULL),
   ('desnumber3', '-65', '{65530,5}', U&'\FFFA\0005'),
   ('desnumber3', '-1234', '{65413,4}', U&'\FF85\0004'),

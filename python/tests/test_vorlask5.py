@@ -13,6 +13,9 @@ import numpy as np
 import pytest
 
 import vorlask5
+# The documented cases as (function, argument, result), made from the one
+# table in tests/cases/ into the build folder, which CTest puts on the path.
+from documented_cases import CASES
 
 INT64_MIN, INT64_MAX = -(2**63), 2**63 - 1
 
@@ -26,58 +29,6 @@ def units(text: str) -> list:
 def text_of(units_: list) -> str:
     raw = b"".join(u.to_bytes(2, "little") for u in units_)
     return raw.decode("utf-16-le", "surrogatepass")
-
-
-# The documented cases: (function, argument, result).
-CASES = [
-    ("number5", b"12345", 49050051052053),
-    ("number5", b"1", 49),
-    ("number5", b"AB", 65066),
-    ("number5", b"abcde", 97098099100101),
-    ("number5", b"", -1),
-    ("number5", b"123456", 0),
-    ("number5", b"\x00", 0),
-    ("number5", b"\x00" * 5, 0),
-    ("number5", b"\x00A", 65),
-    ("number5", b"A\x00", 65000),
-    ("number5", b"A\x00A", 65000065),
-    ("number5", b"\xff" * 5, 255255255255255),
-    ("number3", "A", 65),
-    ("number3", "AB", 6500066),
-    ("number3", "ABC", 650006600067),
-    ("number3", "", -1),
-    ("number3", "ABCD", 0),
-    ("number3", "\u20ac", 8364),
-    ("number3", "\U0001f600", 5535756832),
-    ("number3", "\uffff" * 3, 655356553565535),
-    ("desnumber5", 49050051052053, b"12345"),
-    ("desnumber5", 65, b"A"),
-    ("desnumber5", 65066067, b"ABC"),
-    ("desnumber5", 65000, bytes([65, 0])),
-    ("desnumber5", 0, bytes([0])),
-    ("desnumber5", -1, bytes([0, 1])),
-    ("desnumber5", 256, bytes([0])),
-    ("desnumber5", 999, bytes([231])),
-    ("desnumber5", 1000, bytes([1, 0])),
-    ("desnumber5", 255255255255255, bytes([255] * 5)),
-    ("desnumber5", 999999999999999, bytes([231] * 5)),
-    ("desnumber5", 1000000000000000, bytes([100, 0, 0, 0, 0, 0])),
-    ("desnumber5", 1234567890123456, bytes([0, 1, 234, 55, 122, 123, 200])),
-    ("desnumber5", INT64_MAX, bytes([9, 223, 116, 36, 86, 7, 42])),
-    ("desnumber5", -65, bytes([250, 5])),
-    ("desnumber5", -12345, bytes([234, 5])),
-    ("desnumber3", 650006600067, "ABC"),
-    ("desnumber3", 65, "A"),
-    ("desnumber3", 0, "\x00"),
-    ("desnumber3", -1, "\x00\x01"),
-    ("desnumber3", 65536, "\x00"),
-    ("desnumber3", 99999, chr(34463)),
-    ("desnumber3", 655356553565535, "\uffff" * 3),
-    ("desnumber3", 5535756832, "\U0001f600"),
-    ("desnumber3", 1000000000000000, text_of([10000, 0, 0, 0])),
-    ("desnumber3", -65, text_of([65530, 5])),
-    ("desnumber3", -1234, text_of([65413, 4])),
-]
 
 
 @pytest.mark.parametrize("function,argument,expected", CASES)

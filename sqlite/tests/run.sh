@@ -3,11 +3,14 @@
 # errors, UTF-16 databases (outputs against the checked-in .out files),
 # loading by load_extension(), TEXT codes against a model, and round trips
 # over generated tables.
-#   run.sh SQLITE3 MODULE SQL_EXPECTED
+#   run.sh SQLITE3 MODULE SQL_EXPECTED CASES
+# CASES is the folder of cases.sql and cases.out, made from the table of
+# documented cases (tests/cases/) in the build folder.
 set -euo pipefail
 shell=$1
 module=$(realpath "${2%.so}") # .load adds the suffix itself
 expected=$3
+cases=$4
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -16,17 +19,17 @@ failed=0
 # The shell exits with 1 after a statement fails; the outputs say what failed.
 run() { "$shell" -batch :memory: -cmd ".load $module" "$@" 2>&1 || true; }
 
-check() { # NAME: the output against NAME.out
-  if diff -u "$here/$1.out" "$tmp/$1.out"; then
+check() { # NAME [DIR]: the output against NAME.out in DIR, by default sqlite/tests
+  if diff -u "${2:-$here}/$1.out" "$tmp/$1.out"; then
     echo "ok: $1"
   else
-    echo "FAILED: $1 (output above, as a diff against sqlite/tests/$1.out)"
+    echo "FAILED: $1 (output above, as a diff against ${2:-sqlite/tests}/$1.out)"
     failed=1
   fi
 }
 
-run <"$here/cases.sql" >"$tmp/cases.out"
-check cases
+run <"$cases/cases.sql" >"$tmp/cases.out"
+check cases "$cases"
 run <"$here/values.sql" >"$tmp/values.out"
 check values
 for encoding in UTF-16le UTF-16be; do
