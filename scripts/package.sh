@@ -8,6 +8,7 @@
 #   vorlask5-VERSION-linux-ARCH.tar.gz    README.txt and the installed tree: libraries,
 #                                         header, CMake and pkg-config files, the command,
 #                                         its manual
+#   vorlask5-VERSION.tgz                  the npm package (npm pack), over the WebAssembly module
 # and checks that each holds what it must. The version comes from version.h.
 #
 # usage: VORLASK5_MAKER_ADDRESS=https://... scripts/package.sh    a release
@@ -28,7 +29,7 @@ while [ $# -gt 0 ]; do
   --dev) dev=1 ;;
   --maker-address) address=${2:?--maker-address needs a URL}; shift ;;
   --maker-address=*) address=${1#*=} ;;
-  -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "package.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
   shift
@@ -137,10 +138,16 @@ check "$linux.tar.gz" "$linux/README.txt" "$linux/bin/vorlask5" \
   "$linux/include/vorlask5/vorlask5.h" "$linux/lib/libvorlask5.a" "$linux/lib/libvorlask5.so.1" \
   "$linux/lib/pkgconfig/vorlask5.pc" "$linux/lib/cmake/Vorlask5/Vorlask5Config.cmake" \
   "$linux/share/man/man1/vorlask5.1" "$linux/share/doc/Vorlask5/LICENSE"
+# The npm package, staged over the WebAssembly module by the release build.
+npm_tgz=vorlask5-$version.tgz
+(cd "$out/release/npm/vorlask5" && npm pack --silent --pack-destination "$dist" >/dev/null)
+check "$npm_tgz" package/package.json package/index.d.ts package/src/index.js \
+  package/src/api.js package/src/wasm.js package/README.md package/LICENSE
+
 if [ "$dev" = 1 ]; then
   echo "development packages (maker's address $address) in $dist:"
 else
   echo "release packages (maker's address $address) in $dist:"
 fi
-(cd "$dist" && ls -l ./*.zip ./*.tar.gz)
-echo "package: 2 passed, 0 failed"
+(cd "$dist" && ls -l ./*.zip ./*.tar.gz ./*.tgz)
+echo "package: 3 passed, 0 failed"

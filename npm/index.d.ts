@@ -1,0 +1,34 @@
+// vorlask5: short texts to decimal code numbers and back.
+
+/** A code number: a BigInt, or a Number only when Number.isSafeInteger holds. */
+export type Code = bigint | number;
+
+/** The code of a byte text: -1n for the empty text, 0n for one over five bytes. */
+export function number5(text: Uint8Array): bigint;
+/** The code of a UTF-16 text (a string's units as they are, lone surrogates
+ * included): -1n for the empty text, 0n for one over three units. */
+export function number3(text: string | Uint16Array): bigint;
+/** The byte text of any 64-bit code: 1 to 8 bytes. */
+export function desnumber5(code: Code): Uint8Array;
+/** The UTF-16 text of any 64-bit code as a string of 1 to 6 units; a lone
+ * surrogate stays one unit. */
+export function desnumber3(code: Code): string;
+/** The same as a Uint16Array. */
+export function desnumber3Units(code: Code): Uint16Array;
+
+/** Texts i is data[offsets[i] .. offsets[i + 1]) (Arrow's layout): n texts
+ * take n + 1 offsets, from 0 or more, never decreasing, within the data. */
+export function number5Batch(offsets: Int32Array, data: Uint8Array): BigInt64Array;
+export function number3Batch(offsets: Int32Array, units: Uint16Array): BigInt64Array;
+/** The texts of all codes one after another, with n + 1 offsets from 0. */
+export function desnumber5Batch(codes: BigInt64Array | Code[]): {
+  offsets: Int32Array;
+  data: Uint8Array;
+};
+export function desnumber3Batch(codes: BigInt64Array | Code[]): {
+  offsets: Int32Array;
+  units: Uint16Array;
+};
+
+/** The library's version, "1.2.0". */
+export const version: string;

@@ -1,0 +1,234 @@
+// The JavaScript face over the WebAssembly module's exports: checks every
+// argument, copies it into the module's memory and the results out. The
+// module has no allocator; this face owns everything from __heap_base up and
+// grows the memory when a batch needs more. Kept free of imports, so that the
+// web page can take it in as a plain script.
+
+export function createApi(wasm) {
+  const DESNUMBER5_MAX = 8;
+  const DESNUMBER3_MAX = 6;
+  const CODE_MIN = -(2n ** 63n);
+  const CODE_MAX = 2n ** 63n - 1n;
+  const base = (wasm.__heap_base.value + 15) & ~15;
+  const single = base; // room for one call's text
+  const arena = base + 64; // batches start here
+
+  let buffer = null;
+  let u8, u16, i32, i64;
+  const views = () => {
+    if (buffer !== wasm.memory.buffer) {
+      buffer = wasm.memory.buffer;
+      u8 = new Uint8Array(buffer);
+      u16 = new Uint16Array(buffer);
+      i32 = new Int32Array(buffer);
+      i64 = new BigInt64Array(buffer);
+    }
+  };
+  views();
+
+  // Makes the memory hold arena + bytes.
+  const reserve = (bytes) => {
+    const need = arena + bytes;
+    const have = wasm.memory.buffer.byteLength;
+    if (need > have) {
+      const pages = Math.ceil((need - have) / 65536);
+      try {
+        wasm.memory.grow(pages);
+      } catch {
+        throw new RangeError(`vorlask5: ${need} bytes of WebAssembly memory could not be had`);
+      }
+    }
+    views();
+  };
+
+  const describe = (v) => {
+    if (v === null) return 'null';
+    if (Array.isArray(v)) return 'an Array';
+    if (typeof v === 'object') return `a ${v.constructor?.name ?? 'object'}`;
+    if (typeof v === 'string') return 'a string';
+    return `${typeof v} ${String(v)}`;
+  };
+
+  // A code as a BigInt, or the error naming what: a Number only when it is
+  // a safe integer, since any other may have been rounded on its way here.
+  const toCode = (v, fn, what) => {
+    if (typeof v === 'bigint') {
+      if (v < CODE_MIN || v > CODE_MAX) {
+        throw new RangeError(`${fn}: ${what} ${v} is outside the 64-bit code range`);
+      }
+      return v;
+    }
+    if (typeof v === 'number') {
+      if (Number.isSafeInteger(v)) return BigInt(v);
+      throw new TypeError(
+        `${fn}: ${what} ${v} is a Number that is not a safe integer, so it may have been ` +
+          'rounded already: pass the code as a BigInt',
+      );
+    }
+    throw new TypeError(`${fn}: ${what} is ${describe(v)}, not a BigInt code`);
+  };
+
+  const isUnits = (v) => v instanceof Uint16Array;
+
+  function number5(text) {
+    if (!(text instanceof Uint8Array)) {
+      throw new TypeError(`number5: the text is ${describe(text)}, not a Uint8Array of bytes`);
+    }
+    // One byte past the capacity already makes the text over-long.
+    const n = Math.min(text.length, 6);
+    u8.set(n === text.length ? text : text.subarray(0, n), single);
+    return wasm.vorlask5_number5(single, n);
+  }
+
+  function number3(text) {
+    let n;
+    if (typeof text === 'string') {
+      n = Math.min(text.length, 4);
+      const at = single >> 1;
+      for (let k = 0; k < n; k++) u16[at + k] = text.charCodeAt(k);
+    } else if (isUnits(text)) {
+      n = Math.min(text.length, 4);
+      u16.set(text.subarray(0, n), single >> 1);
+    } else {
+      throw new TypeError(`number3: the text is ${describe(text)}, not a string or a Uint16Array`);
+    }
+    return wasm.vorlask5_number3(single, n);
+  }
+
+  function desnumber5(code) {
+    const n = wasm.vorlask5_desnumber5(toCode(code, 'desnumber5', 'the code'), single);
+    return u8.slice(single, single + n);
+  }
+
+  function desnumber3Units(code) {
+    const n = wasm.vorlask5_desnumber3(toCode(code, 'desnumber3Units', 'the code'), single);
+    return u16.slice(single >> 1, (single >> 1) + n);
+  }
+
+  function desnumber3(code) {
+    const n = wasm.vorlask5_desnumber3(toCode(code, 'desnumber3', 'the code'), single);
+    const at = single >> 1;
+    // Every unit as it is: a lone surrogate stays one unit of the string.
+    switch (n) {
+      case 1:
+        return String.fromCharCode(u16[at]);
+      case 2:
+        return String.fromCharCode(u16[at], u16[at + 1]);
+      case 3:
+        return String.fromCharCode(u16[at], u16[at + 1], u16[at + 2]);
+      default:
+        return String.fromCharCode(...u16.subarray(at, at + n));
+    }
+  }
+
+  // codes as a BigInt64Array, checking each element of anything else.
+  const toCodes = (codes, fn) => {
+    if (codes instanceof BigInt64Array) return codes;
+    if (!Array.isArray(codes)) {
+      throw new TypeError(`${fn}: the codes are ${describe(codes)}, not a BigInt64Array or an Array`);
+    }
+    const out = new BigInt64Array(codes.length);
+    for (let k = 0; k < codes.length; k++) out[k] = toCode(codes[k], fn, `codes[${k}]`);
+    return out;
+  };
+
+  // Decodes codes into the arena: returns [offsets at, data at, total].
+  const decodeBatch = (codes, fn, max, unitBytes, call) => {
+    codes = toCodes(codes, fn);
+    const n = codes.length;
+    const codesAt = arena;
+    const offsetsAt = codesAt + n * 8;
+    const dataAt = offsetsAt + (n + 1) * 8;
+    reserve(n * 8 + (n + 1) * 8 + n * max * unitBytes);
+    i64.set(codes, codesAt >> 3);
+    const total = Number(call(codesAt, n, offsetsAt, dataAt));
+    // Offsets below 2^31 have their value in the low word (little-endian).
+    const offsets = new Int32Array(n + 1);
+    const w = offsetsAt >> 2;
+    for (let k = 0; k <= n; k++) offsets[k] = i32[w + 2 * k];
+    return { offsets, dataAt, total };
+  };
+
+  function desnumber5Batch(codes) {
+    const r = decodeBatch(codes, 'desnumber5Batch', DESNUMBER5_MAX, 1, wasm.vorlask5_desnumber5_batch);
+    return { offsets: r.offsets, data: u8.slice(r.dataAt, r.dataAt + r.total) };
+  }
+
+  function desnumber3Batch(codes) {
+    const r = decodeBatch(codes, 'desnumber3Batch', DESNUMBER3_MAX, 2, wasm.vorlask5_desnumber3_batch);
+    const at = r.dataAt >> 1;
+    return { offsets: r.offsets, units: u16.slice(at, at + r.total) };
+  }
+
+  // Checks offsets against data and copies both into the arena; returns
+  // [offsets at, data at, n].
+  const encodeBatch = (offsets, data, fn, DataType, typeName, unitBytes) => {
+    if (!(offsets instanceof Int32Array)) {
+      throw new TypeError(`${fn}: the offsets are ${describe(offsets)}, not an Int32Array`);
+    }
+    if (!(data instanceof DataType)) {
+      throw new TypeError(`${fn}: the data is ${describe(data)}, not a ${typeName}`);
+    }
+    if (offsets.length === 0) {
+      throw new RangeError(`${fn}: the offsets are empty; n texts take n + 1 offsets, from 0 up`);
+    }
+    const n = offsets.length - 1;
+    if (offsets[0] < 0) throw new RangeError(`${fn}: offsets[0] is ${offsets[0]}, below 0`);
+    for (let k = 1; k <= n; k++) {
+      if (offsets[k] < offsets[k - 1]) {
+        throw new RangeError(
+          `${fn}: offsets[${k}] is ${offsets[k]}, below offsets[${k - 1}] = ${offsets[k - 1]}`,
+        );
+      }
+    }
+    if (offsets[n] > data.length) {
+      throw new RangeError(
+        `${fn}: offsets[${n}] is ${offsets[n]}, past the end of the data (${data.length})`,
+      );
+    }
+    const offsetsAt = arena;
+    const codesAt = offsetsAt + (n + 1) * 8;
+    const dataAt = codesAt + n * 8;
+    reserve((n + 1) * 8 + n * 8 + data.length * unitBytes);
+    const w = offsetsAt >> 2;
+    for (let k = 0; k <= n; k++) {
+      i32[w + 2 * k] = offsets[k];
+      i32[w + 2 * k + 1] = 0;
+    }
+    if (unitBytes === 1) u8.set(data, dataAt);
+    else u16.set(data, dataAt >> 1);
+    return [offsetsAt, dataAt, codesAt, n];
+  };
+
+  function number5Batch(offsets, data) {
+    const [o, d, c, n] = encodeBatch(offsets, data, 'number5Batch', Uint8Array, 'Uint8Array', 1);
+    wasm.vorlask5_number5_batch(o, d, n, c);
+    return i64.slice(c >> 3, (c >> 3) + n);
+  }
+
+  function number3Batch(offsets, units) {
+    const [o, d, c, n] = encodeBatch(offsets, units, 'number3Batch', Uint16Array, 'Uint16Array', 2);
+    wasm.vorlask5_number3_batch(o, d, n, c);
+    return i64.slice(c >> 3, (c >> 3) + n);
+  }
+
+  const versionAt = wasm.vorlask5_version();
+  let versionEnd = versionAt;
+  while (u8[versionEnd] !== 0) versionEnd++;
+  const version = String.fromCharCode(...u8.subarray(versionAt, versionEnd));
+
+  return {
+    number5,
+    number3,
+    desnumber5,
+    desnumber3,
+    desnumber3Units,
+    number5Batch,
+    number3Batch,
+    desnumber5Batch,
+    desnumber3Batch,
+    version,
+    // For the web page, which calls further exports over the same memory.
+    internal: { wasm, reserve, arena, views: () => (views(), { u8, u16, i32, i64 }) },
+  };
+}
