@@ -12,6 +12,8 @@ export function createApi(wasm) {
   const base = (wasm.__heap_base.value + 15) & ~15;
   const single = base; // room for one call's text
   const arena = base + 64; // batches start here
+  const single16 = single >> 1;
+  const { vorlask5_desnumber5: decode5, vorlask5_desnumber3: decode3 } = wasm;
 
   let buffer = null;
   let u8, u16, i32, i64;
@@ -95,19 +97,35 @@ export function createApi(wasm) {
     return wasm.vorlask5_number3(single, n);
   }
 
+  // The common case, a BigInt in range, costs two comparisons; the rest goes
+  // through toCode for its conversion or its error.
   function desnumber5(code) {
-    const n = wasm.vorlask5_desnumber5(toCode(code, 'desnumber5', 'the code'), single);
-    return u8.slice(single, single + n);
+    if (typeof code !== 'bigint' || BigInt.asIntN(64, code) !== code) {
+      code = toCode(code, 'desnumber5', 'the code');
+    }
+    const n = decode5(code, single);
+    // A loop beats slice() on texts this short.
+    const out = new Uint8Array(n);
+    for (let k = 0; k < n; k++) out[k] = u8[single + k];
+    return out;
   }
 
   function desnumber3Units(code) {
-    const n = wasm.vorlask5_desnumber3(toCode(code, 'desnumber3Units', 'the code'), single);
-    return u16.slice(single >> 1, (single >> 1) + n);
+    if (typeof code !== 'bigint' || BigInt.asIntN(64, code) !== code) {
+      code = toCode(code, 'desnumber3Units', 'the code');
+    }
+    const n = decode3(code, single);
+    const out = new Uint16Array(n);
+    for (let k = 0; k < n; k++) out[k] = u16[single16 + k];
+    return out;
   }
 
   function desnumber3(code) {
-    const n = wasm.vorlask5_desnumber3(toCode(code, 'desnumber3', 'the code'), single);
-    const at = single >> 1;
+    if (typeof code !== 'bigint' || BigInt.asIntN(64, code) !== code) {
+      code = toCode(code, 'desnumber3', 'the code');
+    }
+    const n = decode3(code, single);
+    const at = single16;
     // Every unit as it is: a lone surrogate stays one unit of the string.
     switch (n) {
       case 1:
@@ -142,10 +160,9 @@ export function createApi(wasm) {
     reserve(n * 8 + (n + 1) * 8 + n * max * unitBytes);
     i64.set(codes, codesAt >> 3);
     const total = Number(call(codesAt, n, offsetsAt, dataAt));
-    // Offsets below 2^31 have their value in the low word (little-endian).
-    const offsets = new Int32Array(n + 1);
-    const w = offsetsAt >> 2;
-    for (let k = 0; k <= n; k++) offsets[k] = i32[w + 2 * k];
+    // Every offset is at most n * max, within the 4 GB of a wasm32 memory.
+    wasm.vorlask5_wasm_narrow(offsetsAt, n + 1);
+    const offsets = i32.slice(offsetsAt >> 2, (offsetsAt >> 2) + n + 1);
     return { offsets, dataAt, total };
   };
 
@@ -190,11 +207,8 @@ export function createApi(wasm) {
     const codesAt = offsetsAt + (n + 1) * 8;
     const dataAt = codesAt + n * 8;
     reserve((n + 1) * 8 + n * 8 + data.length * unitBytes);
-    const w = offsetsAt >> 2;
-    for (let k = 0; k <= n; k++) {
-      i32[w + 2 * k] = offsets[k];
-      i32[w + 2 * k + 1] = 0;
-    }
+    i32.set(offsets, offsetsAt >> 2);
+    wasm.vorlask5_wasm_widen(offsetsAt, n + 1);
     if (unitBytes === 1) u8.set(data, dataAt);
     else u16.set(data, dataAt >> 1);
     return [offsetsAt, dataAt, codesAt, n];

@@ -46,7 +46,8 @@ int main(int argc, char **argv) {
       codes.push_back(c);
       codes.push_back(-c);
     }
-    if (digits < 19) p *= 10;
+    if (digits < 19)
+      p *= 10;
   }
   for (int k = 0; k < 3000; ++k) {
     std::uint64_t r = next();

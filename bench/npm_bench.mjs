@@ -1,0 +1,103 @@
+// The npm package beside a straightforward pure-JS peer that uses BigInt
+// arithmetic, on 1,000,000 codes of random texts of 1 to 5 characters (every
+// code an encoder makes is of this kind), best of five runs each.
+// usage: node bench/npm_bench.mjs [STAGED_PACKAGE_DIR]   (default build/native/npm/vorlask5)
+import assert from 'node:assert/strict';
+import { resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const dir = resolve(process.argv[2] ?? 'build/native/npm/vorlask5');
+const v = await import(pathToFileURL(resolve(dir, 'src/index.js')).href);
+
+// The peer: groups of W digits read off the code with BigInt division, each
+// group's low bits one character. Enough for codes from 0 to 10^15 - 1,
+// which are all the benchmark gives it.
+function peerDecode(code, width, mask) {
+  const groups = [];
+  let n = code;
+  do {
+    groups.push(Number(n % width) & mask);
+    n /= width;
+  } while (n > 0n);
+  return groups.reverse();
+}
+const peer = {
+  desnumber5: (code) => Uint8Array.from(peerDecode(code, 1000n, 0xff)),
+  desnumber3: (code) => String.fromCharCode(...peerDecode(code, 100000n, 0xffff)),
+  number5(text) {
+    if (text.length === 0) return -1n;
+    if (text.length > 5) return 0n;
+    let code = 0n;
+    for (const b of text) code = code * 1000n + BigInt(b);
+    return code;
+  },
+  desnumber5Batch(codes) {
+    const offsets = new Int32Array(codes.length + 1);
+    const data = new Uint8Array(codes.length * 5);
+    let at = 0;
+    for (let k = 0; k < codes.length; k++) {
+      for (const g of peerDecode(codes[k], 1000n, 0xff)) data[at++] = g;
+      offsets[k + 1] = at;
+    }
+    return { offsets, data: data.slice(0, at) };
+  },
+};
+
+let seed = 12345;
+const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 8) / 2 ** 24;
+const n = 1000000;
+const texts5 = Array.from({ length: n }, () =>
+  Uint8Array.from({ length: 1 + Math.floor(random() * 5) }, () => 1 + Math.floor(random() * 255)),
+);
+const codes5 = BigInt64Array.from(texts5, (t) => v.number5(t));
+const codes3 = BigInt64Array.from({ length: n }, () => {
+  const units = Array.from({ length: 1 + Math.floor(random() * 3) }, () => 1 + Math.floor(random() * 65535));
+  return v.number3(String.fromCharCode(...units));
+});
+
+// The same answers first, on every input.
+assert.ok([...codes5, ...codes3].every((c) => c >= 0n && c < 10n ** 15n));
+assert.deepEqual(v.desnumber5Batch(codes5), peer.desnumber5Batch(codes5));
+for (let k = 0; k < n; k += 997) {
+  assert.deepEqual(v.desnumber5(codes5[k]), peer.desnumber5(codes5[k]));
+  assert.equal(v.desnumber3(codes3[k]), peer.desnumber3(codes3[k]));
+  assert.equal(v.number5(texts5[k]), peer.number5(texts5[k]));
+}
+
+function best(fn) {
+  let ms = Infinity;
+  for (let run = 0; run < 5; run++) {
+    const t = process.hrtime.bigint();
+    fn();
+    ms = Math.min(ms, Number(process.hrtime.bigint() - t) / 1e6);
+  }
+  return ms;
+}
+let sink = 0;
+const perCall = (f, inputs) => () => {
+  for (let k = 0; k < inputs.length; k++) sink += f(inputs[k]).length;
+};
+const perCallCode = (f, inputs) => () => {
+  for (let k = 0; k < inputs.length; k++) sink += Number(f(inputs[k]) & 1n);
+};
+
+const rows = [
+  ['desnumber5Batch', 10, () => v.desnumber5Batch(codes5), () => peer.desnumber5Batch(codes5)],
+  ['desnumber5 per call', 3, perCall(v.desnumber5, codes5), perCall(peer.desnumber5, codes5)],
+  ['desnumber3 per call', 3, perCall(v.desnumber3, codes3), perCall(peer.desnumber3, codes3)],
+  ['number5 per call', 0, perCallCode(v.number5, texts5), perCallCode(peer.number5, texts5)],
+];
+console.log(`1,000,000 codes, best of 5, node ${process.version}`);
+console.log('| operation | vorlask5 | pure-JS BigInt peer | ratio | goal |');
+console.log('|---|---|---|---|---|');
+let missed = 0;
+for (const [name, goal, ours, theirs] of rows) {
+  const a = best(ours);
+  const b = best(theirs);
+  const ratio = b / a;
+  const verdict = goal ? (ratio >= goal ? `${goal}x: met` : `${goal}x: MISSED`) : '';
+  if (goal && ratio < goal) missed++;
+  console.log(`| ${name} | ${a.toFixed(1)} ms | ${b.toFixed(1)} ms | ${ratio.toFixed(1)}x | ${verdict} |`);
+}
+if (sink === 0.5) console.log(sink);
+process.exitCode = missed ? 1 : 0;

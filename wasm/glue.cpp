@@ -1,0 +1,32 @@
+// The module's own helpers for its JavaScript callers, which hold offsets as
+// Int32Array (Arrow's layout in JavaScript) where the C API takes int64_t:
+// the offsets are narrowed and widened here, in place, at memory speed.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" {
+
+// Narrows the n int64 values at p to int32 at the same address; requires
+// each to fit. Value i is read before anything at or past it is written.
+void vorlask5_wasm_narrow(unsigned char *p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    std::int64_t wide;
+    std::memcpy(&wide, p + 8 * i, 8);
+    const auto narrow = static_cast<std::int32_t>(wide);
+    std::memcpy(p + 4 * i, &narrow, 4);
+  }
+}
+
+// Widens the n int32 values at p to int64 at the same address, from the last
+// one down, so that none is overwritten before it is read.
+void vorlask5_wasm_widen(unsigned char *p, std::size_t n) {
+  for (std::size_t i = n; i-- > 0;) {
+    std::int32_t narrow;
+    std::memcpy(&narrow, p + 4 * i, 4);
+    const std::int64_t wide = narrow;
+    std::memcpy(p + 8 * i, &wide, 8);
+  }
+}
+
+} // extern "C"
