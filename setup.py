@@ -14,7 +14,13 @@ import numpy
 from setuptools import Extension, setup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CORE = ["numtext/decimal.cpp", "conv/codec.cpp", "conv/batch.cpp", "conv/vorlask5.cpp"]
+CORE = [
+    "numtext/decimal.cpp",
+    "numtext/textforms.cpp",
+    "conv/codec.cpp",
+    "conv/batch.cpp",
+    "conv/vorlask5.cpp",
+]
 
 
 def version():

@@ -59,7 +59,7 @@ check "largest" "9,223,116,36,86,7,42" 0 "" -- desnumber5 --codes 92233720368547
 check "zeros in front" "65" 0 "" -- desnumber5 --codes -- 0000000000000000000000065
 check "minus zero" "0" 0 "" -- desnumber5 --codes -0
 check "sign alone" "" 1 "not a 64-bit integer" -- desnumber5 -
-check "plus sign" "" 1 "not a 64-bit integer" -- desnumber5 +5
+check "two signs" "" 1 "not a 64-bit integer" -- desnumber5 ++5
 check "blank" "" 1 "not a 64-bit integer" -- desnumber5 " 5"
 check "byte code out of range" "" 1 "out of range" -- number5 --codes 65,256
 check "unit code out of range" "" 1 "out of range" -- number3 --codes 65536
@@ -105,6 +105,16 @@ check "negative decimal form" "250,5" 0 "" -- desnumber5 --codes -6.5e1
 check "fraction" "" 1 "fractional part" -- desnumber5 1.5
 check "exponent out of range" "" 1 "out of range" -- desnumber5 1e19
 check "nan" "" 1 "not a 64-bit integer" -- desnumber3 nan
+# The code grammar: a plus sign, a point with digits on one side only.
+check "plus sign" "5" 0 "" -- desnumber5 --codes +5
+check "plus sign, text" "A" 0 "" -- desnumber5 +65
+check "point after the digits" "A" 0 "" -- desnumber5 65.
+check "point before the digits" "A" 0 "" -- desnumber5 .65e2
+check "point, no digits" "" 1 "not a 64-bit integer" -- desnumber5 .
+check "point before the digits, not whole" "" 1 "fractional part" -- desnumber5 .65
+check "sign and point alone" "" 1 "not a 64-bit integer" -- desnumber3 -.
+check "hex" "" 1 "not a 64-bit integer" -- desnumber3 0x41
+check "largest with plus" "9,223,116,36,86,7,42" 0 "" -- desnumber5 --codes +9223372036854775807.
 check "operand keeps its CR" "65066013" 0 "" -- number5 $'AB\r'
 check "desnumber5 --escape" 'A\n' 0 "" -- desnumber5 --escape 65010
 check "desnumber5 --escape bytes" '\x00\x01' 0 "" -- desnumber5 --escape -1
@@ -124,6 +134,8 @@ check "--max-errors needs a count" "" 2 "needs a count" -- desnumber5 --max-erro
 check "--max-errors at the end" "" 2 "needs a count" -- desnumber5 --max-errors
 check "--max-errors is plain digits" "" 2 "needs a count" -- desnumber5 --max-errors 1.0
 check "--max-errors is not negative" "" 2 "needs a count" -- desnumber5 --max-errors -1
+check "--max-errors too large" "" 2 "count is too large" -- desnumber5 --max-errors 9223372036854775808
+check "--max-errors largest" "A" 0 "" -- desnumber5 --max-errors 9223372036854775807 65
 
 stdin='AB\r\nA\r\n'
 check "CRLF lines" $'65066\n65' 0 "" -- number5
@@ -135,6 +147,8 @@ stdin='65,66\r\n\r\n'
 check "CRLF code lists" $'65066\n-1' 0 "" -- number5 --codes
 stdin='A\rB\nA\r'
 check "a CR not before LF is data" $'65013066\n65013' 0 "" -- number5
+stdin='+65\n65.\n.65e2\n.\n'
+check "the code grammar in a stream" $'A\nA\nA\n' 1 "line 4: not a 64-bit integer" -- desnumber5
 stdin='4.9050051052053E13\r\n1.5\r\n'
 check "decimal forms in a stream" $'12345\n' 1 "line 2: .*fractional" -- desnumber5
 stdin='10\n65\n'

@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 readelf -d "$libdir/libvorlask5.so" | grep -q 'SONAME.*\[libvorlask5.so.1\]' || fail "SONAME"
 exported=$(nm -D --defined-only "$libdir/libvorlask5.so" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
-[ "$exported" = "vorlask5_desnumber3 vorlask5_desnumber3_batch vorlask5_desnumber5 vorlask5_desnumber5_batch vorlask5_number3 vorlask5_number3_batch vorlask5_number5 vorlask5_number5_batch vorlask5_version " ] ||
+[ "$exported" = "vorlask5_code_from_double vorlask5_code_reader_feed vorlask5_code_reader_finish vorlask5_code_reader_init vorlask5_desnumber3 vorlask5_desnumber3_batch vorlask5_desnumber5 vorlask5_desnumber5_batch vorlask5_number3 vorlask5_number3_batch vorlask5_number5 vorlask5_number5_batch vorlask5_read_bytes vorlask5_read_code vorlask5_read_units vorlask5_status_text vorlask5_text_reader_feed vorlask5_text_reader_finish vorlask5_text_reader_init_bytes vorlask5_text_reader_init_units vorlask5_utf16_to_utf8 vorlask5_utf16_to_utf8_replacing vorlask5_utf8_to_utf16 vorlask5_version vorlask5_write_byte_codes vorlask5_write_byte_escapes vorlask5_write_int64 vorlask5_write_unit_codes vorlask5_write_unit_escapes " ] ||
   fail "the shared library exports exactly the C API, not: $exported"
 [ "$("$prefix/bin/vorlask5" number5 12345)" = 49050051052053 ] || fail "installed command"
 [ -f "$prefix/share/man/man1/vorlask5.1" ] || fail "manual page"
@@ -29,6 +29,11 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046
 cc -o "$tmp/pc_consumer" "$example_c" $(pkg-config --cflags --libs vorlask5) || fail "pkg-config build"
 LD_LIBRARY_PATH=$libdir "$tmp/pc_consumer" || fail "pkg-config consumer"
+# The text forms' header is installed and is plain C.
+# shellcheck disable=SC2046
+cc -std=c99 -pedantic -Wall -Wextra -Werror -o "$tmp/textforms_c" "$source/tests/textforms_c_test.c" \
+  $(pkg-config --cflags --libs vorlask5) || fail "textforms.h from C"
+LD_LIBRARY_PATH=$libdir "$tmp/textforms_c" >/dev/null || fail "textforms.h from C, run"
 
 VORLASK5_LIBRARY=$libdir/libvorlask5.so.1 python3 "$example_py" || fail "python example"
 echo "install: 1 passed, 0 failed"

@@ -1,28 +1,28 @@
-// textforms_model.h -- slow, plain readings of the command's text forms, for
-// the tests and the fuzzer: whole strings, no states, no pieces.
+// Slow, plain readings of the text forms of textforms.h, for the tests and
+// the fuzzer: whole strings, no states, no pieces.
 #ifndef VORLASK5_TESTS_TEXTFORMS_MODEL_H
 #define VORLASK5_TESTS_TEXTFORMS_MODEL_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "textforms.h"
+#include "vorlask5/textforms.h"
 
 namespace textforms_model {
 
 using Units = std::vector<unsigned>;
 
-// The digits as a string, the point moved by the exponent, the whole part
-// read digit by digit.
-inline textforms::CodeStatus code(const std::string &s, std::int64_t &value) {
-  using textforms::CodeStatus;
+// The code grammar: the digits as a string, the point moved by the
+// exponent, the whole part read digit by digit.
+inline vorlask5_status code(const std::string &s, std::int64_t &value) {
   std::size_t i = 0;
   bool negative = false;
-  if (i < s.size() && s[i] == '-') {
-    negative = true;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+    negative = s[i] == '-';
     ++i;
   }
   auto digits = [&](std::string &into) {
@@ -34,14 +34,13 @@ inline textforms::CodeStatus code(const std::string &s, std::int64_t &value) {
   };
   std::string whole;
   std::string frac;
-  if (!digits(whole)) {
-    return CodeStatus::syntax;
-  }
+  digits(whole);
   if (i < s.size() && s[i] == '.') {
     ++i;
-    if (!digits(frac)) {
-      return CodeStatus::syntax;
-    }
+    digits(frac);
+  }
+  if (whole.empty() && frac.empty()) {
+    return VORLASK5_CODE_SYNTAX; // "", "-", ".", "e5", ".e5"
   }
   long long exponent = 0;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -52,7 +51,7 @@ inline textforms::CodeStatus code(const std::string &s, std::int64_t &value) {
     }
     std::string e;
     if (!digits(e)) {
-      return CodeStatus::syntax;
+      return VORLASK5_CODE_SYNTAX;
     }
     for (char c : e) { // far beyond any test input's length
       exponent = std::min(exponent * 10 + (c - '0'), 100000000LL);
@@ -60,14 +59,14 @@ inline textforms::CodeStatus code(const std::string &s, std::int64_t &value) {
     exponent = exp_negative ? -exponent : exponent;
   }
   if (i != s.size()) {
-    return CodeStatus::syntax;
+    return VORLASK5_CODE_SYNTAX;
   }
   std::string all = whole + frac;
   long long all_size = static_cast<long long>(all.size());
   long long point = static_cast<long long>(whole.size()) + exponent; // digits before the point
   for (long long k = std::max(point, 0LL); k < all_size; ++k) {
     if (all[static_cast<std::size_t>(k)] != '0') {
-      return CodeStatus::fraction;
+      return VORLASK5_CODE_NOT_WHOLE;
     }
   }
   std::uint64_t a = 0;
@@ -78,7 +77,7 @@ inline textforms::CodeStatus code(const std::string &s, std::int64_t &value) {
     started = started || c != '0';
     if (started) {
       if (++count > 19) {
-        return CodeStatus::range;
+        return VORLASK5_CODE_RANGE;
       }
       a = a * 10 + static_cast<unsigned>(c - '0');
     }
@@ -86,17 +85,17 @@ inline textforms::CodeStatus code(const std::string &s, std::int64_t &value) {
   if (started && point > all_size) { // zeros the exponent adds
     count += point - all_size;
     if (count > 19) {
-      return CodeStatus::range;
+      return VORLASK5_CODE_RANGE;
     }
     for (long long k = all_size; k < point; ++k) {
       a *= 10;
     }
   }
   if (a > (negative ? 1ull << 63 : (1ull << 63) - 1)) {
-    return CodeStatus::range;
+    return VORLASK5_CODE_RANGE;
   }
   value = static_cast<std::int64_t>(negative ? 0u - a : a);
-  return CodeStatus::ok;
+  return VORLASK5_OK;
 }
 
 // Comma-separated decimal codes up to max; "" is the empty text.
@@ -218,6 +217,80 @@ inline std::optional<Units> escaped(const std::string &s, bool wide) {
     return std::nullopt;
   }
   return out;
+}
+
+// A text in form: a byte text (wide false) or a UTF-16 text.
+inline std::optional<Units> text(bool wide, vorlask5_form form, const std::string &s) {
+  switch (form) {
+  case VORLASK5_FORM_RAW:
+    if (wide) {
+      return utf8(s);
+    } else {
+      Units out;
+      for (char c : s) {
+        out.push_back(static_cast<unsigned char>(c));
+      }
+      return out;
+    }
+  case VORLASK5_FORM_CODES:
+    return codes(s, wide ? 65535 : 255);
+  case VORLASK5_FORM_ESCAPE:
+    return escaped(s, wide);
+  }
+  return std::nullopt;
+}
+
+// UTF-16 units as UTF-8, or nothing when one is a lone surrogate; with
+// replace, a lone surrogate becomes U+FFFD instead.
+inline std::optional<std::string> utf16_to_utf8(const Units &u, bool replace) {
+  std::string out;
+  auto put = [&](std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 + cp / 64);
+      out += static_cast<char>(0x80 + cp % 64);
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 + cp / 4096);
+      out += static_cast<char>(0x80 + cp / 64 % 64);
+      out += static_cast<char>(0x80 + cp % 64);
+    } else {
+      out += static_cast<char>(0xF0 + cp / 262144);
+      out += static_cast<char>(0x80 + cp / 4096 % 64);
+      out += static_cast<char>(0x80 + cp / 64 % 64);
+      out += static_cast<char>(0x80 + cp % 64);
+    }
+  };
+  for (std::size_t i = 0; i < u.size(); ++i) {
+    bool high = u[i] >= 0xD800 && u[i] <= 0xDBFF;
+    if (high && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+      put(0x10000 + (u[i] - 0xD800) * 1024 + (u[i + 1] - 0xDC00));
+      ++i;
+    } else if (u[i] >= 0xD800 && u[i] <= 0xDFFF) {
+      if (!replace) {
+        return std::nullopt;
+      }
+      put(0xFFFD);
+    } else {
+      put(u[i]);
+    }
+  }
+  return out;
+}
+
+// The float rule with floating-point arithmetic: finite, whole, below 2^53.
+inline vorlask5_status code_from_double(double v, std::int64_t &value) {
+  if (!std::isfinite(v)) {
+    return VORLASK5_CODE_NOT_FINITE;
+  }
+  if (std::trunc(v) != v) {
+    return VORLASK5_CODE_NOT_WHOLE;
+  }
+  if (std::fabs(v) >= 9007199254740992.0) {
+    return VORLASK5_CODE_INEXACT;
+  }
+  value = static_cast<std::int64_t>(v);
+  return VORLASK5_OK;
 }
 
 // What a reader keeps of a text: its first capacity + 1 units.

@@ -4,15 +4,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "platform.h"
-#include "textforms.h"
+#include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
 
-using textforms::Form;
+using Form = vorlask5_form;
+
+// Room for any decoder result in any form.
+constexpr std::size_t kResultMax =
+    VORLASK5_FORM_MAX(VORLASK5_DESNUMBER5_MAX > VORLASK5_DESNUMBER3_MAX ? VORLASK5_DESNUMBER5_MAX
+                                                                        : VORLASK5_DESNUMBER3_MAX);
+static_assert(VORLASK5_UTF8_MAX(VORLASK5_DESNUMBER3_MAX) <= kResultMax);
 
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
@@ -45,9 +52,10 @@ const char kUsage[] =
     "  --version         show the version and exit\n"
     "  --                end of options; an operand may then start with \"--\"\n"
     "\n"
-    "A CODE is a signed 64-bit integer (zeros in front are fine) or an exact\n"
-    "decimal form of one: 49050051052053.0 and 4.9050051052053E13 are read as\n"
-    "49050051052053; 1.5 and 1e19 are errors.\n"
+    "A CODE is a 64-bit integer in the code grammar (README, \"Codes written as\n"
+    "text\"): an optional sign, digits with an optional fraction, an optional\n"
+    "exponent, and a value that is exactly a whole number, no blanks. So 65, +65,\n"
+    "0065, 65., 65.0, .65e2 and 6.5E1 are all 65; 1.5 and 1e19 are errors.\n"
     "\n"
     "Without an operand every line of standard input is one operand (its LF or\n"
     "CRLF end is not part of it) and gives one line of output. A bad line is\n"
@@ -109,9 +117,9 @@ public:
     return *this;
   }
   Message &add(std::uint64_t v) {
-    char digits[textforms::kInt64TextMax];
+    char digits[VORLASK5_INT64_TEXT_MAX];
     return add(
-        std::string_view(digits, textforms::write_int64(static_cast<std::int64_t>(v), digits)));
+        std::string_view(digits, vorlask5_write_int64(static_cast<std::int64_t>(v), digits)));
   }
   void say() {
     buf_[used_] = '\n';
@@ -125,18 +133,9 @@ private:
   std::size_t used_ = 0;
 };
 
-const char *code_error(textforms::CodeStatus status) {
-  switch (status) {
-  case textforms::CodeStatus::ok:
-    break;
-  case textforms::CodeStatus::syntax:
-    return "not a 64-bit integer";
-  case textforms::CodeStatus::fraction:
-    return "not a 64-bit integer: the number has a fractional part";
-  case textforms::CodeStatus::range:
-    return "not a 64-bit integer: out of range";
-  }
-  return nullptr;
+// Returns nullptr for VORLASK5_OK, else what is wrong.
+const char *error_of(vorlask5_status status) {
+  return status == VORLASK5_OK ? nullptr : vorlask5_status_text(status);
 }
 
 const char kOverLong5[] = "warning: text longer than " VORLASK5_STRINGIFY(
@@ -166,27 +165,28 @@ struct Outcome {
 // end().
 class Converter {
 public:
-  Converter(Command command, Form form)
-      : command_(command), form_(form), bytes_(form), units_(form) {}
+  Converter(Command command, Form form) : command_(command), form_(form) {}
 
   void begin() {
-    bytes_.reset();
-    units_.reset();
-    code_ = textforms::CodeReader();
-  }
-
-  void feed(std::string_view piece) {
     switch (command_) {
     case Command::number5:
-      bytes_.feed(piece);
+      vorlask5_text_reader_init_bytes(&text_, form_, bytes_, sizeof bytes_);
       break;
     case Command::number3:
-      units_.feed(piece);
+      vorlask5_text_reader_init_units(&text_, form_, units_, std::size(units_));
       break;
     case Command::desnumber5:
     case Command::desnumber3:
-      code_.feed(piece);
+      vorlask5_code_reader_init(&code_);
       break;
+    }
+  }
+
+  void feed(std::string_view piece) {
+    if (command_ == Command::number5 || command_ == Command::number3) {
+      vorlask5_text_reader_feed(&text_, piece.data(), piece.size());
+    } else {
+      vorlask5_code_reader_feed(&code_, piece.data(), piece.size());
     }
   }
 
@@ -196,7 +196,7 @@ public:
     if (command_ == Command::desnumber5 || command_ == Command::desnumber3) {
       outcome = Outcome();
       std::int64_t code = 0;
-      outcome.error = code_error(textforms::read_code(operand, code));
+      outcome.error = error_of(vorlask5_read_code(operand.data(), operand.size(), &code));
       return outcome.error != nullptr ? 0 : decoded(code, out, outcome);
     }
     begin();
@@ -204,30 +204,26 @@ public:
     return end(out, outcome);
   }
 
-  // Writes the result at out[textforms::kResultMax]; returns its length.
+  // Writes the result at out[kResultMax]; returns its length.
   std::size_t end(char *out, Outcome &outcome) {
     outcome = Outcome();
-    switch (command_) {
-    case Command::number5: {
-      outcome.error = bytes_.finish();
-      const textforms::ByteText &t = bytes_.text();
-      return outcome.error ? 0
-                           : encoded(vorlask5_number5(t.data(), t.size()),
-                                     t.over_long() ? kOverLong5 : nullptr, out, outcome);
-    }
-    case Command::number3: {
-      outcome.error = units_.finish();
-      const textforms::WideText &t = units_.text();
-      return outcome.error ? 0
-                           : encoded(vorlask5_number3(t.data(), t.size()),
-                                     t.over_long() ? kOverLong3 : nullptr, out, outcome);
-    }
-    case Command::desnumber5:
-    case Command::desnumber3:
-      break;
+    if (command_ == Command::number5 || command_ == Command::number3) {
+      std::size_t n = 0;
+      outcome.error = error_of(vorlask5_text_reader_finish(&text_, &n));
+      if (outcome.error != nullptr) {
+        return 0;
+      }
+      // The units kept are all an encoder needs: one past the capacity
+      // already makes the text over-long.
+      if (command_ == Command::number5) {
+        return encoded(vorlask5_number5(bytes_, n < sizeof bytes_ ? n : sizeof bytes_),
+                       n > VORLASK5_NUMBER5_CAPACITY ? kOverLong5 : nullptr, out, outcome);
+      }
+      return encoded(vorlask5_number3(units_, n < std::size(units_) ? n : std::size(units_)),
+                     n > VORLASK5_NUMBER3_CAPACITY ? kOverLong3 : nullptr, out, outcome);
     }
     std::int64_t code = 0;
-    outcome.error = code_error(code_.finish(code));
+    outcome.error = error_of(vorlask5_code_reader_finish(&code_, &code));
     if (outcome.error != nullptr) {
       return 0;
     }
@@ -237,7 +233,7 @@ public:
 private:
   static std::size_t encoded(std::int64_t code, const char *warning, char *out, Outcome &outcome) {
     outcome.warning = warning;
-    return textforms::write_int64(code, out);
+    return vorlask5_write_int64(code, out);
   }
 
   std::size_t decoded(std::int64_t code, char *out, Outcome &outcome) const {
@@ -245,30 +241,30 @@ private:
       unsigned char text[VORLASK5_DESNUMBER5_MAX];
       std::size_t n = vorlask5_desnumber5(code, text);
       switch (form_) {
-      case Form::raw:
+      case VORLASK5_FORM_RAW:
         std::memcpy(out, text, n);
         outcome.line_break = has_line_break(text, n);
         return n;
-      case Form::codes:
-        return textforms::write_codes(text, n, out);
-      case Form::escape:
-        return textforms::write_escaped(text, n, out);
+      case VORLASK5_FORM_CODES:
+        return vorlask5_write_byte_codes(text, n, out);
+      case VORLASK5_FORM_ESCAPE:
+        return vorlask5_write_byte_escapes(text, n, out);
       }
     }
     std::uint16_t text[VORLASK5_DESNUMBER3_MAX];
     std::size_t n = vorlask5_desnumber3(code, text);
     switch (form_) {
-    case Form::raw:
+    case VORLASK5_FORM_RAW:
       break;
-    case Form::codes:
-      return textforms::write_codes(text, n, out);
-    case Form::escape:
-      return textforms::write_escaped(text, n, out);
+    case VORLASK5_FORM_CODES:
+      return vorlask5_write_unit_codes(text, n, out);
+    case VORLASK5_FORM_ESCAPE:
+      return vorlask5_write_unit_escapes(text, n, out);
     }
-    bool clean = true;
-    std::size_t len = textforms::write_utf8(text, n, out, clean);
+    std::size_t replaced = 0;
+    std::size_t len = vorlask5_utf16_to_utf8_replacing(text, n, out, &replaced);
     outcome.line_break = has_line_break(text, n);
-    if (!clean) {
+    if (replaced > 0) {
       outcome.warning = "warning: not valid UTF-16, shown with U+FFFD (--escape shows it)";
     }
     return len;
@@ -276,9 +272,10 @@ private:
 
   Command command_;
   Form form_;
-  textforms::ByteTextReader bytes_;
-  textforms::WideTextReader units_;
-  textforms::CodeReader code_;
+  vorlask5_text_reader text_{};
+  vorlask5_code_reader code_{};
+  unsigned char bytes_[VORLASK5_NUMBER5_CAPACITY + 1] = {};
+  std::uint16_t units_[VORLASK5_NUMBER3_CAPACITY + 1] = {};
 };
 
 // Line messages of a stream, up to a limit, and the count of bad lines.
@@ -395,7 +392,7 @@ private:
   void end_line(const std::string_view *whole) {
     in_line_ = false;
     ++lines_;
-    char *p = out_.reserve(textforms::kResultMax + 1);
+    char *p = out_.reserve(kResultMax + 1);
     Outcome outcome;
     std::size_t n =
         whole != nullptr ? converter_.whole(*whole, p, outcome) : converter_.end(p, outcome);
@@ -451,7 +448,7 @@ int main(int argc, char **argv) {
     return kExitUsage;
   }
   static Output out;
-  Form form = Form::raw;
+  Form form = VORLASK5_FORM_RAW;
   bool codes = false;
   bool escape = false;
   bool keep_cr = false;
@@ -476,9 +473,12 @@ int main(int argc, char **argv) {
         std::int64_t n = -1;
         // A count is plain digits; the decimal forms are for codes.
         if (count == nullptr || *count == '\0' ||
-            std::strspn(count, "0123456789") != std::strlen(count) ||
-            textforms::read_code(count, n) != textforms::CodeStatus::ok) {
+            std::strspn(count, "0123456789") != std::strlen(count)) {
           return usage_error("--max-errors needs a count of 0 or more", count);
+        }
+        if (vorlask5_read_code(count, std::strlen(count), &n) != VORLASK5_OK) {
+          return usage_error("--max-errors: the count is too large (at most 9223372036854775807)",
+                             count);
         }
         max_errors = static_cast<std::uint64_t>(n);
       } else if (arg == "--help") {
@@ -517,7 +517,7 @@ int main(int argc, char **argv) {
   if (codes && escape) {
     return usage_error("--codes and --escape exclude each other", nullptr);
   }
-  form = codes ? Form::codes : escape ? Form::escape : Form::raw;
+  form = codes ? VORLASK5_FORM_CODES : escape ? VORLASK5_FORM_ESCAPE : VORLASK5_FORM_RAW;
   Converter converter(command, form);
   if (operand == nullptr) {
     Reporter reporter(max_errors);
@@ -526,7 +526,7 @@ int main(int argc, char **argv) {
   }
   // One operand, taken as it is: its result is printed even when it holds a
   // line break, as nothing else shares its output.
-  char *p = out.reserve(textforms::kResultMax + 1);
+  char *p = out.reserve(kResultMax + 1);
   Outcome outcome;
   std::size_t n = converter.whole(operand, p, outcome);
   const char *what = outcome.error != nullptr ? outcome.error : outcome.warning;

@@ -1,0 +1,829 @@
+// The text forms of include/vorlask5/textforms.h: codes written as text,
+// floating-point codes, UTF-8 and UTF-16, code lists and the escape form.
+// Integers only, no allocation: every reader keeps a few numbers of state.
+#include "vorlask5/textforms.h"
+
+#include <bit>
+#include <cstring>
+
+#include "numtext/decimal.h"
+
+namespace vorlask5::numtext {
+namespace {
+
+// Significant digits of a 64-bit magnitude: 2^63 has 19.
+constexpr unsigned kInt64DigitsMax = 19;
+constexpr std::uint64_t kInt64Max = ~std::uint64_t{0} >> 1;
+
+// Exponents are counted up to here and no further; far above any digit count
+// a text can reach, so a saturated exponent never changes a result.
+constexpr std::uint64_t kExponentCap = std::uint64_t{1} << 60;
+
+constexpr std::uint32_t kByteCodeMax = 255;
+constexpr std::uint32_t kUnitCodeMax = 65535;
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
+const char kHex[] = "0123456789ABCDEF";
+
+bool is_digit(char c) {
+  return static_cast<unsigned char>(c) - unsigned{'0'} <= 9;
+}
+
+// Returns the value of a hexadecimal digit, or 16.
+unsigned hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') {
+    return c - unsigned{'0'};
+  }
+  unsigned lower = c | 0x20u;
+  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : 16;
+}
+
+bool is_high_surrogate(std::uint32_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+bool is_low_surrogate(std::uint32_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
+bool is_surrogate(std::uint32_t u) {
+  return u >= 0xD800 && u <= 0xDFFF;
+}
+
+// ---------------------------------------------------------------------------
+// Codes written as text.
+
+// Where a code reader stands; the accepting states are int_digits, point
+// ("65."), frac_digits and exp_digits.
+enum class CodeState : unsigned char {
+  start,
+  sign,
+  int_digits,
+  lead_point, // "." with no digit before it: a digit must follow
+  point,      // "." after digits
+  frac_digits,
+  exp_mark,
+  exp_sign,
+  exp_digits,
+  bad
+};
+
+CodeState state_of(const vorlask5_code_reader &r) {
+  return static_cast<CodeState>(r.state);
+}
+void set_state(vorlask5_code_reader &r, CodeState s) {
+  r.state = static_cast<unsigned char>(s);
+}
+
+void significant_digit(vorlask5_code_reader &r, unsigned d) {
+  if (d == 0) {
+    if (r.significand_digits > 0 || r.long_significand) {
+      ++r.zeros;
+    }
+    return;
+  }
+  if (!r.long_significand) {
+    std::uint64_t len = r.significand_digits + r.zeros + 1;
+    if (len > kInt64DigitsMax) {
+      r.long_significand = 1;
+    } else {
+      r.significand = r.significand * pow10(static_cast<unsigned>(r.zeros + 1)) + d;
+      r.significand_digits = static_cast<std::uint32_t>(len);
+    }
+  }
+  r.zeros = 0;
+}
+
+// Reads a run of digits; returns where it ends.
+const char *digit_run(vorlask5_code_reader &r, const char *p, const char *end) {
+  while (p < end) {
+    if (*p == '0') { // runs of zeros are common (and may be long): count them
+      const char *run = p;
+      while (p < end && *p == '0') {
+        ++p;
+      }
+      if (r.significand_digits > 0 || r.long_significand) {
+        r.zeros += static_cast<std::uint64_t>(p - run);
+      }
+      continue;
+    }
+    auto d = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (d > 9) {
+      break;
+    }
+    significant_digit(r, d);
+    ++p;
+  }
+  return p;
+}
+
+void feed_code(vorlask5_code_reader &r, const char *p, const char *end) {
+  while (p < end) {
+    CodeState s = state_of(r);
+    if (s == CodeState::int_digits || s == CodeState::frac_digits) {
+      const char *run = p;
+      p = digit_run(r, p, end);
+      if (s == CodeState::frac_digits) {
+        r.fraction += static_cast<std::uint64_t>(p - run);
+      }
+      if (p == end) {
+        return;
+      }
+    }
+    char c = *p++;
+    switch (s) {
+    case CodeState::start:
+      if (c == '-' || c == '+') {
+        r.negative = c == '-';
+        set_state(r, CodeState::sign);
+        break;
+      }
+      [[fallthrough]];
+    case CodeState::sign:
+      if (is_digit(c)) {
+        set_state(r, CodeState::int_digits);
+        --p; // the run above reads it
+      } else if (c == '.') {
+        set_state(r, CodeState::lead_point);
+      } else {
+        set_state(r, CodeState::bad);
+        return;
+      }
+      break;
+    case CodeState::int_digits:
+    case CodeState::frac_digits: // c is not a digit
+      if (c == '.' && s == CodeState::int_digits) {
+        set_state(r, CodeState::point);
+      } else if (c == 'e' || c == 'E') {
+        set_state(r, CodeState::exp_mark);
+      } else {
+        set_state(r, CodeState::bad);
+        return;
+      }
+      break;
+    case CodeState::point:
+      if (c == 'e' || c == 'E') {
+        set_state(r, CodeState::exp_mark);
+        break;
+      }
+      [[fallthrough]];
+    case CodeState::lead_point:
+      if (!is_digit(c)) {
+        set_state(r, CodeState::bad);
+        return;
+      }
+      set_state(r, CodeState::frac_digits);
+      --p;
+      break;
+    case CodeState::exp_mark:
+      if (c == '+' || c == '-') {
+        r.exponent_negative = c == '-';
+        set_state(r, CodeState::exp_sign);
+        break;
+      }
+      [[fallthrough]];
+    case CodeState::exp_sign:
+    case CodeState::exp_digits:
+      if (!is_digit(c)) {
+        set_state(r, CodeState::bad);
+        return;
+      }
+      r.exponent = r.exponent >= kExponentCap / 10
+                       ? kExponentCap
+                       : r.exponent * 10 + static_cast<unsigned>(c - '0');
+      set_state(r, CodeState::exp_digits);
+      break;
+    case CodeState::bad:
+      return;
+    }
+  }
+}
+
+vorlask5_status finish_code(const vorlask5_code_reader &r, std::int64_t *code) {
+  CodeState s = state_of(r);
+  if (s != CodeState::int_digits && s != CodeState::point && s != CodeState::frac_digits &&
+      s != CodeState::exp_digits) {
+    return VORLASK5_CODE_SYNTAX;
+  }
+  if (r.significand_digits == 0 && !r.long_significand) {
+    *code = 0; // only zeros, whatever the exponent; "-0" too
+    return VORLASK5_OK;
+  }
+  // The value is significand * 10^shift, and the significand ends in a
+  // nonzero digit, so it is whole exactly when shift >= 0. zeros and
+  // fraction count bytes fed, far below 2^62, so this does not overflow.
+  auto exponent = static_cast<std::int64_t>(r.exponent);
+  std::int64_t shift = static_cast<std::int64_t>(r.zeros) - static_cast<std::int64_t>(r.fraction) +
+                       (r.exponent_negative ? -exponent : exponent);
+  if (shift < 0) {
+    return VORLASK5_CODE_NOT_WHOLE;
+  }
+  if (r.long_significand || shift > static_cast<std::int64_t>(kInt64DigitsMax) -
+                                        static_cast<std::int64_t>(r.significand_digits)) {
+    return VORLASK5_CODE_RANGE;
+  }
+  std::uint64_t a = r.significand * pow10(static_cast<unsigned>(shift)); // <= 19 digits: fits
+  if (a > (r.negative ? kInt64Max + 1 : kInt64Max)) {
+    return VORLASK5_CODE_RANGE;
+  }
+  *code = static_cast<std::int64_t>(r.negative ? 0u - a : a);
+  return VORLASK5_OK;
+}
+
+// Whether the eight bytes of v (little-endian) are all decimal digits.
+bool eight_digits(std::uint64_t v) {
+  return ((v & 0xF0F0F0F0F0F0F0F0) | ((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4) ==
+         0x3333333333333333;
+}
+
+// The value of eight digit bytes in v (little-endian, first digit lowest):
+// pairs, then fours, then the eight, each step one multiply.
+std::uint64_t eight_digits_value(std::uint64_t v) {
+  v -= 0x3030303030303030;
+  v = v * 10 + (v >> 8);
+  v = ((v & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32)) +
+       ((v >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32))) >>
+      32;
+  return v;
+}
+
+// The short path of the whole-text reader: an optional sign and at most 19
+// digits. Returns false when the text is anything else.
+bool read_plain_code(const char *text, std::size_t length, std::int64_t *code) {
+  std::size_t i = length > 0 && (text[0] == '-' || text[0] == '+');
+  if (length <= i || length - i > kInt64DigitsMax) {
+    return false;
+  }
+  std::uint64_t a = 0;
+  std::size_t k = i;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::uint64_t v; length - k >= 8; k += 8) {
+      std::memcpy(&v, text + k, 8);
+      if (!eight_digits(v)) {
+        break;
+      }
+      a = a * 100000000 + eight_digits_value(v); // at most 19 digits in all: fits
+    }
+  }
+  for (; k < length; ++k) {
+    auto d = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+    if (d > 9) {
+      return false;
+    }
+    a = a * 10 + d;
+  }
+  bool negative = text[0] == '-';
+  if (a > (negative ? kInt64Max + 1 : kInt64Max)) {
+    return false; // the general reader says why
+  }
+  *code = static_cast<std::int64_t>(negative ? 0u - a : a);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Texts in a form.
+
+enum class CodeList : unsigned char { start, in_code, after_comma };
+enum class Escape : unsigned char { plain, backslash, hex };
+
+// The two kinds of text a reader fills: what a unit is, the largest code of
+// a code list, the escape of a unit by number and its digits, and the
+// errors.
+struct ByteKind {
+  using Unit = unsigned char;
+  static constexpr std::uint32_t kCodeMax = kByteCodeMax;
+  static constexpr char kEscapeMark = 'x';
+  static constexpr unsigned char kHexDigits = 2;
+  static constexpr vorlask5_status kRangeError = VORLASK5_BYTE_CODE_RANGE;
+  static constexpr vorlask5_status kEscapeError = VORLASK5_BAD_BYTE_ESCAPE;
+};
+struct UnitKind {
+  using Unit = std::uint16_t;
+  static constexpr std::uint32_t kCodeMax = kUnitCodeMax;
+  static constexpr char kEscapeMark = 'u';
+  static constexpr unsigned char kHexDigits = 4;
+  static constexpr vorlask5_status kRangeError = VORLASK5_UNIT_CODE_RANGE;
+  static constexpr vorlask5_status kEscapeError = VORLASK5_BAD_UNIT_ESCAPE;
+};
+
+template <typename Kind> void add(vorlask5_text_reader &r, std::uint32_t unit) {
+  if (r.count < r.room) {
+    static_cast<typename Kind::Unit *>(r.out)[r.count] = static_cast<typename Kind::Unit>(unit);
+  }
+  ++r.count;
+}
+
+void fail(vorlask5_text_reader &r, vorlask5_status status, std::size_t at) {
+  r.status = status;
+  r.start = at;
+}
+
+// One byte of UTF-8 at offset at.
+void utf8_byte(vorlask5_text_reader &r, unsigned char b, std::size_t at) {
+  if (r.more > 0) {
+    if ((b & 0xC0) != 0x80) {
+      fail(r, VORLASK5_BAD_UTF8, r.start);
+      return;
+    }
+    r.value = r.value << 6 | (b & 0x3Fu);
+    if (--r.more > 0) {
+      return;
+    }
+    if (r.value < r.least || r.value > 0x10FFFF || is_surrogate(r.value)) {
+      fail(r, VORLASK5_BAD_UTF8, r.start);
+      return;
+    }
+    if (r.value >= 0x10000) {
+      std::uint32_t v = r.value - 0x10000;
+      add<UnitKind>(r, 0xD800 + (v >> 10));
+      add<UnitKind>(r, 0xDC00 + (v & 0x3FF));
+    } else {
+      add<UnitKind>(r, r.value);
+    }
+    return;
+  }
+  r.start = at;
+  if (b < 0x80) {
+    add<UnitKind>(r, b);
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    r.more = 1, r.value = b & 0x1Fu, r.least = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    r.more = 2, r.value = b & 0x0Fu, r.least = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    r.more = 3, r.value = b & 0x07u, r.least = 0x10000;
+  } else {
+    fail(r, VORLASK5_BAD_UTF8, at);
+  }
+}
+
+// UTF-8 in a piece; runs of ASCII go a word at a time.
+void feed_utf8(vorlask5_text_reader &r, const char *p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && r.status == VORLASK5_OK) {
+    if (r.more == 0) {
+      std::size_t ascii = i;
+      while (ascii + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, p + ascii, 8);
+        if ((w & 0x8080808080808080u) != 0) {
+          break;
+        }
+        ascii += 8;
+      }
+      while (ascii < n && static_cast<unsigned char>(p[ascii]) < 0x80) {
+        ++ascii;
+      }
+      for (; i < ascii; ++i) {
+        add<UnitKind>(r, static_cast<unsigned char>(p[i]));
+      }
+      if (i == n) {
+        break;
+      }
+    }
+    utf8_byte(r, static_cast<unsigned char>(p[i]), r.offset + i);
+    ++i;
+  }
+}
+
+// The plain byte of an escape-form text: itself, or a byte of UTF-8.
+template <typename Kind> void plain_byte(vorlask5_text_reader &r, unsigned char c, std::size_t at) {
+  if constexpr (sizeof(typename Kind::Unit) == 1) {
+    (void)at;
+    add<Kind>(r, c);
+  } else {
+    utf8_byte(r, c, at);
+  }
+}
+
+template <typename Kind>
+void escape_byte(vorlask5_text_reader &r, unsigned char c, std::size_t at) {
+  switch (static_cast<Escape>(r.state)) {
+  case Escape::plain:
+    if (c == '\\' && r.more == 0) {
+      r.state = static_cast<unsigned char>(Escape::backslash);
+      r.start = at;
+    } else {
+      plain_byte<Kind>(r, c, at);
+    }
+    return;
+  case Escape::backslash:
+    r.state = static_cast<unsigned char>(Escape::plain);
+    if (c == '\\' || c == 'n' || c == 'r' || c == 't') {
+      add<Kind>(r, c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : '\\');
+    } else if (c == Kind::kEscapeMark) {
+      r.state = static_cast<unsigned char>(Escape::hex);
+      r.more = Kind::kHexDigits; // hex digits still to come; no UTF-8 is open
+      r.value = 0;
+    } else {
+      fail(r, Kind::kEscapeError, r.start);
+    }
+    return;
+  case Escape::hex: {
+    unsigned h = hex_value(c);
+    if (h > 15) {
+      fail(r, Kind::kEscapeError, r.start);
+      return;
+    }
+    r.value = r.value * 16 + h;
+    if (--r.more == 0) {
+      add<Kind>(r, r.value);
+      r.state = static_cast<unsigned char>(Escape::plain);
+    }
+    return;
+  }
+  }
+}
+
+template <typename Kind> void feed_codes(vorlask5_text_reader &r, const char *p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = p[i];
+    auto s = static_cast<CodeList>(r.state);
+    if (is_digit(c)) {
+      if (s != CodeList::in_code) {
+        r.start = r.offset + i;
+        r.value = 0;
+      }
+      r.value = r.value * 10 + static_cast<std::uint32_t>(c - '0');
+      if (r.value > Kind::kCodeMax) {
+        fail(r, Kind::kRangeError, r.start);
+        return;
+      }
+      r.state = static_cast<unsigned char>(CodeList::in_code);
+    } else if (c == ',' && s == CodeList::in_code) {
+      add<Kind>(r, r.value);
+      r.state = static_cast<unsigned char>(CodeList::after_comma);
+      r.start = r.offset + i;
+    } else {
+      fail(r, VORLASK5_BAD_CODE_LIST, r.offset + i);
+      return;
+    }
+  }
+}
+
+template <typename Kind> void feed_text(vorlask5_text_reader &r, const char *p, std::size_t n) {
+  switch (static_cast<vorlask5_form>(r.form)) {
+  case VORLASK5_FORM_RAW:
+    if constexpr (sizeof(typename Kind::Unit) == 1) {
+      if (r.count < r.room) {
+        std::size_t k = r.room - r.count < n ? r.room - r.count : n;
+        std::memcpy(static_cast<unsigned char *>(r.out) + r.count, p, k);
+      }
+      r.count += n;
+    } else {
+      feed_utf8(r, p, n);
+    }
+    return;
+  case VORLASK5_FORM_CODES:
+    feed_codes<Kind>(r, p, n);
+    return;
+  case VORLASK5_FORM_ESCAPE:
+    for (std::size_t i = 0; i < n && r.status == VORLASK5_OK; ++i) {
+      escape_byte<Kind>(r, static_cast<unsigned char>(p[i]), r.offset + i);
+    }
+    return;
+  }
+}
+
+template <typename Kind> vorlask5_status finish_text(vorlask5_text_reader &r) {
+  if (r.status != VORLASK5_OK) {
+    return r.status;
+  }
+  switch (static_cast<vorlask5_form>(r.form)) {
+  case VORLASK5_FORM_RAW:
+    if (r.more > 0) {
+      fail(r, VORLASK5_BAD_UTF8, r.start); // a character cut off at the end
+    }
+    break;
+  case VORLASK5_FORM_CODES:
+    if (static_cast<CodeList>(r.state) == CodeList::after_comma) {
+      fail(r, VORLASK5_BAD_CODE_LIST, r.start); // a comma at the end
+    } else if (static_cast<CodeList>(r.state) == CodeList::in_code) {
+      add<Kind>(r, r.value);
+      r.state = static_cast<unsigned char>(CodeList::start);
+    }
+    break;
+  case VORLASK5_FORM_ESCAPE:
+    if (static_cast<Escape>(r.state) != Escape::plain) {
+      fail(r, Kind::kEscapeError, r.start); // cut off at the end
+    } else if (r.more > 0) {
+      fail(r, VORLASK5_BAD_UTF8, r.start);
+    }
+    break;
+  }
+  return r.status;
+}
+
+void init_text(vorlask5_text_reader *r, vorlask5_form form, void *out, std::size_t room,
+               bool wide) {
+  *r = vorlask5_text_reader{};
+  r->out = out;
+  r->room = out != nullptr ? room : 0;
+  r->form = static_cast<unsigned char>(form);
+  r->wide = wide;
+  r->status = VORLASK5_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Writers.
+
+char *put_utf8(std::uint32_t cp, char *p) {
+  if (cp < 0x80) {
+    *p++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *p++ = static_cast<char>(0xC0 | cp >> 6);
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *p++ = static_cast<char>(0xE0 | cp >> 12);
+    *p++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *p++ = static_cast<char>(0xF0 | cp >> 18);
+    *p++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return p;
+}
+
+// Returns the character starting at units[i] and sets width to the units it
+// takes (2 for a pair); a lone surrogate comes back as it is, lone set.
+std::uint32_t next_char(const std::uint16_t *units, std::size_t n, std::size_t i,
+                        std::size_t &width, bool &lone) {
+  std::uint32_t u = units[i];
+  width = 1;
+  lone = false;
+  if (is_high_surrogate(u) && i + 1 < n && is_low_surrogate(units[i + 1])) {
+    width = 2;
+    return 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+  }
+  lone = is_surrogate(u);
+  return u;
+}
+
+char *put_named_escape(std::uint32_t c, char *p) {
+  char e = c == '\\' ? '\\' : c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : 0;
+  if (e != 0) {
+    *p++ = '\\';
+    *p++ = e;
+  }
+  return p;
+}
+
+template <typename Unit> std::size_t write_code_list(const Unit *text, std::size_t n, char *out) {
+  char *p = out;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      *p++ = ',';
+    }
+    unsigned digits = count_digits(text[i]);
+    write_digits(text[i], digits, p);
+    p += digits;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+} // namespace
+} // namespace vorlask5::numtext
+
+using namespace vorlask5::numtext;
+
+extern "C" {
+
+const char *vorlask5_status_text(vorlask5_status status) {
+  switch (status) {
+  case VORLASK5_OK:
+    return "no error";
+  case VORLASK5_CODE_SYNTAX:
+    return "not a 64-bit integer";
+  case VORLASK5_CODE_NOT_WHOLE:
+    return "not a 64-bit integer: the number has a fractional part";
+  case VORLASK5_CODE_RANGE:
+    return "not a 64-bit integer: out of range";
+  case VORLASK5_CODE_NOT_FINITE:
+    return "not a 64-bit integer: not a finite number";
+  case VORLASK5_CODE_INEXACT:
+    return "a floating-point code of magnitude 2^53 or more may already be rounded: give it as "
+           "an integer";
+  case VORLASK5_BAD_UTF8:
+    return "invalid UTF-8";
+  case VORLASK5_LONE_SURROGATE:
+    return "a lone UTF-16 surrogate";
+  case VORLASK5_BAD_CODE_LIST:
+    return "not a list of comma-separated decimal codes";
+  case VORLASK5_BYTE_CODE_RANGE:
+    return "code out of range for a byte text (0 to 255)";
+  case VORLASK5_UNIT_CODE_RANGE:
+    return "code out of range for a UTF-16 text (0 to 65535)";
+  case VORLASK5_BAD_BYTE_ESCAPE:
+    return "malformed escape (the escapes are \\\\, \\n, \\r, \\t and \\xNN)";
+  case VORLASK5_BAD_UNIT_ESCAPE:
+    return "malformed escape (the escapes are \\\\, \\n, \\r, \\t and \\uXXXX)";
+  }
+  return "unknown status";
+}
+
+vorlask5_status vorlask5_read_code(const char *text, size_t length, int64_t *code) {
+  if (read_plain_code(text, length, code)) {
+    return VORLASK5_OK;
+  }
+  vorlask5_code_reader reader;
+  vorlask5_code_reader_init(&reader);
+  feed_code(reader, text, text + length);
+  return finish_code(reader, code);
+}
+
+void vorlask5_code_reader_init(vorlask5_code_reader *reader) {
+  *reader = vorlask5_code_reader{};
+}
+
+void vorlask5_code_reader_feed(vorlask5_code_reader *reader, const char *piece, size_t length) {
+  feed_code(*reader, piece, piece + length);
+}
+
+vorlask5_status vorlask5_code_reader_finish(const vorlask5_code_reader *reader, int64_t *code) {
+  return finish_code(*reader, code);
+}
+
+vorlask5_status vorlask5_code_from_double(double value, int64_t *code) {
+  // Read from the bits, so the core does no floating-point arithmetic: the
+  // value is (2^52 + mantissa) * 2^(exponent - 1075) for normal numbers.
+  constexpr unsigned kMantissaBits = 52;
+  constexpr int kBias = 1075; // 1023 and the mantissa's 52 bits
+  auto bits = std::bit_cast<std::uint64_t>(value);
+  auto biased = static_cast<int>(bits >> kMantissaBits & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << kMantissaBits) - 1);
+  bool negative = bits >> 63 != 0;
+  if (biased == 0x7FF) {
+    return VORLASK5_CODE_NOT_FINITE;
+  }
+  if (biased == 0) { // zero, or a subnormal far below 1
+    if (mantissa != 0) {
+      return VORLASK5_CODE_NOT_WHOLE;
+    }
+    *code = 0;
+    return VORLASK5_OK;
+  }
+  std::uint64_t m = mantissa | std::uint64_t{1} << kMantissaBits;
+  int shift = biased - kBias;
+  if (shift > 0) {
+    return VORLASK5_CODE_INEXACT; // 2^53 or more: every such double is whole
+  }
+  if (shift < -static_cast<int>(kMantissaBits)) {
+    return VORLASK5_CODE_NOT_WHOLE; // below 1 and not 0
+  }
+  auto drop = static_cast<unsigned>(-shift);
+  if ((m & ((std::uint64_t{1} << drop) - 1)) != 0) {
+    return VORLASK5_CODE_NOT_WHOLE;
+  }
+  std::uint64_t a = m >> drop;
+  *code = static_cast<std::int64_t>(negative ? 0u - a : a);
+  return VORLASK5_OK;
+}
+
+size_t vorlask5_write_int64(int64_t v, char *out) {
+  std::size_t sign = v < 0;
+  out[0] = '-'; // overwritten by the first digit when v >= 0
+  std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  unsigned n = count_digits(a);
+  write_digits(a, n, out + sign);
+  return sign + n;
+}
+
+vorlask5_status vorlask5_utf8_to_utf16(const char *text, size_t length, uint16_t *out, size_t room,
+                                       size_t *count) {
+  return vorlask5_read_units(VORLASK5_FORM_RAW, text, length, out, room, count);
+}
+
+vorlask5_status vorlask5_utf16_to_utf8(const uint16_t *units, size_t length, char *out,
+                                       size_t *count) {
+  char *p = out;
+  for (std::size_t i = 0; i < length;) {
+    std::size_t width;
+    bool lone;
+    std::uint32_t cp = next_char(units, length, i, width, lone);
+    if (lone) {
+      *count = i;
+      return VORLASK5_LONE_SURROGATE;
+    }
+    p = put_utf8(cp, p);
+    i += width;
+  }
+  *count = static_cast<std::size_t>(p - out);
+  return VORLASK5_OK;
+}
+
+size_t vorlask5_utf16_to_utf8_replacing(const uint16_t *units, size_t length, char *out,
+                                        size_t *replaced) {
+  char *p = out;
+  std::size_t lone_units = 0;
+  for (std::size_t i = 0; i < length;) {
+    std::size_t width;
+    bool lone;
+    std::uint32_t cp = next_char(units, length, i, width, lone);
+    if (lone) {
+      cp = kReplacement;
+      ++lone_units;
+    }
+    p = put_utf8(cp, p);
+    i += width;
+  }
+  if (replaced != nullptr) {
+    *replaced = lone_units;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+void vorlask5_text_reader_init_bytes(vorlask5_text_reader *reader, vorlask5_form form,
+                                     unsigned char *out, size_t room) {
+  init_text(reader, form, out, room, false);
+}
+
+void vorlask5_text_reader_init_units(vorlask5_text_reader *reader, vorlask5_form form,
+                                     uint16_t *out, size_t room) {
+  init_text(reader, form, out, room, true);
+}
+
+void vorlask5_text_reader_feed(vorlask5_text_reader *reader, const char *piece, size_t length) {
+  if (reader->status != VORLASK5_OK) {
+    return;
+  }
+  if (reader->wide) {
+    feed_text<UnitKind>(*reader, piece, length);
+  } else {
+    feed_text<ByteKind>(*reader, piece, length);
+  }
+  reader->offset += length;
+}
+
+vorlask5_status vorlask5_text_reader_finish(vorlask5_text_reader *reader, size_t *count) {
+  vorlask5_status status =
+      reader->wide ? finish_text<UnitKind>(*reader) : finish_text<ByteKind>(*reader);
+  *count = status == VORLASK5_OK ? reader->count : reader->start;
+  return status;
+}
+
+vorlask5_status vorlask5_read_bytes(vorlask5_form form, const char *text, size_t length,
+                                    unsigned char *out, size_t room, size_t *count) {
+  vorlask5_text_reader reader;
+  vorlask5_text_reader_init_bytes(&reader, form, out, room);
+  vorlask5_text_reader_feed(&reader, text, length);
+  return vorlask5_text_reader_finish(&reader, count);
+}
+
+vorlask5_status vorlask5_read_units(vorlask5_form form, const char *text, size_t length,
+                                    uint16_t *out, size_t room, size_t *count) {
+  vorlask5_text_reader reader;
+  vorlask5_text_reader_init_units(&reader, form, out, room);
+  vorlask5_text_reader_feed(&reader, text, length);
+  return vorlask5_text_reader_finish(&reader, count);
+}
+
+size_t vorlask5_write_byte_codes(const unsigned char *text, size_t n, char *out) {
+  return write_code_list(text, n, out);
+}
+
+size_t vorlask5_write_unit_codes(const uint16_t *units, size_t n, char *out) {
+  return write_code_list(units, n, out);
+}
+
+size_t vorlask5_write_byte_escapes(const unsigned char *text, size_t n, char *out) {
+  char *p = out;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned c = text[i];
+    char *named = put_named_escape(c, p);
+    if (named != p) {
+      p = named;
+    } else if (c >= 0x20 && c <= 0x7E) {
+      *p++ = static_cast<char>(c);
+    } else {
+      *p++ = '\\';
+      *p++ = 'x';
+      *p++ = kHex[c >> 4];
+      *p++ = kHex[c & 15];
+    }
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+size_t vorlask5_write_unit_escapes(const uint16_t *units, size_t n, char *out) {
+  char *p = out;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t width;
+    bool lone;
+    std::uint32_t cp = next_char(units, n, i, width, lone);
+    i += width;
+    char *named = put_named_escape(cp, p);
+    if (named != p) {
+      p = named;
+    } else if (lone || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+      *p++ = '\\';
+      *p++ = 'u';
+      for (int shift = 12; shift >= 0; shift -= 4) {
+        *p++ = kHex[cp >> shift & 15];
+      }
+    } else {
+      p = put_utf8(cp, p);
+    }
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+} // extern "C"
