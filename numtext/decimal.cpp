@@ -27,37 +27,6 @@ void write_small(std::uint32_t x, unsigned n, char *out) {
   }
 }
 
-// The compact text of a value outside the plain range, taken apart:
-// mantissa digits m (trailing zeros dropped) and the decimal exponent.
-struct ExponentForm {
-  std::uint64_t mantissa;
-  unsigned mantissa_digits;
-  unsigned exponent;
-};
-
-// Requires a > kPlainMax (a working magnitude of 16 to 19 digits).
-ExponentForm exponent_form(std::uint64_t a) {
-  unsigned digits = count_digits(a);
-  std::uint64_t sixteen = drop_digits(a, digits - kCompactDigits - 1);
-  std::uint64_t k = sixteen / 10;
-  // Only the 16th digit decides: 10000000000000051 stays at 100000000000000,
-  // because its 16th digit 5 follows an even 15th digit.
-  auto next = static_cast<unsigned>(sixteen % 10);
-  if (next > 5 || (next == 5 && k % 2 == 1)) {
-    ++k;
-  }
-  if (k == pow10(kCompactDigits)) { // fifteen nines rounded up
-    k = pow10(kCompactDigits - 1);
-    ++digits;
-  }
-  unsigned kept = kCompactDigits;
-  while (k % 10 == 0) {
-    k /= 10;
-    --kept;
-  }
-  return {k, kept, digits - 1};
-}
-
 } // namespace
 
 void write_digits(std::uint64_t x, unsigned n, char *out) {
@@ -88,12 +57,12 @@ std::size_t compact_text(std::int64_t v, char *out) {
     write_digits(a, n, p);
     return static_cast<std::size_t>(p + n - out);
   }
-  ExponentForm f = exponent_form(a);
-  write_digits(f.mantissa, f.mantissa_digits, p + 1);
+  const ExponentDigits f = exponent_digits(a, count_digits(a));
+  write_digits(f.mantissa, f.kept, p + 1);
   p[0] = p[1]; // first digit, then the point before the others
-  if (f.mantissa_digits > 1) {
+  if (f.kept > 1) {
     p[1] = '.';
-    p += f.mantissa_digits + 1;
+    p += f.kept + 1;
   } else {
     p += 1;
   }

@@ -1,5 +1,15 @@
 // Decimal text of whole numbers: the compact text, zero-mask formatting and
-// the leading-number parse that the code-number conversions are built on.
+// the leading-number parse, the steps the code-number rules are stated in.
+//
+// Who calls what: the decoders (conv/codec.cpp) call only the inline
+// measures below (working_magnitude, exponent_form_length, pow10, pick),
+// on negative codes and codes of 16 digits or more; they cut the padded
+// digits arithmetically and never write text. The encoders and the plain
+// decoders need none of this. The text forms (numtext/textforms.cpp) write
+// their digits with write_digits, count_digits and pow10. The compact text,
+// the zero mask and the parse (compact_text, zero_mask_format,
+// parse_leading) are the steps done literally, which the tests and the
+// fuzzer hold the inline measures and the conversions against.
 #pragma once
 
 #include <bit>
@@ -48,13 +58,15 @@ inline constexpr std::uint64_t kPow10[20] = {
     1000000000000000000u,
     10000000000000000000u,
 };
+} // namespace detail
+
 // Returns c ? x : y by masks: compilers turn the plain ternary into a
-// branch, which inputs of mixed lengths mispredict.
+// branch, which inputs of mixed lengths mispredict. The conversions use it
+// for the same reason.
 inline std::uint64_t pick(bool c, std::uint64_t x, std::uint64_t y) {
   std::uint64_t m = 0u - static_cast<std::uint64_t>(c);
   return (x & m) | (y & ~m);
 }
-} // namespace detail
 
 // The small helpers are inline: the decoders' general path (negative codes
 // and codes of 16 digits or more) uses several of them on every code.
@@ -63,23 +75,6 @@ inline std::uint64_t pick(bool c, std::uint64_t x, std::uint64_t y) {
 constexpr std::uint64_t pow10(unsigned n) {
   assert(n < 20);
   return detail::kPow10[n];
-}
-
-// Returns a / 10^n with a constant divisor; requires n <= 4.
-inline std::uint64_t drop_digits(std::uint64_t a, unsigned n) {
-  switch (n) {
-  case 0:
-    return a;
-  case 1:
-    return a / 10u;
-  case 2:
-    return a / 100u;
-  case 3:
-    return a / 1000u;
-  default:
-    assert(n == 4);
-    return a / 10000u;
-  }
 }
 
 // Returns the number of decimal digits of x, 1 for x == 0.
@@ -102,7 +97,7 @@ inline std::uint64_t working_magnitude(std::int64_t v) {
   std::uint64_t q = a / 10;
   auto r = static_cast<unsigned>(a % 10);
   std::uint64_t rounded = (q + ((r > 5) | ((r == 5) & q))) * 10;
-  return detail::pick(a < detail::kPow10[kWorkingDigits], a, rounded);
+  return pick(a < detail::kPow10[kWorkingDigits], a, rounded);
 }
 
 // Length of the exponent form with all kCompactDigits digits kept:
@@ -116,27 +111,41 @@ inline std::uint64_t exponent_mantissa(std::uint64_t a, unsigned n) {
   assert(a > kPlainMax && n >= 16 && n <= 19);
   // The first 16 digits, each candidate with a constant divisor, one picked:
   // no branch on the digit count, which mixed inputs would mispredict.
-  std::uint64_t sixteen = detail::pick(n == 16, a, a / 10u);
-  sixteen = detail::pick(n == 18, a / 100u, sixteen);
-  sixteen = detail::pick(n == 19, a / 1000u, sixteen);
+  std::uint64_t sixteen = pick(n == 16, a, a / 10u);
+  sixteen = pick(n == 18, a / 100u, sixteen);
+  sixteen = pick(n == 19, a / 1000u, sixteen);
   std::uint64_t k = sixteen / 10;
   auto next = static_cast<unsigned>(sixteen % 10);
   return k + ((next > 5) | ((next == 5) & k)); // only the 16th digit decides (ties to even)
 }
 
-// Returns the length of the exponent form "d.ddd...E+ee" that the compact
-// text takes for a working magnitude a > kPlainMax of n == count_digits(a)
-// digits (16 to 19), without a sign; the exponent has two digits, 15 to 19.
-inline unsigned exponent_form_length(std::uint64_t a, unsigned n) {
+// The digits that the exponent form of a working magnitude a > kPlainMax
+// of n == count_digits(a) digits (16 to 19) shows: the rounded mantissa
+// without its trailing zeros, how many digits that leaves (1 to 15), and
+// the decimal exponent (15 to 19).
+struct ExponentDigits {
+  std::uint64_t mantissa;
+  unsigned kept;
+  unsigned exponent;
+};
+
+inline ExponentDigits exponent_digits(std::uint64_t a, unsigned n) {
   std::uint64_t k = exponent_mantissa(a, n);
-  // Trailing zeros of the mantissa are dropped; 10^15 has 15 and keeps one
-  // digit, "1E+16".
-  unsigned zeros = 0;
+  // 10^15 (fifteen nines rounded up) is one more power of ten: "1E+16".
+  const bool carried = k == pow10(kCompactDigits);
+  unsigned kept = kCompactDigits + carried;
   while (k % 10 == 0) {
     k /= 10;
-    ++zeros;
+    --kept;
   }
-  unsigned kept = kCompactDigits - zeros + (zeros == kCompactDigits);
+  return {k, kept, n - 1 + carried};
+}
+
+// Returns the length of the exponent form "d.ddd...E+ee" that the compact
+// text takes for a working magnitude a > kPlainMax of n == count_digits(a)
+// digits (16 to 19), without a sign; the exponent has two digits.
+inline unsigned exponent_form_length(std::uint64_t a, unsigned n) {
+  const unsigned kept = exponent_digits(a, n).kept;
   return kExponentFormMax - (kCompactDigits - kept) - (kept == 1); // no point after one digit
 }
 
