@@ -27,8 +27,6 @@
 namespace vorlask5::conv {
 namespace {
 
-constexpr auto kPlainMax = static_cast<std::int64_t>(numtext::kPlainMax);
-
 struct Packed {
   std::uint64_t lanes; // character k in lane k, little-endian
   std::size_t count;
@@ -88,8 +86,8 @@ template <typename Kind> std::int64_t encode_word(std::uint64_t w, std::uint64_t
   } else {
     code = (w & mask) * 10000000000u + ((w >> 16) & mask) * 100000u + ((w >> 32) & mask);
   }
-  code = numtext::detail::pick(length > cap, 0, code);
-  return static_cast<std::int64_t>(numtext::detail::pick(length == 0, 0u - std::uint64_t{1}, code));
+  code = numtext::pick(length > cap, 0, code);
+  return static_cast<std::int64_t>(numtext::pick(length == 0, 0u - std::uint64_t{1}, code));
 }
 
 #ifdef VORLASK5_BATCH_AVX2

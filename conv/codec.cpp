@@ -26,9 +26,6 @@ template <typename Kind> constexpr std::uint64_t kGroupBase = numtext::pow10(Kin
 template <typename Kind>
 constexpr std::uint64_t kUnitMask = sizeof(typename Kind::Unit) == 1 ? 0xFFu : 0xFFFFu;
 
-// Largest code that takes the short path.
-constexpr auto kPlainMax = static_cast<std::int64_t>(numtext::kPlainMax);
-
 // Pieces of the longest digit text (the longest compact text rounded up to
 // whole groups, after a minus sign): the first one, of width - 1 digits, and
 // whole ones after it. 7 of three digits, 5 of five; either covers any
@@ -109,30 +106,6 @@ constexpr auto kWeights = [] {
   return t;
 }();
 
-} // namespace
-
-template <typename Kind> std::int64_t encode(const typename Kind::Unit *text, std::size_t length) {
-  static_assert(Kind::kCapacity <= 5);
-  if (length > Kind::kCapacity) {
-    return VORLASK5_OVERLONG_CODE;
-  }
-  // Each character's group is exactly width digits, and the parse of the
-  // joined groups stops at the "-" of the first unused position: the result
-  // is the codes read as base-10^width digits. With no character at all the
-  // parse sees "-001..." and gives -1.
-  if (length == 0) {
-    return VORLASK5_EMPTY_CODE;
-  }
-  // Every position is summed, with no branch on the length, which mixed
-  // inputs would mispredict: one past the end reads the last character
-  // again, with weight 0.
-  std::uint64_t code = 0;
-  for (std::size_t i = 0; i < Kind::kCapacity; ++i) { // independent products, no chain
-    code += text[std::min(i, length - 1)] * kWeights<Kind>.w[length][i];
-  }
-  return static_cast<std::int64_t>(code);
-}
-
 // The decoder's digit text R is a minus sign for negative codes, then the
 // working magnitude A padded with zeros to L digits (the compact length
 // rounded up to whole groups, or A's own length when that is longer), cut
@@ -166,7 +139,7 @@ std::size_t write_pieces(std::uint32_t (&g)[G], std::size_t m, bool negative, st
   for (std::size_t j = 0; j < G; ++j) {
     out[std::max<std::ptrdiff_t>(shift + static_cast<std::ptrdiff_t>(j), 0)] = unit<Kind>(g[j]);
   }
-  out[n - 1] = unit<Kind>(numtext::detail::pick(has_last, last, g[G - 1]));
+  out[n - 1] = unit<Kind>(numtext::pick(has_last, last, g[G - 1]));
   assert(n >= 1 && n <= Kind::kDecodedMax);
   return n;
 }
@@ -251,11 +224,35 @@ template <typename Kind>
   const unsigned m = (length - (width - negative)) / width;
   std::uint64_t rest = a; // a / 10^r, picked from constant divisions
   for (unsigned i = 1; i < width; ++i) {
-    rest = numtext::detail::pick(r == i, a / numtext::pow10(i), rest);
+    rest = numtext::pick(r == i, a / numtext::pow10(i), rest);
   }
   std::uint32_t g[kSplitGroups<Kind>];
   split<Kind>(rest, g);
   return write_pieces<Kind>(g, m, negative, a - rest * numtext::pow10(r), r != 0, out);
+}
+
+} // namespace
+
+template <typename Kind> std::int64_t encode(const typename Kind::Unit *text, std::size_t length) {
+  static_assert(Kind::kCapacity <= 5);
+  if (length > Kind::kCapacity) {
+    return VORLASK5_OVERLONG_CODE;
+  }
+  // Each character's group is exactly width digits, and the parse of the
+  // joined groups stops at the "-" of the first unused position: the result
+  // is the codes read as base-10^width digits. With no character at all the
+  // parse sees "-001..." and gives -1.
+  if (length == 0) {
+    return VORLASK5_EMPTY_CODE;
+  }
+  // Every position is summed, with no branch on the length, which mixed
+  // inputs would mispredict: one past the end reads the last character
+  // again, with weight 0.
+  std::uint64_t code = 0;
+  for (std::size_t i = 0; i < Kind::kCapacity; ++i) { // independent products, no chain
+    code += text[std::min(i, length - 1)] * kWeights<Kind>.w[length][i];
+  }
+  return static_cast<std::int64_t>(code);
 }
 
 template <typename Kind> std::size_t decode(std::int64_t code, typename Kind::Unit *out) {

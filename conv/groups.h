@@ -6,6 +6,15 @@
 #include <cstdint>
 
 #include "conv/codec.h"
+#include "numtext/decimal.h"
+
+namespace vorlask5::conv {
+
+// Largest code that takes the decoders' short path: every code an encoder
+// makes, and every other one whose compact text is its plain digits.
+inline constexpr auto kPlainMax = static_cast<std::int64_t>(numtext::kPlainMax);
+
+} // namespace vorlask5::conv
 
 namespace vorlask5::conv::groups {
 

@@ -1,5 +1,5 @@
 // Process attach: refuse anything but the NT family, then fix the x87 state.
-#include "dll/attach.h"
+#include "attach.h"
 
 namespace vorlask5::dll {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Vorlask5.h"
-#include "dll/attach.h"
+#include "attach.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
