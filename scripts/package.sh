@@ -6,8 +6,12 @@
 #                                         import libraries, the .def files, the stripped
 #                                         vorlask5.exe
 #   vorlask5-VERSION-linux-ARCH.tar.gz    README.txt and the installed tree: libraries,
-#                                         header, CMake and pkg-config files, the command,
-#                                         its manual
+#                                         headers, CMake and pkg-config files, the command,
+#                                         its manual, the SQLite extension
+#   *_VERSION_ARCH.deb                    the Debian packages, built with debhelper from
+#                                         debian/ in a copy of the sources: libvorlask5-1,
+#                                         libvorlask5-dev, vorlask5, python3-vorlask5,
+#                                         postgresql-15-vorlask5, sqlite3-vorlask5
 #   vorlask5-VERSION.tgz                  the npm package (npm pack), over the WebAssembly module
 # and checks that each holds what it must. The version comes from version.h.
 #
@@ -29,7 +33,7 @@ while [ $# -gt 0 ]; do
   --dev) dev=1 ;;
   --maker-address) address=${2:?--maker-address needs a URL}; shift ;;
   --maker-address=*) address=${1#*=} ;;
-  -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "package.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
   shift
@@ -113,7 +117,44 @@ sed -i 's/$/\r/' "$stage/README.txt"
 linux=vorlask5-$version-linux-$arch
 cmake --install "$out/release" --prefix "$dist/$linux" >/dev/null
 readme "$root/docs/package/README-linux.txt.in" "$dist/$linux/README.txt"
+# The SQLite extension has the library linked in; SQLite loads it by path.
+install -D -m 644 "$out/release/sqlite/vorlask5.so" "$dist/$linux/lib/sqlite3/vorlask5.so"
 (cd "$dist" && tar czf "$linux.tar.gz" "$linux")
+
+# The Debian packages. dpkg-buildpackage builds in the tree it is given and
+# writes beside it, so it gets a copy of the sources (what git tracks, and
+# new files it does not ignore), and Debian's own tools first on the PATH:
+# pybuild builds for the python3 of /usr/bin.
+deb=$out/deb
+changelog_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+if [ "$changelog_version" != "$version" ]; then
+  echo "package.sh: debian/changelog is at $changelog_version, version.h at $version" >&2
+  exit 1
+fi
+rm -rf "$deb"
+mkdir -p "$deb/vorlask5-$version"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
+    tar --null -T - -cf -) | tar -C "$deb/vorlask5-$version" -xf -
+else
+  (cd "$root" && tar --exclude='./build*' -cf - .) | tar -C "$deb/vorlask5-$version" -xf -
+fi
+if ! (cd "$deb/vorlask5-$version" && env -u PYTHONPATH -u PYTHONHOME -u VIRTUAL_ENV \
+  PATH=/usr/sbin:/usr/bin:/sbin:/bin DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
+  dpkg-buildpackage -b -us -uc >"$deb/build.log" 2>&1); then
+  tail -40 "$deb/build.log"
+  echo "package.sh: dpkg-buildpackage failed; the whole log is $deb/build.log" >&2
+  exit 1
+fi
+# The -dbgsym packages (debug information) stay in build/deb with the
+# .changes file.
+debs=(libvorlask5-1 libvorlask5-dev vorlask5 python3-vorlask5 postgresql-15-vorlask5
+  sqlite3-vorlask5)
+deb_arch=$(dpkg --print-architecture)
+for p in "${debs[@]}"; do
+  cp "$deb/${p}_${version}_$deb_arch.deb" "$dist/"
+done
 
 # What each package must hold; tests/package/package_test.sh unpacks them and
 # uses every part.
@@ -137,7 +178,12 @@ check "$win.zip" "${per_arch[@]}" "$win/x86/Vorlask5-x86-stdcall.def" "$win/incl
 check "$linux.tar.gz" "$linux/README.txt" "$linux/bin/vorlask5" \
   "$linux/include/vorlask5/vorlask5.h" "$linux/lib/libvorlask5.a" "$linux/lib/libvorlask5.so.1" \
   "$linux/lib/pkgconfig/vorlask5.pc" "$linux/lib/cmake/Vorlask5/Vorlask5Config.cmake" \
-  "$linux/share/man/man1/vorlask5.1" "$linux/share/doc/Vorlask5/LICENSE"
+  "$linux/share/man/man1/vorlask5.1" "$linux/share/doc/Vorlask5/LICENSE" \
+  "$linux/lib/sqlite3/vorlask5.so" \
+  $(cd "$root" && for h in include/vorlask5/*.h; do echo "$linux/$h"; done)
+for p in "${debs[@]}"; do
+  [ -f "$dist/${p}_${version}_$deb_arch.deb" ] || { echo "no ${p}_${version}_$deb_arch.deb"; exit 1; }
+done
 # The npm package, staged over the WebAssembly module by the release build.
 npm_tgz=vorlask5-$version.tgz
 (cd "$out/release/npm/vorlask5" && npm pack --silent --pack-destination "$dist" >/dev/null)
@@ -149,5 +195,5 @@ if [ "$dev" = 1 ]; then
 else
   echo "release packages (maker's address $address) in $dist:"
 fi
-(cd "$dist" && ls -l ./*.zip ./*.tar.gz ./*.tgz)
-echo "package: 3 passed, 0 failed"
+(cd "$dist" && ls -l ./*.zip ./*.tar.gz ./*.tgz ./*.deb)
+echo "package: 4 passed, 0 failed"

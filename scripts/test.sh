@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the native build (warnings as errors), the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing
-# run, the 32- and 64-bit DLLs' tests under Wine, and the release packages. Expects the packages of
+# run, the 32- and 64-bit DLLs' tests under Wine, and the release packages
+# (the Debian ones installed on this machine and purged). Expects the packages of
 # scripts/install-deps.sh. VORLASK5_FUZZ_SECONDS sets the fuzzing time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,5 +76,8 @@ ctest --test-dir "$out/win64" -j "$jobs" --output-on-failure
 step "release packages (a development build), unpacked and used"
 "$root/scripts/package.sh" --dev
 "$root/tests/package/package_test.sh" "$out/dist" "$out/wine"
+
+step "Debian packages: lintian, installed with apt, used, purged"
+"$root/tests/package/deb_test.sh" "$out/dist"
 
 step "all tests passed"

@@ -175,6 +175,13 @@ else
   fail "find_package(Vorlask5) in the tree"
 fi
 
+# The SQLite extension, by its path in the moved tree, with no library path.
+got=$(cd / && env -u LD_LIBRARY_PATH sqlite3 :memory: -cmd ".load $prefix/lib/sqlite3/vorlask5" \
+  "SELECT vorlask5_desnumber3(650006600067);") || true
+[ "$got" = ABC ] || fail "the tarball's SQLite extension: $got"
+grep -qF '.load $PREFIX/lib/sqlite3/vorlask5' "$prefix/README.txt" ||
+  fail "README.txt does not say how to load the SQLite extension"
+
 if [ "$failed" != 0 ]; then
   echo "package test: $failed failed"
   exit 1
