@@ -145,6 +145,10 @@ if ! (cd "$deb/vorlask5-$version" && env -u PYTHONPATH -u PYTHONHOME -u VIRTUAL_
   dpkg-buildpackage -b -us -uc >"$deb/build.log" 2>&1); then
   tail -40 "$deb/build.log"
   echo "package.sh: dpkg-buildpackage failed; the whole log is $deb/build.log" >&2
+  if grep -q 'dpkg-gensymbols: error' "$deb/build.log"; then
+    echo "The library's exports and debian/libvorlask5-1.symbols differ (above): a new" >&2
+    echo "function goes into that file, sorted, with the version that brings it." >&2
+  fi
   exit 1
 fi
 # The -dbgsym packages (debug information) stay in build/deb with the
