@@ -42,10 +42,13 @@ done
 
 # --- lintian: no error and no warning that is not overridden; every
 # override says why in a comment above it.
-if ! said=$(lintian --fail-on error,warning "${debs[@]}" 2>&1); then
+if ! said=$(lintian -I --fail-on error,warning "${debs[@]}" 2>&1); then
   grep -v 'running with root privileges' <<<"$said"
   fail "lintian reports errors or warnings (above)"
 fi
+# Nor a binary that the loader leaves writable (relro, bind-now) or that is
+# not position-independent.
+! grep -E 'hardening-no-(relro|bindnow|pie)' <<<"$said" || fail "hardening flags missing (above)"
 for f in "$root"/debian/*.lintian-overrides; do
   awk -v file="$f" '/^#/ { said = 1; next } /^$/ { said = 0; next }
     !said { print "FAIL: " file ": no reason given for " $0; bad = 1 } END { exit bad }' "$f" ||
