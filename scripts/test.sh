@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: the native build (warnings as errors), the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing
-# run, the 32- and 64-bit DLLs' tests under Wine, and the release packages
-# (the Debian ones installed on this machine and purged). Expects the packages of
+# run, the 32- and 64-bit DLLs' tests under Wine, every face against the same
+# answers, and the release packages (the Debian ones installed on this machine
+# and purged). Expects the packages of
 # scripts/install-deps.sh. VORLASK5_FUZZ_SECONDS sets the fuzzing time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,6 +67,9 @@ configure "$out/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine"
 cmake --build "$out/win32" -j "$jobs"
 ctest --test-dir "$out/win32" -j "$jobs" --output-on-failure
+
+step "every face against the same answers: C API, command, Python, SQLite, PostgreSQL, 32-bit DLL"
+/usr/bin/python3 "$root/tests/crossface/crossface.py" "$out/native" "$out/win32"
 
 step "64-bit Windows build under Wine: the DLL, the command, the core's tests and sweeps"
 configure "$out/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \

@@ -1,0 +1,442 @@
+#!/usr/bin/python3
+"""Every face against the same answers: the same codes (as integers, as code
+text and as floats) and the same texts (bytes, UTF-8 and UTF-16 units,
+with code 0, lone surrogates and over-long texts) through the C API, the
+command, the Python package, the SQLite extension (UTF-8 and both UTF-16
+databases), the PostgreSQL extension (bigint, numeric, double precision,
+an untyped literal and an untyped parameter bound by the server) and the
+32-bit Vorlask5.dll under Wine, each held against the slow model in
+model.py. A face must give the model's result, or an error where the model
+has none or where its host type cannot hold the value.
+
+    crossface.py NATIVE_BUILD [WIN32_BUILD]
+
+Without WIN32_BUILD (a cross build with its Wine prefix made) the DLL is
+left out, and said so. One process per face and form, all at once.
+"""
+
+import concurrent.futures
+import fcntl
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+
+import model  # noqa: E402
+from model import INT64_MAX, INT64_MIN  # noqa: E402
+
+# Faults still open on main, each as (route pattern, which inputs, the fault).
+# A mismatch of a matching route on such an input is listed but does not fail
+# the test; a mark that no mismatch needs any more is reported, so that it goes.
+KNOWN_FAULTS = [
+    (r"^command ", lambda f, form, v: form == "text" and re.match(r"[+-]?(\+|\.|[0-9]+\.([^0-9]|$))", v),
+     "the command refuses the code texts '+65', '.65e2' and '65.'"),
+    (r"^postgresql untyped", lambda f, form, v: form == "text",
+     "PostgreSQL reads an untyped literal or parameter through double precision"),
+    (r"^(python float|sqlite .* REAL|postgresql double)", lambda f, form, v: form == "float"
+     and abs(v) >= 2.0**53, "Python, SQLite and PostgreSQL take whole floats at or over 2^53"),
+    (r"^sqlite UTF-16.. TEXT$", lambda f, form, v: f == "number3" and model.lone_surrogates(v),
+     "SQLite's number3 in UTF-16 databases goes through UTF-8: lone surrogates merged or refused"),
+]
+
+
+# --- Inputs -------------------------------------------------------------------
+
+
+def boundary_codes():
+    codes = {0, 1, -1, INT64_MIN, INT64_MAX, INT64_MIN + 1, INT64_MAX - 1, 2**53 - 1, 2**53,
+             2**53 + 1, -(2**53), 655356553565535, 999999999999999, 10000000000000051,
+             9000000000000014994, 9000000000000014995, 999999999999999499, 999999999999999500,
+             1000000000000000015, 1000000000000000025, 9007199254740993, 123456789012345678}
+    for k in range(19):
+        for c in (10**k - 1, 10**k, 10**k + 1):
+            codes |= {c, -c}
+    return codes
+
+
+def make_inputs(rng):
+    codes = boundary_codes()
+    for digits in range(1, 20):
+        for _ in range(3):
+            c = rng.randrange(10 ** (digits - 1), min(10**digits, INT64_MAX + 1))
+            codes |= {c, -c}
+
+    byte_texts = [[], [0], [0] * 5, [0, 65], [65, 0], [65, 0, 65], [255] * 5, [10], [65, 13],
+                  [92, 120, 52, 49], [44], [0] * 6, [65] * 1000]
+    for n in range(8):
+        for _ in range(6):
+            byte_texts.append([rng.choice([0, 1, 9, 10, 13, 92, 127, 128, 255, rng.randrange(256)])
+                               for _ in range(n)])
+    high, low = 0xD83D, 0xDE00
+    unit_texts = [[], [8364], [high, low], [high], [low], [low, high], [high, 65], [65, high],
+                  [high, low, 65], [65, high, low], [0xFEFF, 65], [0xFFFE], [65535] * 3, [10],
+                  [65, 13], [92], [0xDFFF, 0xD800], [65] * 4, [65] * 1000, [0, 65], [65, 0]]
+    for n in range(6):
+        for _ in range(8):
+            unit_texts.append([rng.choice([0, 1, 10, 65, 127, 0x80, 0x7FF, 0x800, 0xD800, 0xDBFF,
+                                           0xDC00, 0xDFFF, 0xFEFF, 0xFFFD, 0xFFFE, 0xFFFF,
+                                           rng.randrange(65536)]) for _ in range(n)])
+    # The codes of those texts decode to them again.
+    codes |= {model.number5(t) for t in byte_texts} | {model.number3(t) for t in unit_texts}
+
+    texts = set()
+    for c in codes:
+        texts.add(str(c))
+    for c in rng.sample(sorted(codes), 60) + [0, 65, -65, 49050051052053, INT64_MAX, INT64_MIN]:
+        digits, sign = str(abs(c)), "-" if c < 0 else rng.choice(["", "+"])
+        texts |= {sign + digits + ".", sign + digits + ".000", "+" + str(c).lstrip("-"),
+                  sign + "." + digits + f"e{len(digits)}", sign + digits[0] + "." + digits[1:]
+                  + f"E+{len(digits) - 1}", sign + digits + "0e-1", sign + "000" + digits,
+                  sign + digits + "e0", sign + digits + ".5", sign + digits + "e-1"}
+    texts |= {"", " 65", "65 ", "\t65", "0x41", "1e", "-", "+", ".", "e5", "1.2.3", "65.5", "1e-1",
+              "1e19", "9223372036854775808", "-9223372036854775809", "nan", "NaN", "inf",
+              "Infinity", "-inf", "1_000", "\uff16\uff15", "+-65", "--65", "65e+", "1E+15", "-0",
+              "+0", "-0.0", ".0", "0.", "0.0e999999999", "1e999999999", "1e-999999999",
+              "4.9050051052053E13", "49050051052053.0", "922337203685477580.7e1",
+              "65.0000000000000000000000000001", "0000000000000000000000065", "6500e-2",
+              "9223372036854775807.0", "9223372036854775807.5", "-9223372036854775808.0",
+              "9007199254740993", "123456789012345678"}
+
+    floats = {float(c) for c in codes if abs(c) < 2**53}
+    floats |= {2.0**53 - 1, 2.0**53, 2.0**53 + 2, -(2.0**53), 2.0**63, -(2.0**63), 1e300, 0.5, 1.5,
+               -2.5, 2.0**52 + 0.5, float("nan"), float("inf"), float("-inf"), -0.0, 65000.0}
+    ints = sorted(codes) + [2**63, -(2**63) - 1, 2**64, 10**30]
+
+    requests = []
+    for function in ("desnumber5", "desnumber3"):
+        requests += [(function, "int", c) for c in ints]
+        requests += [(function, "float", x) for x in sorted(floats, key=repr)]
+        requests += [(function, "text", t) for t in sorted(texts)]
+    requests += [("number5", "bytes", t) for t in byte_texts]
+    requests += [("number3", "units", t) for t in unit_texts]
+    return [[k, *r] for k, r in enumerate(requests)]
+
+
+# --- What each route must give --------------------------------------------------
+
+ERROR = "error"
+
+
+def expected(route, function, form, value):
+    """The model's result for this route, or ERROR."""
+    if function.startswith("des"):
+        if form == "int":
+            code = model.code_of_int(value)
+        elif form == "float":
+            code = model.code_of_float(value)
+        else:
+            code = model.code_of_text(value)
+        if code is None:
+            return ERROR
+        text = (model.desnumber5 if function == "desnumber5" else model.desnumber3)(code)
+        if route.startswith("command raw") and (10 in text or 13 in text):
+            return ERROR  # a line break would split the output line
+        if function == "desnumber3" and not route.endswith("_units"):
+            # SQLite's and PostgreSQL's TEXT hold no lone surrogate (SQLite reads
+            # every TEXT as Unicode, whatever its encoding); PostgreSQL's no U+0000.
+            if model.lone_surrogates(text) and route.startswith(("sqlite", "postgresql")):
+                return ERROR
+            if 0 in text and route.startswith("postgresql"):
+                return ERROR
+            if route.startswith("command raw"):
+                return model.with_replacement(text)  # the documented replacement, with a warning
+        return text
+    if function == "number3" and route in ("sqlite UTF-8 TEXT", "postgresql text", "command raw"):
+        if model.lone_surrogates(value) or (0 in value and route == "postgresql text"):
+            return ERROR
+    return (model.number5 if function == "number5" else model.number3)(value)
+
+
+# --- The faces run here: the command and the DLL --------------------------------
+
+
+def escape5(data):
+    out = ""
+    for b in data:
+        c = chr(b)
+        out += ({"\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t"}.get(c)
+                or (c if 0x20 <= b < 0x7F else f"\\x{b:02X}"))
+    return out.encode()
+
+
+def escape3(units):
+    out, k = "", 0
+    while k < len(units):
+        u = units[k]
+        if 0xD800 <= u <= 0xDBFF and k + 1 < len(units) and 0xDC00 <= units[k + 1] <= 0xDFFF:
+            out += model.to_str(units[k : k + 2])
+            k += 2
+            continue
+        c = chr(u)
+        if c in "\\\n\r\t":
+            out += {"\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t"}[c]
+        elif u < 0x20 or u == 0x7F or 0xD800 <= u <= 0xDFFF:
+            out += f"\\u{u:04X}"
+        else:
+            out += c
+        k += 1
+    return out.encode("utf-8")
+
+
+def unescape(line, wide):
+    """Bytes (or units) of the command's escape form; raises on a malformed one."""
+    s = line.decode("utf-8") if wide else line.decode("latin-1")
+    out, k = [], 0
+    while k < len(s):
+        if s[k] != "\\":
+            out += model.to_units(s[k]) if wide else [ord(s[k])]
+            k += 1
+            continue
+        e = s[k + 1 : k + 2]
+        if e in ("\\", "n", "r", "t"):
+            out.append(ord({"\\": "\\", "n": "\n", "r": "\r", "t": "\t"}[e]))
+            k += 2
+        elif e == "x" and not wide:
+            out.append(int(s[k + 2 : k + 4], 16))
+            k += 4
+        elif e == "u" and wide:
+            out.append(int(s[k + 2 : k + 6], 16))
+            k += 6
+        else:
+            raise ValueError(f"malformed escape in {line!r}")
+    return out
+
+
+def run_command(command, function, form, items):
+    """Runs the command once over all items (id, input line, reader of an
+    output line); an item is an error when its line is reported as bad."""
+    args = [command, function] + ([f"--{form}"] if form != "raw" else [])
+    data = b"".join(line + b"\n" for _, line, _ in items)
+    done = subprocess.run(args, input=data, capture_output=True, timeout=120)
+    lines = done.stdout.split(b"\n")
+    bad = {int(n) for n in re.findall(rb"^vorlask5: line (\d+): (?!warning:)", done.stderr, re.M)}
+    if len(lines) != len(items) + 1 or lines[-1] != b"":
+        raise RuntimeError(f"{' '.join(args)}: {len(lines) - 1} output lines for {len(items)} "
+                           f"inputs; standard error: {done.stderr[-2000:]!r}")
+    answers = []
+    for k, (ident, _, read) in enumerate(items):
+        if k + 1 in bad:
+            answers.append([ident, "error", "reported as a bad line"])
+        else:
+            try:
+                answers.append([ident, "ok", read(lines[k])])
+            except Exception as e:  # an output that is not of the form asked for
+                answers.append([ident, "unreadable", f"{lines[k]!r}: {e}"])
+    return answers
+
+
+def command_face(requests, command):
+    def codes_list(line):
+        return [int(x) for x in line.split(b",")] if line else []
+
+    def utf8_units(line):
+        return model.to_units(line.decode("utf-8"))
+
+    jobs = {}
+    for form in ("codes", "escape", "raw"):
+        for function in ("desnumber5", "desnumber3"):
+            read = {"codes": codes_list, "escape": lambda l, w=function == "desnumber3":
+                    unescape(l, w), "raw": list if function == "desnumber5" else utf8_units}[form]
+            jobs[(function, form)] = [(i, v.encode("utf-8"), read)
+                                      for i, f, kind, v in requests if f == function and kind == "text"]
+        for function, kind in (("number5", "bytes"), ("number3", "units")):
+            items = []
+            for i, f, k, v in requests:
+                if f != function:
+                    continue
+                if form == "codes":
+                    line = ",".join(map(str, v)).encode()
+                elif form == "escape":
+                    line = escape5(v) if kind == "bytes" else escape3(v)
+                elif 10 in v or 13 in v:
+                    continue  # a raw line cannot hold a line break
+                else:
+                    line = bytes(v) if kind == "bytes" else model.utf8_or_cesu(v)
+                items.append((i, line, int))
+            jobs[(function, form)] = items
+    answers = {}
+    for (function, form), items in jobs.items():
+        route = f"command {form}" if form != "codes" else "command --codes"
+        route = route.replace("command escape", "command --escape")
+        answers.setdefault(route, []).extend(run_command(command, function, form, items))
+    return answers
+
+
+def dll_face(requests, win32):
+    lines, idents = [], []
+    for i, function, form, value in requests:
+        if form == "int" and INT64_MIN <= value <= INT64_MAX:
+            lines.append(("d5 " if function == "desnumber5" else "d3 ") + str(value))
+        elif function == "number5":
+            lines.append("n5 " + bytes(value).hex())
+        elif function == "number3" and 0 not in value:  # a zero-terminated text holds no unit 0
+            lines.append("n3 " + ",".join(map(str, value)))
+        else:
+            continue
+        idents.append((i, function))
+    bin_dir = os.path.join(win32, "bin")
+    done = subprocess.run(["sh", os.path.join(win32, "wine-run.sh"), "crossface_dll_driver.exe",
+                           "Vorlask5.dll"], input="".join(x + "\n" for x in lines).encode(),
+                          capture_output=True, cwd=bin_dir, timeout=120)
+    out = done.stdout.decode().replace("\r\n", "\n").split("\n")
+    if done.returncode != 0 or len(out) != len(lines) + 1:
+        raise RuntimeError(f"the DLL driver under Wine: status {done.returncode}, "
+                           f"{len(out) - 1} answers for {len(lines)}: {done.stderr[-2000:]!r}")
+    answers = []
+    for (i, function), line in zip(idents, out):
+        if function.startswith("des"):
+            answers.append([i, "ok", [int(x) for x in line.split(",")]])
+        else:
+            x = float(line)
+            answers.append([i, "ok", int(x)] if x == int(x) else [i, "unreadable", line])
+    return {"Vorlask5.dll under Wine": answers}
+
+
+# --- The faces run by faces.py ----------------------------------------------------
+
+
+def python_faces(face, requests, *args, env=None):
+    done = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "faces.py"), face, *args],
+                          input=json.dumps(requests).encode(), capture_output=True, env=env,
+                          timeout=300)
+    if done.returncode != 0:
+        raise RuntimeError(f"faces.py {face}: status {done.returncode}: "
+                           f"{done.stderr.decode(errors='replace')[-3000:]}")
+    return json.loads(done.stdout)
+
+
+def postgresql_face(requests, native):
+    """A throwaway cluster on a Unix socket in a temporary folder, as the
+    server's unprivileged user when run as root, like postgresql/tests/run.sh,
+    under the same machine-wide lock while the server's folders are used."""
+    pg_config = shutil.which("pg_config", path="/usr/lib/postgresql/15/bin") or "pg_config"
+
+    def config(flag):
+        return subprocess.run([pg_config, flag], capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    bindir, libdir = config("--bindir"), config("--pkglibdir")
+    extdir = os.path.join(config("--sharedir"), "extension")
+    module = os.path.join(native, "postgresql", "vorlask5.so")
+    src = os.path.join(ROOT, "postgresql")
+    as_user = ["runuser", "-u", "postgres", "--"] if os.getuid() == 0 else []
+
+    def same(a, b):
+        try:
+            with open(a, "rb") as x, open(b, "rb") as y:
+                return x.read() == y.read()
+        except OSError:
+            return False
+
+    lock = open(os.path.join(os.environ.get("TMPDIR", "/tmp"), "vorlask5-postgresql.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    tmp = tempfile.mkdtemp(prefix="vorlask5-crossface-pg.", dir="/tmp")
+    data = os.path.join(tmp, "data")
+    try:
+        files = ["vorlask5.control"] + [f for f in os.listdir(src) if re.fullmatch(
+            r"vorlask5--.*\.sql", f)]
+        if not same(module, os.path.join(libdir, "vorlask5.so")) or not all(
+                same(os.path.join(src, f), os.path.join(extdir, f)) for f in files):
+            sudo = [] if os.access(libdir, os.W_OK) and os.access(extdir, os.W_OK) else ["sudo", "-n"]
+            subprocess.run(sudo + [os.path.join(src, "install.sh"), pg_config, module], check=True,
+                           capture_output=True)
+        os.chmod(tmp, 0o755)
+        if as_user:
+            shutil.chown(tmp, "postgres", "postgres")
+        subprocess.run(as_user + [os.path.join(bindir, "initdb"), "-D", data, "-E", "UTF8",
+                                  "--locale=C", "-A", "trust"], check=True, capture_output=True)
+        subprocess.run(as_user + [os.path.join(bindir, "pg_ctl"), "-D", data, "-w", "-l",
+                                  os.path.join(tmp, "server.log"), "-o",
+                                  f"-c listen_addresses='' -c unix_socket_directories='{tmp}' "
+                                  "-c port=5432 -c fsync=off", "start"],
+                       check=True, capture_output=True)
+        return python_faces("postgresql", requests, tmp)
+    finally:
+        if os.path.exists(os.path.join(data, "postmaster.pid")):
+            subprocess.run(as_user + [os.path.join(bindir, "pg_ctl"), "-D", data, "-m",
+                                      "immediate", "-w", "stop"], capture_output=True)
+        shutil.rmtree(tmp, ignore_errors=True)
+        lock.close()
+
+
+# --- Comparing ----------------------------------------------------------------------
+
+
+def show(value):
+    text = repr(value)
+    return text if len(text) < 70 else text[:60] + f"... ({len(value)} long)"
+
+
+def main(argv):
+    if len(argv) not in (2, 3):
+        sys.exit(__doc__)
+    native = os.path.abspath(argv[1])
+    win32 = os.path.abspath(argv[2]) if len(argv) == 3 else None
+    requests = make_inputs(random.Random(14))
+    by_id = {r[0]: r for r in requests}
+    env = dict(os.environ, PYTHONPATH=os.path.join(native, "python"), PYTHONDONTWRITEBYTECODE="1")
+
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        runs = {
+            "C API": pool.submit(python_faces, "capi", requests,
+                                 os.path.join(native, "libvorlask5.so")),
+            "command": pool.submit(command_face, requests,
+                                   os.path.join(native, "tools", "vorlask5")),
+            "Python": pool.submit(python_faces, "python", requests, env=env),
+            "SQLite": pool.submit(python_faces, "sqlite", requests,
+                                  os.path.join(native, "sqlite", "vorlask5")),
+            "PostgreSQL": pool.submit(postgresql_face, requests, native),
+        }
+        if win32:
+            runs["Vorlask5.dll"] = pool.submit(dll_face, requests, win32)
+        else:
+            print("the 32-bit DLL is left out: no Windows build given")
+        answers, broken = {}, []
+        for face, run in runs.items():
+            try:
+                answers.update(run.result())
+            except Exception as e:  # a face that did not run at all fails the test
+                broken.append(f"{face}: {e}")
+
+    failures, known, used_marks = 0, 0, set()
+    for route in sorted(answers):
+        wrong = []
+        for ident, status, got in answers[route]:
+            _, function, form, value = by_id[ident]
+            want = expected(route, function, form, value)
+            if (status == "error") == (want == ERROR) and (want == ERROR or got == want):
+                continue
+            marks = [k for k, (pattern, which, _) in enumerate(KNOWN_FAULTS)
+                     if re.search(pattern, route) and which(function, form, value)]
+            used_marks.update(marks)
+            wrong.append((bool(marks), function, form, value, want, status, got))
+        bad = [w for w in wrong if not w[0]]
+        failures += len(bad)
+        known += len(wrong) - len(bad)
+        print(f"{'FAIL' if bad else 'ok  '} {route}: {len(answers[route])} values"
+              + (f", {len(bad)} wrong" if bad else "")
+              + (f", {len(wrong) - len(bad)} known faults" if len(wrong) > len(bad) else ""))
+        for is_known, function, form, value, want, status, got in sorted(wrong, key=lambda w: w[0])[:6]:
+            got_text = got if status != "ok" else show(got)
+            print(f"    {'(known) ' if is_known else ''}{function} of {form} {show(value)}: "
+                  f"wants {show(want)}, got {status} {got_text}")
+    for k, (pattern, _, fault) in enumerate(KNOWN_FAULTS):
+        if k not in used_marks:
+            print(f"NOTE: the known fault '{fault}' ({pattern}) shows no more: remove its mark")
+    for b in broken:
+        print(f"FAIL {b}")
+    print(f"{len(requests)} inputs, {sum(len(a) for a in answers.values())} answers over "
+          f"{len(answers)} routes: {failures} wrong, {known} known faults")
+    return 1 if failures or broken else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,281 @@
+"""The faces that the cross-face test drives from Python, one process each:
+
+    faces.py capi LIBRARY              the C API through ctypes
+    faces.py python                    the package (on PYTHONPATH)
+    faces.py sqlite MODULE             the extension in UTF-8, UTF-16le and UTF-16be databases
+    faces.py postgresql SOCKET_DIR     the extension in a running server, through psycopg 3
+
+Requests come on standard input as JSON, [id, function, form, value] each;
+the answers go to standard output as JSON: for each route, a list of
+[id, "ok", result] or [id, "error", message]. A route is one way a face takes
+a value (a type, an encoding, a way of binding); a request that a route
+cannot even express (an int beyond 64 bits for an int64_t parameter) is left
+out of that route. Results are codes, or lists of the bytes or units of a
+text.
+"""
+
+import ctypes
+import json
+import sys
+from decimal import Decimal
+
+from model import to_str, to_units, utf8_or_cesu
+
+
+class Answers(dict):
+    def run(self, route, ident, call):
+        try:
+            self.setdefault(route, []).append([ident, "ok", call()])
+        except Exception as e:  # every failure is an answer of its own
+            self.setdefault(route, []).append([ident, "error", f"{type(e).__name__}: {e}"])
+
+
+def is_int64(v):
+    return isinstance(v, int) and -(2**63) <= v < 2**63
+
+
+# --- C API -------------------------------------------------------------------
+
+
+def capi(requests, path):
+    lib = ctypes.CDLL(path)
+    lib.vorlask5_number5.restype = ctypes.c_int64
+    lib.vorlask5_number5.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
+    lib.vorlask5_number3.restype = ctypes.c_int64
+    lib.vorlask5_number3.argtypes = [ctypes.POINTER(ctypes.c_uint16), ctypes.c_size_t]
+    for name in ("desnumber5", "desnumber3"):
+        getattr(lib, "vorlask5_" + name).restype = ctypes.c_size_t
+    lib.vorlask5_desnumber5.argtypes = [ctypes.c_int64, ctypes.c_char_p]
+    lib.vorlask5_desnumber3.argtypes = [ctypes.c_int64, ctypes.POINTER(ctypes.c_uint16)]
+    out5 = ctypes.create_string_buffer(8)
+    out3 = (ctypes.c_uint16 * 6)()
+
+    def number3(units):
+        array = (ctypes.c_uint16 * max(1, len(units)))(*units)
+        return lib.vorlask5_number3(array, len(units))
+
+    def desnumber5(code):
+        n = lib.vorlask5_desnumber5(code, out5)
+        return list(out5.raw[:n])
+
+    def desnumber3(code):
+        return list(out3[: lib.vorlask5_desnumber3(code, out3)])
+
+    calls = {"number5": lambda v: lib.vorlask5_number5(bytes(v), len(v)), "number3": number3,
+             "desnumber5": desnumber5, "desnumber3": desnumber3}
+    answers = Answers()
+    for ident, function, form, value in requests:
+        if form in ("bytes", "units") or (form == "int" and is_int64(value)):
+            answers.run("C API", ident, lambda: calls[function](value))
+    return answers
+
+
+# --- Python ------------------------------------------------------------------
+
+
+def python(requests):
+    import numpy as np
+
+    import vorlask5
+
+    def units_of(result):
+        return to_units(result)
+
+    answers = Answers()
+    decoded = {"desnumber5": lambda r: list(r), "desnumber3": units_of}
+    batch = {"desnumber5": [], "desnumber3": [], "number5": [], "number3": []}
+    for ident, function, form, value in requests:
+        f = getattr(vorlask5, function)
+        if function.startswith("des"):
+            if form == "int":
+                answers.run("python int", ident, lambda: decoded[function](f(value)))
+                if is_int64(value):
+                    batch[function].append((ident, value))
+            elif form == "float":
+                answers.run("python float", ident, lambda: decoded[function](f(value)))
+                answers.run("python float64 array", ident,
+                            lambda: decoded[function](f(np.array([value]))[0]))
+        elif form == "bytes":
+            answers.run("python bytes", ident, lambda: f(bytes(value)))
+            batch[function].append((ident, bytes(value)))
+        elif form == "units":
+            answers.run("python str", ident, lambda: f(to_str(value)))
+            batch[function].append((ident, value))
+
+    # Whole columns at once: every form must give what the single calls gave.
+    for function in ("desnumber5", "desnumber3"):
+        idents = [i for i, _ in batch[function]]
+        codes = np.array([c for _, c in batch[function]], dtype=np.int64)
+        f = getattr(vorlask5, function)
+        whole = f(codes)
+        offsets, data = getattr(vorlask5, function + "_buffers")(codes)
+        for k, ident in enumerate(idents):
+            answers.run("python int64 array", ident, lambda: decoded[function](whole[k]))
+            answers.run("python _buffers", ident,
+                        lambda: data[offsets[k] : offsets[k + 1]].tolist())
+    texts5 = [t for _, t in batch["number5"]]
+    offsets5 = np.cumsum([0] + [len(t) for t in texts5])
+    whole5 = vorlask5.number5(np.array(texts5 + [b""], dtype=object)[:-1])
+    buffers5 = vorlask5.number5_buffers(offsets5, b"".join(texts5))
+    texts3 = [t for _, t in batch["number3"]]
+    offsets3 = np.cumsum([0] + [len(t) for t in texts3])
+    whole3 = vorlask5.number3([to_str(t) for t in texts3])
+    buffers3 = vorlask5.number3_buffers(offsets3, np.array([u for t in texts3 for u in t],
+                                                           dtype=np.uint16))
+    for k, (ident, _) in enumerate(batch["number5"]):
+        answers.run("python object array", ident, lambda: int(whole5[k]))
+        answers.run("python _buffers", ident, lambda: int(buffers5[k]))
+    for k, (ident, _) in enumerate(batch["number3"]):
+        answers.run("python list", ident, lambda: int(whole3[k]))
+        answers.run("python _buffers", ident, lambda: int(buffers3[k]))
+    return answers
+
+
+# --- SQLite ------------------------------------------------------------------
+
+
+def sqlite(requests, module):
+    import sqlite3
+
+    answers = Answers()
+    for encoding, codec in (("UTF-8", "utf-8"), ("UTF-16le", "utf-16-le"),
+                            ("UTF-16be", "utf-16-be")):
+        db = sqlite3.connect(":memory:", isolation_level=None)
+        db.execute(f"PRAGMA encoding = '{encoding}'")
+        db.enable_load_extension(True)
+        db.load_extension(module)
+        db.enable_load_extension(False)
+
+        def one(sql, *args):
+            [(value,)] = db.execute(sql, args).fetchall()
+            return value
+
+        def text_arg(units):
+            """A TEXT of exactly these units in this database (for UTF-8, a lone
+            surrogate as the bytes it would have, which are not UTF-8)."""
+            if codec == "utf-8":
+                return utf8_or_cesu(units)
+            return b"".join(u.to_bytes(2, codec[-2:] == "le" and "little" or "big") for u in units)
+
+        def units_of_text(blob):
+            if codec == "utf-8":
+                return to_units(blob.decode("utf-8"))
+            order = "little" if codec.endswith("le") else "big"
+            return [int.from_bytes(blob[k : k + 2], order) for k in range(0, len(blob), 2)]
+
+        def units_list(text):
+            return [int(u) for u in text.split(",")] if text else []
+
+        def decoders(route, ident, function, code):
+            if function == "desnumber5":
+                answers.run(route, ident, lambda: list(one("SELECT vorlask5_desnumber5(?)", code)))
+            else:
+                answers.run(route, ident, lambda: units_of_text(
+                    one("SELECT CAST(vorlask5_desnumber3(?) AS BLOB)", code)))
+                answers.run(route + " _units", ident, lambda: units_list(
+                    one("SELECT vorlask5_desnumber3_units(?)", code)))
+
+        for ident, function, form, value in requests:
+            if function.startswith("des"):
+                if form == "int" and is_int64(value):
+                    decoders(f"sqlite {encoding} INTEGER", ident, function, value)
+                elif form == "float" and value == value:  # SQLite keeps no NaN: it binds NULL
+                    decoders(f"sqlite {encoding} REAL", ident, function, value)
+                elif form == "text":
+                    decoders(f"sqlite {encoding} TEXT", ident, function, value)
+            elif function == "number5":
+                answers.run(f"sqlite {encoding} BLOB", ident,
+                            lambda: one("SELECT vorlask5_number5(?)", bytes(value)))
+                try:
+                    text = bytes(value).decode("utf-8")
+                except UnicodeDecodeError:
+                    continue
+                # A UTF-16 database changes U+FFFE and U+FFFF on the way in: SQLite's own doing.
+                if codec == "utf-8" or not {"\ufffe", "\uffff"} & set(text):
+                    answers.run(f"sqlite {encoding} TEXT", ident,
+                                lambda: one("SELECT vorlask5_number5(?)", text))
+            else:
+                # A literal: a bound BLOB cast to TEXT is taken as UTF-8 (SQLite's doing).
+                answers.run(f"sqlite {encoding} TEXT", ident, lambda: one(
+                    f"SELECT vorlask5_number3(CAST(x'{text_arg(value).hex()}' AS TEXT))"))
+                answers.run(f"sqlite {encoding} _units", ident, lambda: one(
+                    "SELECT vorlask5_number3_units(?)", ",".join(map(str, value))))
+        db.close()
+    return answers
+
+
+# --- PostgreSQL ----------------------------------------------------------------
+
+
+def postgresql(requests, socket_dir):
+    import psycopg
+
+    db = psycopg.connect(host=socket_dir, port=5432, user="postgres", dbname="postgres",
+                         autocommit=True)
+    db.execute("SET client_encoding = 'UTF8'")
+    db.execute("CREATE EXTENSION IF NOT EXISTS vorlask5")
+    answers = Answers()
+
+    def one(sql, *args):
+        [(value,)] = db.execute(sql, args or None).fetchall()
+        return value
+
+    def decoders(route, ident, function, sql_arg, *args):
+        if function == "desnumber5":
+            answers.run(route, ident, lambda: list(one(f"SELECT vorlask5_desnumber5({sql_arg})",
+                                                       *args)))
+        else:
+            answers.run(route, ident, lambda: to_units(
+                one(f"SELECT vorlask5_desnumber3({sql_arg})", *args)))
+            answers.run(route + " _units", ident, lambda: list(
+                one(f"SELECT vorlask5_desnumber3_units({sql_arg})", *args)))
+
+    from model import decimal_value
+
+    for ident, function, form, value in requests:
+        if function.startswith("des"):
+            if form == "int":
+                decoders("postgresql bigint", ident, function, "%s::bigint", value)
+            elif form == "float":
+                decoders("postgresql double precision", ident, function, "%s::double precision",
+                         value)
+            elif form == "text":
+                # (numeric holds exponents up to about a thousand)
+                if decimal_value(value) is not None and "e9999" not in value.lower():
+                    decoders("postgresql numeric", ident, function, "%s::numeric", Decimal(value))
+                if not set(value) & set("'\\\0%"):
+                    literal = "'" + value + "'"
+                    decoders("postgresql untyped literal", ident, function, literal)
+                # psycopg sends a str as a parameter of unknown type: the server
+                # picks the function, as for a literal, but binds the value itself.
+                decoders("postgresql untyped parameter", ident, function, "%s", value)
+        elif function == "number5":
+            answers.run("postgresql bytea", ident,
+                        lambda: one("SELECT vorlask5_number5(%s::bytea)", bytes(value)))
+        else:
+            answers.run("postgresql text", ident,
+                        lambda: one("SELECT vorlask5_number3(%s::text)", to_str(value)))
+            answers.run("postgresql integer[]", ident,
+                        lambda: one("SELECT vorlask5_number3_units(%s::integer[])", value))
+    return answers
+
+
+def main(argv):
+    requests = json.load(sys.stdin)
+    face = argv[1]
+    if face == "capi":
+        answers = capi(requests, argv[2])
+    elif face == "python":
+        answers = python(requests)
+    elif face == "sqlite":
+        answers = sqlite(requests, argv[2])
+    elif face == "postgresql":
+        answers = postgresql(requests, argv[2])
+    else:
+        sys.exit(__doc__)
+    json.dump(answers, sys.stdout)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
