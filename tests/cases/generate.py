@@ -109,15 +109,11 @@ def of(cases, function):
 
 
 def lone_surrogate(units):
-    k = 0
-    while k < len(units):
-        if 0xD800 <= units[k] <= 0xDBFF and k + 1 < len(units) and 0xDC00 <= units[k + 1] <= 0xDFFF:
-            k += 2
-        elif 0xD800 <= units[k] <= 0xDFFF:
-            return True
-        else:
-            k += 1
-    return False
+    try:
+        python_str(units).encode("utf-8")
+        return False
+    except UnicodeEncodeError:  # only a lone surrogate has no UTF-8
+        return True
 
 
 def utf16_bytes(units):

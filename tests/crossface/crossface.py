@@ -37,8 +37,6 @@ from model import INT64_MAX, INT64_MIN  # noqa: E402
 # A mismatch of a matching route on such an input is listed but does not fail
 # the test; a mark that no mismatch needs any more is reported, so that it goes.
 KNOWN_FAULTS = [
-    (r"^command ", lambda f, form, v: form == "text" and re.match(r"[+-]?(\+|\.|[0-9]+\.([^0-9]|$))", v),
-     "the command refuses the code texts '+65', '.65e2' and '65.'"),
     (r"^postgresql untyped", lambda f, form, v: form == "text",
      "PostgreSQL reads an untyped literal or parameter through double precision"),
     (r"^(python float|sqlite .* REAL|postgresql double)", lambda f, form, v: form == "float"

@@ -39,14 +39,14 @@ def is_int64(v):
 
 def capi(requests, path):
     lib = ctypes.CDLL(path)
-    lib.vorlask5_number5.restype = ctypes.c_int64
-    lib.vorlask5_number5.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
-    lib.vorlask5_number3.restype = ctypes.c_int64
-    lib.vorlask5_number3.argtypes = [ctypes.POINTER(ctypes.c_uint16), ctypes.c_size_t]
-    for name in ("desnumber5", "desnumber3"):
-        getattr(lib, "vorlask5_" + name).restype = ctypes.c_size_t
-    lib.vorlask5_desnumber5.argtypes = [ctypes.c_int64, ctypes.c_char_p]
-    lib.vorlask5_desnumber3.argtypes = [ctypes.c_int64, ctypes.POINTER(ctypes.c_uint16)]
+    c = ctypes
+    for name, result, args in (
+            ("number5", c.c_int64, [c.c_char_p, c.c_size_t]),
+            ("number3", c.c_int64, [c.POINTER(c.c_uint16), c.c_size_t]),
+            ("desnumber5", c.c_size_t, [c.c_int64, c.c_char_p]),
+            ("desnumber3", c.c_size_t, [c.c_int64, c.POINTER(c.c_uint16)])):
+        f = getattr(lib, "vorlask5_" + name)
+        f.restype, f.argtypes = result, args
     out5 = ctypes.create_string_buffer(8)
     out3 = (ctypes.c_uint16 * 6)()
 
