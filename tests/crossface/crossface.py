@@ -39,11 +39,19 @@ from model import INT64_MAX, INT64_MIN  # noqa: E402
 KNOWN_FAULTS = [
     (r"^postgresql untyped", lambda f, form, v: form == "text",
      "PostgreSQL reads an untyped literal or parameter through double precision"),
-    (r"^(python float|sqlite .* REAL|postgresql double)", lambda f, form, v: form == "float"
-     and abs(v) >= 2.0**53, "Python, SQLite and PostgreSQL take whole floats at or over 2^53"),
+    (r"^python float", lambda f, form, v: form == "float" and abs(v) >= 2.0**53,
+     "Python takes whole floats at or over 2^53"),
+    (r"^sqlite .* REAL", lambda f, form, v: form == "float" and abs(v) >= 2.0**53,
+     "SQLite takes whole REALs at or over 2^53"),
+    (r"^postgresql double", lambda f, form, v: form == "float" and abs(v) >= 2.0**53,
+     "PostgreSQL takes whole doubles at or over 2^53"),
     (r"^sqlite UTF-16.. TEXT$", lambda f, form, v: f == "number3" and model.lone_surrogates(v),
      "SQLite's number3 in UTF-16 databases goes through UTF-8: lone surrogates merged or refused"),
 ]
+
+
+# Routes whose every error comes from the face itself.
+NAMING = ("python", "sqlite", "postgresql untyped")
 
 
 # --- Inputs -------------------------------------------------------------------
@@ -411,7 +419,11 @@ def main(argv):
             _, function, form, value = by_id[ident]
             want = expected(route, function, form, value)
             if (status == "error") == (want == ERROR) and (want == ERROR or got == want):
-                continue
+                # The face's own errors name the function (those of a host's
+                # cast before the call, such as '...'::bigint, cannot).
+                if status != "error" or function in got or not route.startswith(NAMING):
+                    continue
+                status = "error that does not name the function:"
             marks = [k for k, (pattern, which, _) in enumerate(KNOWN_FAULTS)
                      if re.search(pattern, route) and which(function, form, value)]
             used_marks.update(marks)
@@ -422,8 +434,8 @@ def main(argv):
         print(f"{'FAIL' if bad else 'ok  '} {route}: {len(answers[route])} values"
               + (f", {len(bad)} wrong" if bad else "")
               + (f", {len(wrong) - len(bad)} known faults" if len(wrong) > len(bad) else ""))
-        for is_known, function, form, value, want, status, got in sorted(wrong, key=lambda w: w[0])[:6]:
-            got_text = got if status != "ok" else show(got)
+        for is_known, function, form, value, want, status, got in bad[:8] + (wrong[:2] if not bad else []):
+            got_text = show(got) if status == "ok" else " ".join(str(got).split())[:160]
             print(f"    {'(known) ' if is_known else ''}{function} of {form} {show(value)}: "
                   f"wants {show(want)}, got {status} {got_text}")
     for k, (pattern, _, fault) in enumerate(KNOWN_FAULTS):

@@ -16,6 +16,7 @@ text.
 
 import ctypes
 import json
+import re
 import sys
 from decimal import Decimal
 
@@ -240,8 +241,8 @@ def postgresql(requests, socket_dir):
                 decoders("postgresql double precision", ident, function, "%s::double precision",
                          value)
             elif form == "text":
-                # (numeric holds exponents up to about a thousand)
-                if decimal_value(value) is not None and "e9999" not in value.lower():
+                # (numeric's exponents stop far short of a billion)
+                if decimal_value(value) is not None and not re.search(r"[eE][+-]?[0-9]{5}", value):
                     decoders("postgresql numeric", ident, function, "%s::numeric", Decimal(value))
                 if not set(value) & set("'\\\0%"):
                     literal = "'" + value + "'"
