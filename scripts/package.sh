@@ -140,6 +140,10 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   (cd "$root" && tar --exclude='./build*' -cf - .) | tar -C "$deb/vorlask5-$version" -xf -
 fi
+# A release names the maker's address as the packages' home page.
+if [ "$address_is_placeholder" = 0 ]; then
+  sed -i "/^Standards-Version:/a Homepage: $address" "$deb/vorlask5-$version/debian/control"
+fi
 if ! (cd "$deb/vorlask5-$version" && env -u PYTHONPATH -u PYTHONHOME -u VIRTUAL_ENV \
   PATH=/usr/sbin:/usr/bin:/sbin:/bin DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
   dpkg-buildpackage -b -us -uc >"$deb/build.log" 2>&1); then
