@@ -16,6 +16,11 @@ readelf -d "$libdir/libvorlask5.so" | grep -q 'SONAME.*\[libvorlask5.so.1\]' || 
 exported=$(nm -D --defined-only "$libdir/libvorlask5.so" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
 [ "$exported" = "vorlask5_code_from_double vorlask5_code_reader_feed vorlask5_code_reader_finish vorlask5_code_reader_init vorlask5_desnumber3 vorlask5_desnumber3_batch vorlask5_desnumber5 vorlask5_desnumber5_batch vorlask5_number3 vorlask5_number3_batch vorlask5_number5 vorlask5_number5_batch vorlask5_read_bytes vorlask5_read_code vorlask5_read_units vorlask5_status_text vorlask5_text_reader_feed vorlask5_text_reader_finish vorlask5_text_reader_init_bytes vorlask5_text_reader_init_units vorlask5_utf16_to_utf8 vorlask5_utf16_to_utf8_replacing vorlask5_utf8_to_utf16 vorlask5_version vorlask5_write_byte_codes vorlask5_write_byte_escapes vorlask5_write_int64 vorlask5_write_unit_codes vorlask5_write_unit_escapes " ] ||
   fail "the shared library exports exactly the C API, not: $exported"
+# The Debian symbols file lists every export, with the version that brought it.
+listed=$(awk '/^ / { sub(/@.*/, "", $1); print $1 }' "$source/debian/libvorlask5-1.symbols" | sort |
+  tr '\n' ' ')
+[ "$exported" = "$listed" ] ||
+  fail "debian/libvorlask5-1.symbols lists: $listed; the library exports: $exported (a new function goes into that file with the version that brings it)"
 [ "$("$prefix/bin/vorlask5" number5 12345)" = 49050051052053 ] || fail "installed command"
 [ -f "$prefix/share/man/man1/vorlask5.1" ] || fail "manual page"
 
