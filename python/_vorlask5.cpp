@@ -1,6 +1,14 @@
 // The CPython face of the library: converts Python and numpy values to the
-// C API's arrays, calls its batch forms with the GIL released, and turns the
-// results back into Python objects. No conversion rule lives here.
+// C API's arrays, calls its batch forms (with the GIL released where no
+// Python object is touched), and turns the results back into Python objects.
+// No conversion rule lives here. The engine is written once over a kind
+// (Bytes for number5/desnumber5, Units for number3/desnumber3).
+//
+// What the caller hands in may change while we work: an __index__ may edit
+// the list it sits in, and another thread may write an array whose memory we
+// read with the GIL released. So sequences are read item by item with their
+// size checked, and arrays are read a chunk at a time into a private copy
+// that is checked and then used.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
@@ -16,22 +24,45 @@
 
 namespace {
 
+// Items per chunk: the private copies below stay in the first-level cache.
+constexpr npy_intp kChunk = 1024;
+
 // ---- positions in error messages -------------------------------------------
 
-// Writes "element 5" or, in an array of more than one dimension,
-// "element (1, 2)" for the flat C-order index i.
-void describe_position(char *out, std::size_t room, int ndim, const npy_intp *shape, npy_intp i) {
-  if (ndim <= 1) {
+// What a number being read stands for: it words the position and the limits.
+enum class Role { code, offset, unit };
+
+struct Where {
+  const char *function;
+  Role role;
+  int ndim;
+  const npy_intp *shape;
+  bool scalar; // a single argument, not an element of an array
+};
+
+// Writes "element 5", "element (1, 2)" (flat C-order index i of an array of
+// more than one dimension), "offsets[5]" or "units[5]".
+void describe_position(char *out, std::size_t room, const Where &w, npy_intp i) {
+  if (w.scalar) {
+    std::snprintf(out, room, "the argument");
+    return;
+  }
+  if (w.role != Role::code) {
+    std::snprintf(out, room, "%s[%zd]", w.role == Role::offset ? "offsets" : "units",
+                  static_cast<Py_ssize_t>(i));
+    return;
+  }
+  if (w.ndim <= 1) {
     std::snprintf(out, room, "element %zd", static_cast<Py_ssize_t>(i));
     return;
   }
   npy_intp index[NPY_MAXDIMS];
-  for (int d = ndim - 1; d >= 0; --d) {
-    index[d] = shape[d] == 0 ? 0 : i % shape[d];
-    i = shape[d] == 0 ? 0 : i / shape[d];
+  for (int d = w.ndim - 1; d >= 0; --d) {
+    index[d] = w.shape[d] == 0 ? 0 : i % w.shape[d];
+    i = w.shape[d] == 0 ? 0 : i / w.shape[d];
   }
   std::size_t at = static_cast<std::size_t>(std::snprintf(out, room, "element ("));
-  for (int d = 0; d < ndim && at < room; ++d) {
+  for (int d = 0; d < w.ndim && at < room; ++d) {
     at += static_cast<std::size_t>(std::snprintf(out + at, room - at, d == 0 ? "%zd" : ", %zd",
                                                  static_cast<Py_ssize_t>(index[d])));
   }
@@ -40,23 +71,12 @@ void describe_position(char *out, std::size_t room, int ndim, const npy_intp *sh
   }
 }
 
-struct Where {
-  const char *function;
-  int ndim;
-  const npy_intp *shape;
-  bool scalar; // a single argument, not an element of an array
-};
-
 // Sets an exception of `type`: "function: element 5 <message>".
 [[gnu::format(printf, 4, 5)]] void fail_at(PyObject *type, const Where &w, npy_intp i,
                                            const char *format, ...) {
   char position[160];
-  if (w.scalar) {
-    std::snprintf(position, sizeof position, "the argument");
-  } else {
-    describe_position(position, sizeof position, w.ndim, w.shape, i);
-  }
-  char message[320];
+  describe_position(position, sizeof position, w, i);
+  char message[400];
   va_list args;
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
@@ -64,62 +84,115 @@ struct Where {
   PyErr_Format(type, "%s: %s %s", w.function, position, message);
 }
 
+struct Note {
+  char text[200];
+};
+Note note_text(const Where &w, const char *position) {
+  Note n;
+  std::snprintf(n.text, sizeof n.text, "%s: while reading %s", w.function, position);
+  return n;
+}
+
+// Adds "function: while reading element 5" as a note to the exception that
+// Python code of the caller's (an __index__) raised, keeping its type.
+void note_position(const Where &w, npy_intp i) {
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  char position[160];
+  describe_position(position, sizeof position, w, i);
+  if (value != nullptr) {
+    PyObject *r = PyObject_CallMethod(value, "add_note", "s", note_text(w, position).text);
+    Py_XDECREF(r);
+    PyErr_Clear();
+  }
+  PyErr_Restore(type, value, traceback);
+}
+
 // ---- codes in ----------------------------------------------------------------
 
-// 2^63 as a double: the first value above every int64.
-constexpr double kTwo63 = 9223372036854775808.0;
+// 2^53: from there on a double may already have been rounded.
+constexpr double kTwo53 = 9007199254740992.0;
 
-// Stores d in *code when it is a whole number within int64; otherwise sets
-// ValueError (not whole, NaN) or OverflowError (out of range, infinite).
+// The wording of the limits for each role.
+const char *range_text(Role role) {
+  switch (role) {
+  case Role::code:
+    return "is outside the 64-bit code range";
+  case Role::offset:
+    return "is outside the range of an offset (int64)";
+  case Role::unit:
+    return "is outside 0 to 65535";
+  }
+  return "";
+}
+
+const char *exact_route(Role role) {
+  return role == Role::code ? "pass such codes as integers (an int64 array, a pandas Int64 column)"
+                            : "pass them as integers (an int64 array)";
+}
+
+// Stores d in *code by the float rule: whole and of magnitude below 2^53.
+// Sets ValueError (NaN, not whole, 2^53 or more) or OverflowError
+// (infinite) otherwise.
 bool code_of_double(double d, const Where &w, npy_intp i, std::int64_t *code) {
   if (std::isnan(d)) {
-    fail_at(PyExc_ValueError, w, i, "is NaN, not a code number");
+    fail_at(PyExc_ValueError, w, i, "is NaN, not a%s",
+            w.role == Role::code ? " code number" : "n integer");
     return false;
   }
-  if (!(d >= -kTwo63 && d < kTwo63)) {
-    fail_at(PyExc_OverflowError, w, i, "(%.17g) is outside the 64-bit code range", d);
+  if (std::isinf(d)) {
+    fail_at(PyExc_OverflowError, w, i, "(%g) %s", d, range_text(w.role));
     return false;
   }
   if (d != std::trunc(d)) {
     fail_at(PyExc_ValueError, w, i, "(%.17g) is not a whole number", d);
     return false;
   }
+  if (!(std::fabs(d) < kTwo53)) {
+    fail_at(PyExc_ValueError, w, i,
+            "(%.17g) is a float of magnitude 2**53 or more, which may have been rounded "
+            "already: %s",
+            d, exact_route(w.role));
+    return false;
+  }
   *code = static_cast<std::int64_t>(d);
   return true;
 }
 
-// Stores the code of one Python object: an int (or anything with __index__)
-// within int64, or an exactly integral float.
-bool code_of_object(PyObject *item, const Where &w, npy_intp i, std::int64_t *code) {
-  if (PyFloat_Check(item)) {
-    return code_of_double(PyFloat_AS_DOUBLE(item), w, i, code);
+// The same for numpy's long double, read exactly: below 2^53 every whole
+// value is a double, and a value that is not a double is not whole there.
+bool code_of_long_double(npy_longdouble x, const Where &w, npy_intp i, std::int64_t *code) {
+  if (std::isnan(x) || std::isinf(x)) {
+    return code_of_double(static_cast<double>(x), w, i, code);
   }
-  if (PyArray_IsScalar(item, Floating)) {
-    PyObject *f = PyNumber_Float(item);
-    if (f == nullptr) {
-      return false;
-    }
-    const double d = PyFloat_AS_DOUBLE(f);
-    Py_DECREF(f);
-    return code_of_double(d, w, i, code);
-  }
-  PyObject *integer = nullptr;
-  if (PyLong_Check(item)) {
-    integer = Py_NewRef(item);
-  } else if (PyIndex_Check(item) && !PyArray_IsScalar(item, Bool)) {
-    integer = PyNumber_Index(item);
-    if (integer == nullptr) {
-      return false;
-    }
-  } else {
-    fail_at(PyExc_TypeError, w, i, "is of type %s, not an integer", Py_TYPE(item)->tp_name);
+  if (x != std::trunc(x)) {
+    fail_at(PyExc_ValueError, w, i, "(%.21Lg) is not a whole number", static_cast<long double>(x));
     return false;
   }
+  if (!(std::fabs(x) < static_cast<npy_longdouble>(kTwo53))) {
+    fail_at(PyExc_ValueError, w, i,
+            "(%.21Lg) is a float of magnitude 2**53 or more, which may have been rounded "
+            "already: %s",
+            static_cast<long double>(x), exact_route(w.role));
+    return false;
+  }
+  return code_of_double(static_cast<double>(x), w, i, code);
+}
+
+// Stores the value of a Python int within int64.
+bool code_of_long(PyObject *integer, const Where &w, npy_intp i, std::int64_t *code) {
   int overflow = 0;
   const long long v = PyLong_AsLongLongAndOverflow(integer, &overflow);
-  Py_DECREF(integer);
   if (overflow != 0) {
-    fail_at(PyExc_OverflowError, w, i, "is outside the 64-bit code range");
+    PyObject *repr = PyObject_Repr(integer);
+    const char *text = repr == nullptr ? nullptr : PyUnicode_AsUTF8(repr);
+    if (text == nullptr) {
+      PyErr_Clear();
+    }
+    fail_at(PyExc_OverflowError, w, i, "(%.60s) %s", text == nullptr ? "?" : text,
+            range_text(w.role));
+    Py_XDECREF(repr);
     return false;
   }
   if (v == -1 && PyErr_Occurred()) {
@@ -129,22 +202,174 @@ bool code_of_object(PyObject *item, const Where &w, npy_intp i, std::int64_t *co
   return true;
 }
 
+bool is_bool(PyObject *obj) {
+  return PyBool_Check(obj) || PyArray_IsScalar(obj, Bool);
+}
+
+// Stores the code of one Python object: an int (or anything with __index__)
+// within int64, or a float by the float rule. A bool is no code: True and
+// np.True_ alike are refused.
+bool code_of_object(PyObject *item, const Where &w, npy_intp i, std::int64_t *code) {
+  if (PyLong_CheckExact(item)) {
+    return code_of_long(item, w, i, code);
+  }
+  if (is_bool(item)) {
+    fail_at(PyExc_TypeError, w, i, "is a bool, not an integer");
+    return false;
+  }
+  if (PyFloat_Check(item)) { // np.float64 too
+    return code_of_double(PyFloat_AS_DOUBLE(item), w, i, code);
+  }
+  if (PyArray_IsScalar(item, LongDouble)) {
+    npy_longdouble x;
+    PyArray_ScalarAsCtype(item, &x);
+    return code_of_long_double(x, w, i, code);
+  }
+  if (PyArray_IsScalar(item, Floating)) { // float16, float32: exact as doubles
+    double d = 0;
+    PyArray_Descr *as = PyArray_DescrFromType(NPY_DOUBLE);
+    PyArray_CastScalarToCtype(item, &d, as);
+    Py_DECREF(as);
+    return code_of_double(d, w, i, code);
+  }
+  if (PyLong_Check(item) || (PyIndex_Check(item) && !PyComplex_Check(item))) {
+    // __index__ is the caller's code and may do anything, even drop the last
+    // other reference to item.
+    Py_INCREF(item);
+    PyObject *integer = PyNumber_Index(item);
+    Py_DECREF(item);
+    if (integer == nullptr) {
+      note_position(w, i);
+      return false;
+    }
+    const bool ok = code_of_long(integer, w, i, code);
+    Py_DECREF(integer);
+    return ok;
+  }
+  fail_at(PyExc_TypeError, w, i, "is of type %s, not an integer", Py_TYPE(item)->tp_name);
+  return false;
+}
+
 bool is_numpy_scalar_number(PyObject *obj) {
-  return PyArray_IsScalar(obj, Integer) || PyArray_IsScalar(obj, Floating);
+  return PyArray_IsScalar(obj, Number) || PyArray_IsScalar(obj, Bool);
 }
 
 bool is_code_scalar(PyObject *obj) {
-  return PyLong_Check(obj) || PyFloat_Check(obj) || is_numpy_scalar_number(obj);
+  return PyLong_Check(obj) || PyFloat_Check(obj) || PyBool_Check(obj) ||
+         is_numpy_scalar_number(obj);
 }
 
-// Returns a new C-contiguous int64 array of the codes in obj (a numpy array
-// of any shape, or a sequence), or NULL with an exception naming the first
-// bad element.
-PyArrayObject *codes_array(PyObject *obj, const char *function) {
+// A list or tuple whose items are read one at a time. Between two reads the
+// caller's code may run (an __index__), which may change a list: its size is
+// checked before each read, and an item is held while it is used.
+struct Sequence {
+  PyObject *seq = nullptr; // from PySequence_Fast: a list or a tuple
+  npy_intp n = 0;
+
+  ~Sequence() { Py_XDECREF(seq); }
+  bool open(PyObject *obj) {
+    seq = PySequence_Fast(obj, "");
+    if (seq == nullptr) {
+      return false;
+    }
+    n = PySequence_Fast_GET_SIZE(seq);
+    return true;
+  }
+  // Returns a new reference to item i, or NULL with RuntimeError when the
+  // sequence no longer has the size it had at the start.
+  PyObject *item(const Where &w, npy_intp i) const {
+    const npy_intp now = PySequence_Fast_GET_SIZE(seq);
+    if (now != n) {
+      PyErr_Format(PyExc_RuntimeError,
+                   "%s: the sequence changed size while it was read (from %zd to %zd items, "
+                   "before element %zd)",
+                   w.function, static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(now),
+                   static_cast<Py_ssize_t>(i));
+      return nullptr;
+    }
+    return Py_NewRef(PySequence_Fast_GET_ITEM(seq, i));
+  }
+};
+
+// Refuses what is not a sequence of values even though Python can iterate
+// it: a mapping would give its keys and a set no order.
+bool refuse_unordered(PyObject *obj, const char *function, const char *what) {
+  if (PyDict_Check(obj) || PyAnySet_Check(obj)) {
+    PyErr_Format(PyExc_TypeError, "%s: expected %s, not %s", function, what, Py_TYPE(obj)->tp_name);
+    return true;
+  }
+  return false;
+}
+
+// Converts an array of another dtype to a new C-contiguous int64 array
+// element by element, so that no value wraps or rounds unseen.
+PyArrayObject *codes_of_other_array(PyArrayObject *in, const Where &w) {
+  const char kind = PyArray_DESCR(in)->kind;
+  const bool long_double = kind == 'f' && PyArray_DESCR(in)->type_num == NPY_LONGDOUBLE;
+  // Values as uint64, double, long double or objects: a private copy, which
+  // __index__ cannot change under us.
+  const int as = kind == 'u'   ? NPY_UINT64
+                 : long_double ? NPY_LONGDOUBLE
+                 : kind == 'f' ? NPY_DOUBLE
+                               : NPY_OBJECT;
+  PyArrayObject *values = reinterpret_cast<PyArrayObject *>(PyArray_FromArray(
+      in, PyArray_DescrFromType(as),
+      NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_ALIGNED | NPY_ARRAY_ENSURECOPY | NPY_ARRAY_FORCECAST));
+  if (values == nullptr) {
+    return nullptr;
+  }
+  PyArrayObject *out = reinterpret_cast<PyArrayObject *>(
+      PyArray_SimpleNew(PyArray_NDIM(in), PyArray_SHAPE(in), NPY_INT64));
+  if (out == nullptr) {
+    Py_DECREF(values);
+    return nullptr;
+  }
+  auto *codes = static_cast<std::int64_t *>(PyArray_DATA(out));
+  const char *p = static_cast<const char *>(PyArray_DATA(values));
+  const npy_intp n = PyArray_SIZE(in);
+  bool ok = true;
+  for (npy_intp i = 0; i < n && ok; ++i) {
+    if (as == NPY_UINT64) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i * 8, sizeof v);
+      if (v > static_cast<std::uint64_t>(INT64_MAX)) {
+        fail_at(PyExc_OverflowError, w, i, "(%llu) %s", static_cast<unsigned long long>(v),
+                range_text(w.role));
+        ok = false;
+      }
+      codes[i] = static_cast<std::int64_t>(v);
+    } else if (as == NPY_DOUBLE) {
+      double d;
+      std::memcpy(&d, p + i * 8, sizeof d);
+      ok = code_of_double(d, w, i, &codes[i]);
+    } else if (as == NPY_LONGDOUBLE) {
+      npy_longdouble x;
+      std::memcpy(&x, p + i * static_cast<npy_intp>(sizeof x), sizeof x);
+      ok = code_of_long_double(x, w, i, &codes[i]);
+    } else {
+      PyObject *item;
+      std::memcpy(&item, p + i * static_cast<npy_intp>(sizeof item), sizeof item);
+      ok = code_of_object(item, w, i, &codes[i]);
+    }
+  }
+  Py_DECREF(values);
+  if (!ok) {
+    Py_DECREF(out);
+    return nullptr;
+  }
+  return out;
+}
+
+// Returns a C-contiguous int64 array of the numbers in obj (a numpy array of
+// any shape, or a sequence): obj itself when it already is one, which may
+// then change under us and must be read a chunk at a time into a private
+// copy. NULL with an exception naming the first bad element.
+PyArrayObject *codes_array(PyObject *obj, const char *function, Role role) {
+  const char *what = role == Role::code ? "codes" : role == Role::offset ? "offsets" : "units";
   if (PyArray_Check(obj)) {
     auto *in = reinterpret_cast<PyArrayObject *>(obj);
     PyArray_Descr *type = PyArray_DESCR(in);
-    const Where w{function, PyArray_NDIM(in), PyArray_SHAPE(in), false};
+    const Where w{function, role, PyArray_NDIM(in), PyArray_SHAPE(in), false};
     const char kind = type->kind;
     if (kind == 'i' || (kind == 'u' && type->elsize < 8)) {
       // Every signed and every narrower unsigned type fits: a safe cast.
@@ -152,105 +377,46 @@ PyArrayObject *codes_array(PyObject *obj, const char *function) {
           PyArray_FROMANY(obj, NPY_INT64, 0, 0, NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_ALIGNED));
     }
     if (kind == 'u' || kind == 'f' || kind == 'O') {
-      // Element by element, so that no value wraps or rounds unseen.
-      PyArrayObject *out = reinterpret_cast<PyArrayObject *>(
-          PyArray_SimpleNew(PyArray_NDIM(in), PyArray_SHAPE(in), NPY_INT64));
-      if (out == nullptr) {
-        return nullptr;
-      }
-      NpyIter *iter = nullptr;
-      auto *codes = static_cast<std::int64_t *>(PyArray_DATA(out));
-      const npy_intp n = PyArray_SIZE(in);
-      if (n > 0) {
-        // A C-order walk over any strides, with values as uint64, double or
-        // objects.
-        PyArray_Descr *as = kind == 'u'   ? PyArray_DescrFromType(NPY_UINT64)
-                            : kind == 'f' ? PyArray_DescrFromType(NPY_DOUBLE)
-                                          : PyArray_DescrFromType(NPY_OBJECT);
-        iter = NpyIter_New(
-            in, NPY_ITER_READONLY | NPY_ITER_BUFFERED | NPY_ITER_EXTERNAL_LOOP | NPY_ITER_REFS_OK,
-            NPY_CORDER, NPY_SAME_KIND_CASTING, as);
-        Py_DECREF(as);
-        if (iter == nullptr) {
-          Py_DECREF(out);
-          return nullptr;
-        }
-        NpyIter_IterNextFunc *next = NpyIter_GetIterNext(iter, nullptr);
-        char **data = NpyIter_GetDataPtrArray(iter);
-        npy_intp *stride = NpyIter_GetInnerStrideArray(iter);
-        npy_intp *count = NpyIter_GetInnerLoopSizePtr(iter);
-        npy_intp i = 0;
-        bool ok = true;
-        do {
-          char *p = data[0];
-          for (npy_intp k = 0; k < *count && ok; ++k, ++i, p += stride[0]) {
-            if (kind == 'u') {
-              std::uint64_t v;
-              std::memcpy(&v, p, sizeof v);
-              if (v > static_cast<std::uint64_t>(INT64_MAX)) {
-                fail_at(PyExc_OverflowError, w, i, "(%llu) is outside the 64-bit code range",
-                        static_cast<unsigned long long>(v));
-                ok = false;
-              }
-              codes[i] = static_cast<std::int64_t>(v);
-            } else if (kind == 'f') {
-              double d;
-              std::memcpy(&d, p, sizeof d);
-              ok = code_of_double(d, w, i, &codes[i]);
-            } else {
-              PyObject *item;
-              std::memcpy(&item, p, sizeof item);
-              ok = code_of_object(item, w, i, &codes[i]);
-            }
-          }
-          if (!ok) {
-            break;
-          }
-        } while (next(iter));
-        NpyIter_Deallocate(iter);
-        if (!ok) {
-          Py_DECREF(out);
-          return nullptr;
-        }
-      }
-      return out;
+      return codes_of_other_array(in, w);
     }
-    PyErr_Format(PyExc_TypeError, "%s: codes must be integers, not an array of dtype %S", function,
-                 reinterpret_cast<PyObject *>(type));
+    PyErr_Format(PyExc_TypeError, "%s: %s must be integers, not an array of dtype %S", function,
+                 what, reinterpret_cast<PyObject *>(type));
     return nullptr;
   }
   if (PyUnicode_Check(obj) || PyBytes_Check(obj) || PyByteArray_Check(obj)) {
-    PyErr_Format(PyExc_TypeError, "%s: codes must be integers, not %s", function,
+    PyErr_Format(PyExc_TypeError, "%s: %s must be integers, not %s", function, what,
                  Py_TYPE(obj)->tp_name);
     return nullptr;
   }
-  PyObject *seq = PySequence_Fast(obj, "");
-  if (seq == nullptr) {
-    PyErr_Format(PyExc_TypeError, "%s: expected an integer code or a sequence of them, not %s",
-                 function, Py_TYPE(obj)->tp_name);
+  if (refuse_unordered(obj, function, "a sequence or an array of integers")) {
     return nullptr;
   }
-  const npy_intp n = PySequence_Fast_GET_SIZE(seq);
+  Sequence seq;
+  if (!seq.open(obj)) {
+    PyErr_Format(PyExc_TypeError, "%s: expected %s or a sequence of them, not %s", function,
+                 role == Role::code ? "an integer code" : "integers", Py_TYPE(obj)->tp_name);
+    return nullptr;
+  }
+  const npy_intp n = seq.n;
   PyArrayObject *out = reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(1, &n, NPY_INT64));
   if (out == nullptr) {
-    Py_DECREF(seq);
     return nullptr;
   }
-  const Where w{function, 1, &n, false};
+  const Where w{function, role, 1, &n, false};
   auto *codes = static_cast<std::int64_t *>(PyArray_DATA(out));
-  PyObject **items = PySequence_Fast_ITEMS(seq);
   for (npy_intp i = 0; i < n; ++i) {
-    if (!code_of_object(items[i], w, i, &codes[i])) {
-      Py_DECREF(seq);
+    PyObject *item = seq.item(w, i);
+    const bool ok = item != nullptr && code_of_object(item, w, i, &codes[i]);
+    Py_XDECREF(item);
+    if (!ok) {
       Py_DECREF(out);
       return nullptr;
     }
   }
-  Py_DECREF(seq);
   return out;
 }
 
-// ---- texts out ---------------------------------------------------------------
+// ---- the two kinds -----------------------------------------------------------
 
 // Returns the str of UTF-16 units: pairs become one character, a lone
 // surrogate stays a lone surrogate code point, so number3 gives the same
@@ -295,141 +461,6 @@ PyObject *str_of_units(const std::uint16_t *units, std::size_t n) {
   return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, points, static_cast<Py_ssize_t>(m));
 }
 
-// Buffers of one batch decode, from PyMem_RawMalloc so that no GIL is needed.
-template <typename Unit> struct Decoded {
-  std::int64_t *offsets = nullptr;
-  Unit *data = nullptr;
-  ~Decoded() {
-    PyMem_RawFree(offsets);
-    PyMem_RawFree(data);
-  }
-};
-
-template <typename Unit>
-bool decode_into(const std::int64_t *codes, npy_intp n, std::size_t max, Decoded<Unit> &out,
-                 std::int64_t (*batch)(const std::int64_t *, std::size_t, std::int64_t *, Unit *)) {
-  const auto count = static_cast<std::size_t>(n);
-  out.offsets = static_cast<std::int64_t *>(PyMem_RawMalloc((count + 1) * sizeof(std::int64_t)));
-  out.data = static_cast<Unit *>(PyMem_RawMalloc((count * max + 1) * sizeof(Unit)));
-  if (out.offsets == nullptr || out.data == nullptr) {
-    PyErr_NoMemory();
-    return false;
-  }
-  Py_BEGIN_ALLOW_THREADS batch(codes, count, out.offsets, out.data);
-  Py_END_ALLOW_THREADS return true;
-}
-
-// desnumber5 / desnumber3 over a scalar or an array.
-PyObject *decode_objects(PyObject *arg, bool wide) {
-  const char *function = wide ? "desnumber3" : "desnumber5";
-  if (is_code_scalar(arg)) {
-    std::int64_t code;
-    if (!code_of_object(arg, Where{function, 0, nullptr, true}, 0, &code)) {
-      return nullptr;
-    }
-    if (wide) {
-      std::uint16_t units[VORLASK5_DESNUMBER3_MAX];
-      return str_of_units(units, vorlask5_desnumber3(code, units));
-    }
-    unsigned char bytes[VORLASK5_DESNUMBER5_MAX];
-    const std::size_t n = vorlask5_desnumber5(code, bytes);
-    return PyBytes_FromStringAndSize(reinterpret_cast<const char *>(bytes),
-                                     static_cast<Py_ssize_t>(n));
-  }
-  PyArrayObject *codes = codes_array(arg, function);
-  if (codes == nullptr) {
-    return nullptr;
-  }
-  const npy_intp n = PyArray_SIZE(codes);
-  const auto *values = static_cast<const std::int64_t *>(PyArray_DATA(codes));
-  PyArrayObject *out = reinterpret_cast<PyArrayObject *>(
-      PyArray_SimpleNew(PyArray_NDIM(codes), PyArray_SHAPE(codes), NPY_OBJECT));
-  if (out == nullptr) {
-    Py_DECREF(codes);
-    return nullptr;
-  }
-  auto **items = static_cast<PyObject **>(PyArray_DATA(out));
-  bool ok;
-  if (wide) {
-    Decoded<std::uint16_t> d;
-    ok = decode_into(values, n, VORLASK5_DESNUMBER3_MAX, d, vorlask5_desnumber3_batch);
-    for (npy_intp i = 0; ok && i < n; ++i) {
-      items[i] = str_of_units(d.data + d.offsets[i],
-                              static_cast<std::size_t>(d.offsets[i + 1] - d.offsets[i]));
-      ok = items[i] != nullptr;
-    }
-  } else {
-    Decoded<unsigned char> d;
-    ok = decode_into(values, n, VORLASK5_DESNUMBER5_MAX, d, vorlask5_desnumber5_batch);
-    for (npy_intp i = 0; ok && i < n; ++i) {
-      items[i] = PyBytes_FromStringAndSize(reinterpret_cast<const char *>(d.data + d.offsets[i]),
-                                           d.offsets[i + 1] - d.offsets[i]);
-      ok = items[i] != nullptr;
-    }
-  }
-  Py_DECREF(codes);
-  if (!ok) {
-    Py_DECREF(out); // the unfilled items are NULL, which numpy skips
-    return nullptr;
-  }
-  return reinterpret_cast<PyObject *>(out);
-}
-
-// desnumber5_buffers / desnumber3_buffers: (offsets, data) numpy arrays.
-PyObject *decode_buffers(PyObject *arg, bool wide) {
-  const char *function = wide ? "desnumber3_buffers" : "desnumber5_buffers";
-  PyArrayObject *codes = codes_array(arg, function);
-  if (codes == nullptr) {
-    return nullptr;
-  }
-  if (PyArray_NDIM(codes) != 1) {
-    PyErr_Format(PyExc_ValueError, "%s: codes must be one-dimensional, not %d-dimensional",
-                 function, PyArray_NDIM(codes));
-    Py_DECREF(codes);
-    return nullptr;
-  }
-  const npy_intp n = PyArray_SIZE(codes);
-  const npy_intp offsets_length = n + 1;
-  const std::size_t max = wide ? VORLASK5_DESNUMBER3_MAX : VORLASK5_DESNUMBER5_MAX;
-  npy_intp room = n * static_cast<npy_intp>(max);
-  PyArrayObject *offsets =
-      reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(1, &offsets_length, NPY_INT64));
-  PyArrayObject *data =
-      reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(1, &room, wide ? NPY_UINT16 : NPY_UINT8));
-  if (offsets == nullptr || data == nullptr) {
-    Py_XDECREF(offsets);
-    Py_XDECREF(data);
-    Py_DECREF(codes);
-    return nullptr;
-  }
-  const auto *values = static_cast<const std::int64_t *>(PyArray_DATA(codes));
-  auto *o = static_cast<std::int64_t *>(PyArray_DATA(offsets));
-  void *d = PyArray_DATA(data);
-  std::int64_t total;
-  Py_BEGIN_ALLOW_THREADS total =
-      wide ? vorlask5_desnumber3_batch(values, static_cast<std::size_t>(n), o,
-                                       static_cast<std::uint16_t *>(d))
-           : vorlask5_desnumber5_batch(values, static_cast<std::size_t>(n), o,
-                                       static_cast<unsigned char *>(d));
-  Py_END_ALLOW_THREADS Py_DECREF(codes);
-  npy_intp length = static_cast<npy_intp>(total);
-  PyArray_Dims shape = {&length, 1};
-  // Gives back the unused room; nothing else refers to the new array yet.
-  PyObject *resized = PyArray_Resize(data, &shape, 0, NPY_CORDER);
-  if (resized == nullptr) {
-    Py_DECREF(offsets);
-    Py_DECREF(data);
-    return nullptr;
-  }
-  Py_DECREF(resized);
-  return Py_BuildValue("(NN)", offsets, data);
-}
-
-// ---- texts in ----------------------------------------------------------------
-
-constexpr std::size_t kBytesKept = VORLASK5_NUMBER5_CAPACITY + 1;
-constexpr std::size_t kUnitsKept = VORLASK5_NUMBER3_CAPACITY + 1;
-
 // Writes at most `room` UTF-16 units of s into out: a character outside the
 // BMP as its two units, a lone surrogate as itself; returns how many.
 std::size_t units_of_str(PyObject *s, std::uint16_t *out, std::size_t room) {
@@ -451,186 +482,706 @@ std::size_t units_of_str(PyObject *s, std::uint16_t *out, std::size_t room) {
   return n;
 }
 
-// Copies at most `room` bytes of a bytes-like object into out and returns
-// how many, or -1 with an exception (TypeError for what is not bytes-like).
-Py_ssize_t bytes_of(PyObject *item, unsigned char *out, std::size_t room, const Where &w,
-                    npy_intp i) {
-  if (PyBytes_Check(item)) {
-    const Py_ssize_t n = PyBytes_GET_SIZE(item);
-    const auto kept = n < static_cast<Py_ssize_t>(room) ? n : static_cast<Py_ssize_t>(room);
-    std::memcpy(out, PyBytes_AS_STRING(item), static_cast<std::size_t>(kept));
-    return kept;
+// Copies the first `room` bytes of a buffer in C order, as bytes(view) has
+// them, whatever its strides; returns how many.
+std::size_t first_bytes(const Py_buffer &view, unsigned char *out, std::size_t room) {
+  const std::size_t want =
+      static_cast<std::size_t>(view.len) < room ? static_cast<std::size_t>(view.len) : room;
+  if (PyBuffer_IsContiguous(&view, 'C')) {
+    std::memcpy(out, view.buf, want);
+    return want;
   }
-  if (!PyObject_CheckBuffer(item) || PyUnicode_Check(item) || is_numpy_scalar_number(item)) {
-    fail_at(PyExc_TypeError, w, i, "is of type %s, not bytes-like%s", Py_TYPE(item)->tp_name,
-            PyUnicode_Check(item) ? " (number3 takes str)" : "");
-    return -1;
+  Py_ssize_t index[PyBUF_MAX_NDIM] = {};
+  const auto item = static_cast<std::size_t>(view.itemsize);
+  std::size_t got = 0;
+  while (got < want) {
+    const char *p = static_cast<const char *>(view.buf);
+    for (int d = 0; d < view.ndim; ++d) {
+      p += index[d] * view.strides[d];
+    }
+    const std::size_t take = want - got < item ? want - got : item;
+    std::memcpy(out + got, p, take);
+    got += take;
+    for (int d = view.ndim - 1; d >= 0 && ++index[d] == view.shape[d]; --d) {
+      index[d] = 0;
+    }
   }
-  Py_buffer view;
-  if (PyObject_GetBuffer(item, &view, PyBUF_C_CONTIGUOUS) != 0) {
-    return -1;
-  }
-  const Py_ssize_t n = view.len;
-  const auto kept = n < static_cast<Py_ssize_t>(room) ? n : static_cast<Py_ssize_t>(room);
-  std::memcpy(out, view.buf, static_cast<std::size_t>(kept));
-  PyBuffer_Release(&view);
-  return kept;
+  return got;
 }
 
-// number5 / number3 over a scalar or an array. Each text is copied into one
-// column of at most capacity + 1 units per text: that many already makes it
-// over-long, and the C API decides everything else.
-PyObject *encode_objects(PyObject *arg, bool wide) {
-  const char *function = wide ? "number3" : "number5";
-  const Where scalar{function, 0, nullptr, true};
-  if (wide && PyUnicode_Check(arg)) {
-    std::uint16_t units[kUnitsKept];
-    const std::size_t n = units_of_str(arg, units, kUnitsKept);
-    return PyLong_FromLongLong(vorlask5_number3(units, n));
+// Gets a buffer of any layout, or sets TypeError naming the function and
+// the position instead of the bare BufferError of the object.
+bool get_buffer(PyObject *obj, Py_buffer *view, int flags, const Where &w, npy_intp i) {
+  if (PyObject_GetBuffer(obj, view, flags) == 0) {
+    return true;
   }
-  if (!wide && !PyArray_Check(arg) && !is_numpy_scalar_number(arg) &&
-      (PyBytes_Check(arg) || PyObject_CheckBuffer(arg))) {
-    unsigned char bytes[kBytesKept];
-    const Py_ssize_t n = bytes_of(arg, bytes, kBytesKept, scalar, 0);
-    return n < 0 ? nullptr
-                 : PyLong_FromLongLong(vorlask5_number5(bytes, static_cast<std::size_t>(n)));
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyObject *text = value == nullptr ? nullptr : PyObject_Str(value);
+  const char *reason = text == nullptr ? nullptr : PyUnicode_AsUTF8(text);
+  if (reason == nullptr) {
+    PyErr_Clear();
   }
-  if (!wide && PyUnicode_Check(arg)) {
-    PyErr_Format(PyExc_TypeError, "%s: takes bytes, not str (number3 takes str)", function);
-    return nullptr;
-  }
-  if (wide && (PyBytes_Check(arg) || PyByteArray_Check(arg))) {
-    PyErr_Format(PyExc_TypeError, "%s: takes str, not bytes (number5 takes bytes)", function);
-    return nullptr;
-  }
-  // An array: a numpy array of objects (or of fixed-width S / U values,
-  // which become bytes / str objects), or any sequence.
-  PyArrayObject *objects = nullptr;
-  PyObject *seq = nullptr;
-  PyObject **items;
-  npy_intp n;
-  int ndim = 1;
-  const npy_intp *shape;
-  if (PyArray_Check(arg)) {
-    const char kind = PyArray_DESCR(reinterpret_cast<PyArrayObject *>(arg))->kind;
-    if (kind != 'O' && kind != (wide ? 'U' : 'S')) {
-      PyErr_Format(
-          PyExc_TypeError, "%s: texts must be an array of %s objects, not of dtype %S", function,
-          wide ? "str" : "bytes",
-          reinterpret_cast<PyObject *>(PyArray_DESCR(reinterpret_cast<PyArrayObject *>(arg))));
-      return nullptr;
-    }
-    objects = reinterpret_cast<PyArrayObject *>(
-        PyArray_FROMANY(arg, NPY_OBJECT, 0, 0, NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_FORCECAST));
-    if (objects == nullptr) {
-      return nullptr;
-    }
-    items = static_cast<PyObject **>(PyArray_DATA(objects));
-    n = PyArray_SIZE(objects);
-    ndim = PyArray_NDIM(objects);
-    shape = PyArray_SHAPE(objects);
-  } else {
-    seq = PySequence_Fast(arg, "");
-    if (seq == nullptr) {
-      PyErr_Format(PyExc_TypeError, "%s: expected %s or a sequence of them, not %s", function,
-                   wide ? "a str" : "a bytes-like object", Py_TYPE(arg)->tp_name);
-      return nullptr;
-    }
-    items = PySequence_Fast_ITEMS(seq);
-    n = PySequence_Fast_GET_SIZE(seq);
-    shape = &n;
-  }
-  const Where w{function, ndim, shape, false};
-  PyArrayObject *out = reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(ndim, shape, NPY_INT64));
-  bool ok = out != nullptr;
-  // Reading the objects needs the GIL throughout; the texts go through the
-  // batch form a cache-sized chunk at a time, with no large copy.
-  constexpr npy_intp kChunk = 1024;
-  std::int64_t offsets[kChunk + 1];
-  std::uint16_t column[kChunk * kUnitsKept]; // also holds kChunk * kBytesKept bytes
-  static_assert(sizeof column >= kChunk * kBytesKept);
-  auto *bytes = reinterpret_cast<unsigned char *>(column);
-  for (npy_intp base = 0; ok && base < n; base += kChunk) {
-    const npy_intp m = n - base < kChunk ? n - base : kChunk;
-    offsets[0] = 0;
-    std::int64_t at = 0;
-    for (npy_intp j = 0; j < m; ++j) {
-      PyObject *item = items[base + j];
-      if (wide) {
-        if (!PyUnicode_Check(item)) {
-          fail_at(PyExc_TypeError, w, base + j, "is of type %s, not str", Py_TYPE(item)->tp_name);
-          ok = false;
-          break;
-        }
-        at += static_cast<std::int64_t>(units_of_str(item, column + at, kUnitsKept));
-      } else {
-        const Py_ssize_t got = bytes_of(item, bytes + at, kBytesKept, w, base + j);
-        if (got < 0) {
-          ok = false;
-          break;
-        }
-        at += got;
-      }
-      offsets[j + 1] = at;
-    }
-    if (ok) {
-      auto *codes = static_cast<std::int64_t *>(PyArray_DATA(out)) + base;
-      if (wide) {
-        vorlask5_number3_batch(offsets, column, static_cast<std::size_t>(m), codes);
-      } else {
-        vorlask5_number5_batch(offsets, bytes, static_cast<std::size_t>(m), codes);
-      }
-    }
-  }
-  Py_XDECREF(objects);
-  Py_XDECREF(seq);
-  if (!ok) {
-    Py_XDECREF(out);
-    return nullptr;
-  }
-  return reinterpret_cast<PyObject *>(out);
+  fail_at(PyExc_TypeError, w, i, "(a %s) gives no bytes: %s", Py_TYPE(obj)->tp_name,
+          reason == nullptr ? "it has no buffer" : reason);
+  Py_XDECREF(text);
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(traceback);
+  return false;
 }
 
-// Checks an Arrow-style offsets array against a data length of `length`
-// units; sets ValueError naming the first bad entry.
-bool offsets_valid(const char *function, const std::int64_t *o, npy_intp count,
-                   std::int64_t length) {
-  if (count < 1) {
-    PyErr_Format(PyExc_ValueError, "%s: offsets needs at least one entry (n + 1 for n texts)",
-                 function);
-    return false;
+bool is_bytes_like(PyObject *obj) {
+  return PyBytes_Check(obj) ||
+         (PyObject_CheckBuffer(obj) && !PyUnicode_Check(obj) && !is_numpy_scalar_number(obj));
+}
+
+// number5 and desnumber5: byte texts.
+struct Bytes {
+  using Unit = unsigned char;
+  static constexpr const char *kEncoder = "number5";
+  static constexpr const char *kDecoder = "desnumber5";
+  static constexpr const char *kEncoderBuffers = "number5_buffers";
+  static constexpr const char *kDecoderBuffers = "desnumber5_buffers";
+  static constexpr const char *kText = "bytes";
+  static constexpr const char *kDataName = "data";
+  static constexpr const char *kMaxName = "DESNUMBER5_MAX";
+  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER5_MAX;
+  // That many already makes a text over-long.
+  static constexpr std::size_t kKept = VORLASK5_NUMBER5_CAPACITY + 1;
+  static constexpr int kNpyType = NPY_UINT8;
+  static constexpr char kArrayKind = 'S';
+
+  static std::int64_t encode(const Unit *text, std::size_t n) { return vorlask5_number5(text, n); }
+  static std::size_t decode(std::int64_t code, Unit *out) { return vorlask5_desnumber5(code, out); }
+  static void encode_batch(const std::int64_t *offsets, const Unit *data, std::size_t n,
+                           std::int64_t *codes) {
+    vorlask5_number5_batch(offsets, data, n, codes);
   }
-  if (o[0] < 0) {
-    PyErr_Format(PyExc_ValueError, "%s: offsets[0] is %lld, below 0", function,
-                 static_cast<long long>(o[0]));
-    return false;
+  static std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                                   Unit *data) {
+    return vorlask5_desnumber5_batch(codes, n, offsets, data);
   }
-  for (npy_intp i = 1; i < count; ++i) {
-    if (o[i] < o[i - 1]) {
-      PyErr_Format(PyExc_ValueError, "%s: offsets[%zd] is %lld, below offsets[%zd] = %lld",
-                   function, static_cast<Py_ssize_t>(i), static_cast<long long>(o[i]),
-                   static_cast<Py_ssize_t>(i - 1), static_cast<long long>(o[i - 1]));
-      return false;
+  static PyObject *text_object(const Unit *text, std::size_t n) {
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char *>(text),
+                                     static_cast<Py_ssize_t>(n));
+  }
+  static bool is_text(PyObject *obj) { return is_bytes_like(obj); }
+  // Copies the first kKept bytes of a bytes-like object into out; returns
+  // how many, or -1 with TypeError.
+  static Py_ssize_t gather(PyObject *item, Unit *out, const Where &w, npy_intp i) {
+    if (PyBytes_Check(item)) {
+      const Py_ssize_t n = PyBytes_GET_SIZE(item);
+      const auto kept = n < static_cast<Py_ssize_t>(kKept) ? n : static_cast<Py_ssize_t>(kKept);
+      std::memcpy(out, PyBytes_AS_STRING(item), static_cast<std::size_t>(kept));
+      return kept;
     }
+    if (!is_bytes_like(item)) {
+      fail_at(PyExc_TypeError, w, i, "is of type %s, not bytes-like%s", Py_TYPE(item)->tp_name,
+              PyUnicode_Check(item) ? " (number3 takes str)" : "");
+      return -1;
+    }
+    Py_buffer view;
+    if (!get_buffer(item, &view, PyBUF_RECORDS_RO, w, i)) {
+      return -1;
+    }
+    const std::size_t n = first_bytes(view, out, kKept);
+    PyBuffer_Release(&view);
+    return static_cast<Py_ssize_t>(n);
   }
-  if (o[count - 1] > length) {
-    PyErr_Format(PyExc_ValueError, "%s: offsets[%zd] is %lld, past the end of the data (%lld)",
-                 function, static_cast<Py_ssize_t>(count - 1), static_cast<long long>(o[count - 1]),
-                 static_cast<long long>(length));
+  static const char *wrong_scalar(PyObject *obj) {
+    return PyUnicode_Check(obj) ? "takes bytes-like objects, not str (number3 takes str)" : nullptr;
+  }
+};
+
+// number3 and desnumber3: UTF-16 texts.
+struct Units {
+  using Unit = std::uint16_t;
+  static constexpr const char *kEncoder = "number3";
+  static constexpr const char *kDecoder = "desnumber3";
+  static constexpr const char *kEncoderBuffers = "number3_buffers";
+  static constexpr const char *kDecoderBuffers = "desnumber3_buffers";
+  static constexpr const char *kText = "str";
+  static constexpr const char *kDataName = "units";
+  static constexpr const char *kMaxName = "DESNUMBER3_MAX";
+  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER3_MAX;
+  static constexpr std::size_t kKept = VORLASK5_NUMBER3_CAPACITY + 1;
+  static constexpr int kNpyType = NPY_UINT16;
+  static constexpr char kArrayKind = 'U';
+
+  static std::int64_t encode(const Unit *text, std::size_t n) { return vorlask5_number3(text, n); }
+  static std::size_t decode(std::int64_t code, Unit *out) { return vorlask5_desnumber3(code, out); }
+  static void encode_batch(const std::int64_t *offsets, const Unit *data, std::size_t n,
+                           std::int64_t *codes) {
+    vorlask5_number3_batch(offsets, data, n, codes);
+  }
+  static std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                                   Unit *data) {
+    return vorlask5_desnumber3_batch(codes, n, offsets, data);
+  }
+  static PyObject *text_object(const Unit *text, std::size_t n) { return str_of_units(text, n); }
+  static bool is_text(PyObject *obj) { return PyUnicode_Check(obj) != 0; }
+  static Py_ssize_t gather(PyObject *item, Unit *out, const Where &w, npy_intp i) {
+    if (!PyUnicode_Check(item)) {
+      fail_at(PyExc_TypeError, w, i, "is of type %s, not str", Py_TYPE(item)->tp_name);
+      return -1;
+    }
+    return static_cast<Py_ssize_t>(units_of_str(item, out, kKept));
+  }
+  static const char *wrong_scalar(PyObject *obj) {
+    return is_bytes_like(obj) ? "takes str, not %s (number5 takes bytes-like objects)" : nullptr;
+  }
+};
+
+// ---- caller-provided outputs ---------------------------------------------------
+
+// The bytes an array spans, [low, high); empty for an empty array.
+struct Extent {
+  const char *low = nullptr, *high = nullptr;
+};
+
+Extent extent_of(PyArrayObject *a) {
+  Extent e;
+  if (PyArray_SIZE(a) == 0) {
+    return e;
+  }
+  e.low = e.high = static_cast<const char *>(PyArray_DATA(a));
+  for (int d = 0; d < PyArray_NDIM(a); ++d) {
+    const npy_intp step = (PyArray_DIM(a, d) - 1) * PyArray_STRIDE(a, d);
+    (step < 0 ? e.low : e.high) += step;
+  }
+  e.high += PyArray_ITEMSIZE(a);
+  return e;
+}
+
+Extent extent_of(const Py_buffer &v) {
+  Extent e;
+  if (v.len == 0) {
+    return e;
+  }
+  e.low = e.high = static_cast<const char *>(v.buf);
+  if (v.strides == nullptr) {
+    e.high += v.len;
+    return e;
+  }
+  for (int d = 0; d < v.ndim; ++d) {
+    const Py_ssize_t step = (v.shape[d] - 1) * v.strides[d];
+    (step < 0 ? e.low : e.high) += step;
+  }
+  e.high += v.itemsize;
+  return e;
+}
+
+bool overlap(const Extent &a, const Extent &b) {
+  return a.low != nullptr && b.low != nullptr && a.low < b.high && b.low < a.high;
+}
+
+// Checks one output array: a numpy array of `type_num`, one-dimensional,
+// C-contiguous, aligned, writable and of at least `need` items. Sets a
+// TypeError or ValueError that names it otherwise.
+bool output_fits(PyObject *obj, const char *function, const char *name, int type_num, npy_intp need,
+                 const char *sizing) {
+  if (!PyArray_Check(obj)) {
+    PyErr_Format(PyExc_TypeError, "%s: out %s must be a numpy array, not %s", function, name,
+                 Py_TYPE(obj)->tp_name);
+    return false;
+  }
+  auto *a = reinterpret_cast<PyArrayObject *>(obj);
+  PyArray_Descr *want = PyArray_DescrFromType(type_num);
+  const bool same = PyArray_EquivTypes(PyArray_DESCR(a), want) != 0;
+  if (!same) {
+    PyErr_Format(PyExc_TypeError, "%s: out %s must be an array of dtype %S, not %S", function, name,
+                 reinterpret_cast<PyObject *>(want),
+                 reinterpret_cast<PyObject *>(PyArray_DESCR(a)));
+  }
+  Py_DECREF(want);
+  if (!same) {
+    return false;
+  }
+  if (PyArray_NDIM(a) != 1) {
+    PyErr_Format(PyExc_ValueError, "%s: out %s must be one-dimensional, not %d-dimensional",
+                 function, name, PyArray_NDIM(a));
+    return false;
+  }
+  if (!PyArray_ISWRITEABLE(a)) {
+    PyErr_Format(PyExc_ValueError, "%s: out %s is read-only", function, name);
+    return false;
+  }
+  if (!PyArray_IS_C_CONTIGUOUS(a) || !PyArray_ISALIGNED(a)) {
+    PyErr_Format(PyExc_ValueError,
+                 "%s: out %s is not C-contiguous and aligned (make it with "
+                 "numpy.empty)",
+                 function, name);
+    return false;
+  }
+  if (PyArray_SIZE(a) < need) {
+    PyErr_Format(PyExc_ValueError, "%s: out %s has %zd items, too few: %zd are needed (%s)",
+                 function, name, static_cast<Py_ssize_t>(PyArray_SIZE(a)),
+                 static_cast<Py_ssize_t>(need), sizing);
     return false;
   }
   return true;
 }
 
-// number5_buffers / number3_buffers: (offsets, data) to an int64 array.
-PyObject *encode_buffers(PyObject *const *args, Py_ssize_t nargs, bool wide) {
-  const char *function = wide ? "number3_buffers" : "number5_buffers";
-  if (nargs != 2) {
-    PyErr_Format(PyExc_TypeError, "%s: takes (offsets, %s), %zd arguments given", function,
-                 wide ? "units" : "data", nargs);
+// Returns a[:length], a view.
+PyObject *trimmed(PyObject *a, npy_intp length) {
+  return PySequence_GetSlice(a, 0, static_cast<Py_ssize_t>(length));
+}
+
+// ---- decoders ----------------------------------------------------------------
+
+// Decodes codes[0..n) into offsets[0..n] and data as the batch form does,
+// a chunk at a time from a private copy of the chunk: a thread that writes
+// the codes meanwhile changes only which texts come out. Needs no GIL.
+template <typename K>
+std::int64_t decode_chunks(const std::int64_t *codes, npy_intp n, std::int64_t *offsets,
+                           typename K::Unit *data) {
+  std::int64_t copy[kChunk];
+  std::int64_t local[kChunk + 1];
+  std::int64_t at = 0;
+  offsets[0] = 0;
+  for (npy_intp base = 0; base < n; base += kChunk) {
+    const npy_intp m = n - base < kChunk ? n - base : kChunk;
+    std::memcpy(copy, codes + base, static_cast<std::size_t>(m) * sizeof(std::int64_t));
+    K::decode_batch(copy, static_cast<std::size_t>(m), local, data + at);
+    for (npy_intp k = 1; k <= m; ++k) {
+      offsets[base + k] = at + local[k];
+    }
+    at += local[m];
+  }
+  return at;
+}
+
+// desnumber5 / desnumber3 over a scalar or an array.
+template <typename K> PyObject *decode_objects(PyObject *arg) {
+  using Unit = typename K::Unit;
+  if (is_code_scalar(arg)) {
+    std::int64_t code;
+    if (!code_of_object(arg, Where{K::kDecoder, Role::code, 0, nullptr, true}, 0, &code)) {
+      return nullptr;
+    }
+    Unit text[K::kDecodedMax];
+    return K::text_object(text, K::decode(code, text));
+  }
+  PyArrayObject *codes = codes_array(arg, K::kDecoder, Role::code);
+  if (codes == nullptr) {
     return nullptr;
   }
-  PyArrayObject *offsets = codes_array(args[0], function);
+  const npy_intp n = PyArray_SIZE(codes);
+  const auto *values = static_cast<const std::int64_t *>(PyArray_DATA(codes));
+  PyArrayObject *out = reinterpret_cast<PyArrayObject *>(
+      PyArray_SimpleNew(PyArray_NDIM(codes), PyArray_SHAPE(codes), NPY_OBJECT));
+  if (out == nullptr) {
+    Py_DECREF(codes);
+    return nullptr;
+  }
+  auto **items = static_cast<PyObject **>(PyArray_DATA(out));
+  // Making the objects needs the GIL; the texts of each chunk are decoded
+  // into the cache first.
+  std::int64_t offsets[kChunk + 1];
+  Unit data[kChunk * K::kDecodedMax];
+  bool ok = true;
+  for (npy_intp base = 0; ok && base < n; base += kChunk) {
+    const npy_intp m = n - base < kChunk ? n - base : kChunk;
+    decode_chunks<K>(values + base, m, offsets, data);
+    for (npy_intp k = 0; ok && k < m; ++k) {
+      items[base + k] =
+          K::text_object(data + offsets[k], static_cast<std::size_t>(offsets[k + 1] - offsets[k]));
+      ok = items[base + k] != nullptr;
+    }
+  }
+  Py_DECREF(codes);
+  if (!ok) {
+    Py_DECREF(out); // the unfilled items are NULL, which numpy skips
+    return nullptr;
+  }
+  return reinterpret_cast<PyObject *>(out);
+}
+
+// desnumber5_buffers / desnumber3_buffers: (offsets, data) numpy arrays, new
+// or the caller's (out=) trimmed to what was written.
+template <typename K> PyObject *decode_buffers(PyObject *const *args, Py_ssize_t nargs) {
+  const char *function = K::kDecoderBuffers;
+  if (nargs < 1 || nargs > 2) {
+    PyErr_Format(PyExc_TypeError, "%s: takes codes and out, %zd arguments given", function, nargs);
+    return nullptr;
+  }
+  PyObject *out = nargs == 2 && args[1] != Py_None ? args[1] : nullptr;
+  if (out != nullptr && (!PyTuple_Check(out) || PyTuple_GET_SIZE(out) != 2)) {
+    PyErr_Format(PyExc_TypeError,
+                 "%s: out must be a tuple (offsets, %s) of two numpy arrays, not %s", function,
+                 K::kDataName, Py_TYPE(out)->tp_name);
+    return nullptr;
+  }
+  PyArrayObject *codes = codes_array(args[0], function, Role::code);
+  if (codes == nullptr) {
+    return nullptr;
+  }
+  if (PyArray_NDIM(codes) != 1) {
+    PyErr_Format(PyExc_ValueError, "%s: codes must be one-dimensional, not %d-dimensional",
+                 function, PyArray_NDIM(codes));
+    Py_DECREF(codes);
+    return nullptr;
+  }
+  const npy_intp n = PyArray_SIZE(codes);
+  const npy_intp offsets_length = n + 1;
+  npy_intp room = n * static_cast<npy_intp>(K::kDecodedMax);
+  PyObject *offsets = nullptr;
+  PyObject *data = nullptr;
+  if (out != nullptr) {
+    offsets = PyTuple_GET_ITEM(out, 0);
+    data = PyTuple_GET_ITEM(out, 1);
+    char data_sizing[80];
+    std::snprintf(data_sizing, sizeof data_sizing, "len(codes) * %s, the most any codes need",
+                  K::kMaxName);
+    const bool fit =
+        output_fits(offsets, function, "offsets", NPY_INT64, offsets_length, "len(codes) + 1") &&
+        output_fits(data, function, K::kDataName, K::kNpyType, room, data_sizing);
+    if (fit) {
+      const Extent o = extent_of(reinterpret_cast<PyArrayObject *>(offsets));
+      const Extent d = extent_of(reinterpret_cast<PyArrayObject *>(data));
+      const Extent in = PyArray_Check(args[0])
+                            ? extent_of(reinterpret_cast<PyArrayObject *>(args[0]))
+                            : extent_of(codes);
+      if (overlap(o, d)) {
+        PyErr_Format(PyExc_ValueError, "%s: out offsets and out %s overlap", function,
+                     K::kDataName);
+      } else if (overlap(o, in) || overlap(d, in)) {
+        PyErr_Format(PyExc_ValueError, "%s: out %s overlaps the codes", function,
+                     overlap(o, in) ? "offsets" : K::kDataName);
+      }
+    }
+    if (PyErr_Occurred()) {
+      Py_DECREF(codes);
+      return nullptr;
+    }
+    Py_INCREF(offsets);
+    Py_INCREF(data);
+  } else {
+    offsets = PyArray_SimpleNew(1, &offsets_length, NPY_INT64);
+    data = PyArray_SimpleNew(1, &room, K::kNpyType);
+    if (offsets == nullptr || data == nullptr) {
+      Py_XDECREF(offsets);
+      Py_XDECREF(data);
+      Py_DECREF(codes);
+      return nullptr;
+    }
+  }
+  const auto *values = static_cast<const std::int64_t *>(PyArray_DATA(codes));
+  auto *o = static_cast<std::int64_t *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(offsets)));
+  auto *d = static_cast<typename K::Unit *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(data)));
+  std::int64_t total;
+  Py_BEGIN_ALLOW_THREADS
+    total = decode_chunks<K>(values, n, o, d);
+  Py_END_ALLOW_THREADS
+  Py_DECREF(codes);
+  PyObject *result = nullptr;
+  if (out != nullptr) {
+    PyObject *o_view = trimmed(offsets, offsets_length);
+    PyObject *d_view = trimmed(data, static_cast<npy_intp>(total));
+    if (o_view != nullptr && d_view != nullptr) {
+      result = Py_BuildValue("(NN)", o_view, d_view);
+    } else {
+      Py_XDECREF(o_view);
+      Py_XDECREF(d_view);
+    }
+    Py_DECREF(offsets);
+    Py_DECREF(data);
+    return result;
+  }
+  npy_intp length = static_cast<npy_intp>(total);
+  PyArray_Dims shape = {&length, 1};
+  // Gives back the unused room; nothing else refers to the new array yet.
+  PyObject *resized =
+      PyArray_Resize(reinterpret_cast<PyArrayObject *>(data), &shape, 0, NPY_CORDER);
+  if (resized == nullptr) {
+    Py_DECREF(offsets);
+    Py_DECREF(data);
+    return nullptr;
+  }
+  Py_DECREF(resized);
+  return Py_BuildValue("(NN)", offsets, data);
+}
+
+// ---- encoders ----------------------------------------------------------------
+
+// The texts of an encoder call: the items of a numpy object array (a private
+// copy) or of a sequence, read one at a time.
+struct Texts {
+  PyArrayObject *objects = nullptr;
+  Sequence seq;
+  npy_intp n = 0;
+
+  ~Texts() { Py_XDECREF(objects); }
+  // Returns a new reference to item i, or NULL with an exception.
+  PyObject *item(const Where &w, npy_intp i) const {
+    if (objects != nullptr) {
+      return Py_NewRef(static_cast<PyObject **>(PyArray_DATA(objects))[i]);
+    }
+    return seq.item(w, i);
+  }
+};
+
+// Gathers the texts of items [base, base + m) into one column of at most
+// kKept units each, with their offsets from 0; false with an exception on a
+// bad item.
+template <typename K>
+bool gather_chunk(const Texts &texts, npy_intp base, npy_intp m, const Where &w,
+                  std::int64_t *offsets, typename K::Unit *column) {
+  offsets[0] = 0;
+  std::int64_t at = 0;
+  for (npy_intp j = 0; j < m; ++j) {
+    PyObject *item = texts.item(w, base + j);
+    const Py_ssize_t got = item == nullptr ? -1 : K::gather(item, column + at, w, base + j);
+    Py_XDECREF(item);
+    if (got < 0) {
+      return false;
+    }
+    at += got;
+    offsets[j + 1] = at;
+  }
+  return true;
+}
+
+// number5 / number3 over a scalar or an array.
+template <typename K> PyObject *encode_objects(PyObject *arg) {
+  using Unit = typename K::Unit;
+  const char *function = K::kEncoder;
+  if (!PyArray_Check(arg) && K::is_text(arg)) {
+    Unit text[K::kKept];
+    const Py_ssize_t n = K::gather(arg, text, Where{function, Role::code, 0, nullptr, true}, 0);
+    return n < 0 ? nullptr : PyLong_FromLongLong(K::encode(text, static_cast<std::size_t>(n)));
+  }
+  if (const char *wrong = K::wrong_scalar(arg); wrong != nullptr && !PyArray_Check(arg)) {
+    char format[160];
+    std::snprintf(format, sizeof format, "%%s: %s", wrong);
+    PyErr_Format(PyExc_TypeError, format, function, Py_TYPE(arg)->tp_name);
+    return nullptr;
+  }
+  // An array: a numpy array of objects (or of fixed-width S / U values,
+  // which become bytes / str objects), or any sequence.
+  Texts texts;
+  int ndim = 1;
+  const npy_intp *shape = &texts.n;
+  if (PyArray_Check(arg)) {
+    PyArray_Descr *type = PyArray_DESCR(reinterpret_cast<PyArrayObject *>(arg));
+    if (type->kind != 'O' && type->kind != K::kArrayKind) {
+      PyErr_Format(PyExc_TypeError, "%s: texts must be an array of %s objects, not of dtype %S%s",
+                   function, K::kText, reinterpret_cast<PyObject *>(type),
+                   K::kArrayKind == 'S' ? " (one text: number5(a.tobytes()); many in one "
+                                          "buffer: number5_buffers)"
+                                        : "");
+      return nullptr;
+    }
+    texts.objects = reinterpret_cast<PyArrayObject *>(
+        PyArray_FROMANY(arg, NPY_OBJECT, 0, 0,
+                        NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_FORCECAST | NPY_ARRAY_ENSURECOPY));
+    if (texts.objects == nullptr) {
+      return nullptr;
+    }
+    texts.n = PyArray_SIZE(texts.objects);
+    ndim = PyArray_NDIM(texts.objects);
+    shape = PyArray_SHAPE(texts.objects);
+  } else {
+    char what[64];
+    std::snprintf(what, sizeof what, "a %s or a sequence of them", K::kText);
+    if (refuse_unordered(arg, function, what)) {
+      return nullptr;
+    }
+    if (!texts.seq.open(arg)) {
+      PyErr_Format(PyExc_TypeError, "%s: expected %s or a sequence of them, not %s", function,
+                   K::kText[0] == 'b' ? "a bytes-like object" : "a str", Py_TYPE(arg)->tp_name);
+      return nullptr;
+    }
+    texts.n = texts.seq.n;
+  }
+  const Where w{function, Role::code, ndim, shape, false};
+  PyArrayObject *out = reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(ndim, shape, NPY_INT64));
+  if (out == nullptr) {
+    return nullptr;
+  }
+  auto *codes = static_cast<std::int64_t *>(PyArray_DATA(out));
+  // Reading the objects needs the GIL throughout; the texts go through the
+  // batch form a cache-sized chunk at a time, with no large copy.
+  std::int64_t offsets[kChunk + 1];
+  Unit column[kChunk * K::kKept];
+  for (npy_intp base = 0; base < texts.n; base += kChunk) {
+    const npy_intp m = texts.n - base < kChunk ? texts.n - base : kChunk;
+    if (!gather_chunk<K>(texts, base, m, w, offsets, column)) {
+      Py_DECREF(out);
+      return nullptr;
+    }
+    K::encode_batch(offsets, column, static_cast<std::size_t>(m), codes + base);
+  }
+  return reinterpret_cast<PyObject *>(out);
+}
+
+// Where a chunk of offsets failed the checks: entry `at` (value) against
+// the entry before it (previous), or against the data's length.
+struct BadOffset {
+  npy_intp at = -1;
+  std::int64_t value = 0, previous = 0;
+};
+
+// Encodes the n texts of offsets[0..n] and data[0..length) into codes, a
+// chunk at a time from a private copy of the chunk's offsets that is checked
+// and then used: a thread that writes the offsets meanwhile cannot make the
+// batch read outside data. Needs no GIL; false with `bad` set when an entry
+// is below 0, below the one before or past `length`.
+template <typename K>
+bool encode_chunks(const std::int64_t *offsets, npy_intp n, const typename K::Unit *data,
+                   std::int64_t length, std::int64_t *codes, BadOffset *bad) {
+  std::int64_t copy[kChunk + 1];
+  copy[0] = offsets[0];
+  if (copy[0] < 0 || copy[0] > length) {
+    *bad = BadOffset{0, copy[0], 0};
+    return false;
+  }
+  for (npy_intp base = 0; base < n; base += kChunk) {
+    const npy_intp m = n - base < kChunk ? n - base : kChunk;
+    std::memcpy(copy + 1, offsets + base + 1, static_cast<std::size_t>(m) * sizeof(std::int64_t));
+    bool fine = true;
+    for (npy_intp k = 1; k <= m; ++k) {
+      fine &= copy[k] >= copy[k - 1];
+    }
+    if (!fine || copy[m] > length) {
+      for (npy_intp k = 1; k <= m; ++k) {
+        if (copy[k] < copy[k - 1] || copy[k] > length) {
+          *bad = BadOffset{base + k, copy[k], copy[k - 1]};
+          return false;
+        }
+      }
+    }
+    K::encode_batch(copy, data, static_cast<std::size_t>(m), codes + base);
+    copy[0] = copy[m];
+  }
+  return true;
+}
+
+// The data of an encoder over buffers: the caller's buffer of 1-byte items
+// (or 2-byte units), a contiguous copy of a strided one, or for units the
+// numbers of a sequence or another array.
+template <typename K> struct Data {
+  Py_buffer view{};
+  bool have_view = false;
+  PyObject *owner = nullptr; // a contiguous copy or a converted array
+  const void *base = nullptr;
+  std::int64_t length = 0;
+  Extent extent;
+
+  ~Data() {
+    if (have_view) {
+      PyBuffer_Release(&view);
+    }
+    Py_XDECREF(owner);
+  }
+  bool open(PyObject *obj, const char *function);
+};
+
+template <typename K> bool Data<K>::open(PyObject *obj, const char *function) {
+  constexpr Py_ssize_t itemsize = sizeof(typename K::Unit);
+  constexpr bool wide = itemsize == 2;
+  if (PyUnicode_Check(obj)) {
+    PyErr_Format(PyExc_TypeError, "%s: %s must be %s, not str", function, K::kDataName,
+                 wide ? "UTF-16 units (numpy uint16)" : "bytes-like");
+    return false;
+  }
+  if (PyObject_CheckBuffer(obj)) {
+    const Where w{function, Role::code, 0, nullptr, true};
+    if (!get_buffer(obj, &view, PyBUF_RECORDS_RO, w, 0)) {
+      return false;
+    }
+    have_view = true;
+    const char *f = view.format == nullptr ? "B" : view.format;
+    if (f[0] == '<' || f[0] == '=' || f[0] == '@' || (f[0] == '>' && !wide) || f[0] == '|') {
+      ++f;
+    }
+    const bool fits =
+        view.itemsize == itemsize &&
+        (wide ? std::strcmp(f, "H") == 0
+              : (std::strcmp(f, "B") == 0 || std::strcmp(f, "b") == 0 || std::strcmp(f, "c") == 0));
+    if (!fits) {
+      PyErr_Format(PyExc_TypeError, "%s: %s must hold %s, not items of format '%s'", function,
+                   K::kDataName, wide ? "uint16 units" : "bytes", f);
+      return false;
+    }
+    extent = extent_of(view);
+    length = view.len / itemsize;
+    if (PyBuffer_IsContiguous(&view, 'C')) {
+      base = view.buf;
+      return true;
+    }
+    owner = PyBytes_FromStringAndSize(nullptr, view.len);
+    if (owner == nullptr ||
+        PyBuffer_ToContiguous(PyBytes_AS_STRING(owner), &view, view.len, 'C') != 0) {
+      return false;
+    }
+    base = PyBytes_AS_STRING(owner);
+    return true;
+  }
+  if (!wide) {
+    PyErr_Format(PyExc_TypeError, "%s: data must be bytes-like, not %s", function,
+                 Py_TYPE(obj)->tp_name);
+    return false;
+  }
+  PyArrayObject *numbers = codes_array(obj, function, Role::unit);
+  if (numbers == nullptr) {
+    return false;
+  }
+  if (PyArray_Check(obj)) {
+    extent = extent_of(reinterpret_cast<PyArrayObject *>(obj));
+  }
+  const auto *v = static_cast<const std::int64_t *>(PyArray_DATA(numbers));
+  const npy_intp m = PyArray_SIZE(numbers);
+  PyArrayObject *units = reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(1, &m, NPY_UINT16));
+  const Where w{function, Role::unit, 1, &m, false};
+  for (npy_intp i = 0; units != nullptr && i < m; ++i) {
+    if (v[i] < 0 || v[i] > 0xFFFF) {
+      fail_at(PyExc_ValueError, w, i, "is %lld, outside 0 to 65535", static_cast<long long>(v[i]));
+      Py_CLEAR(units);
+      break;
+    }
+    static_cast<std::uint16_t *>(PyArray_DATA(units))[i] = static_cast<std::uint16_t>(v[i]);
+  }
+  Py_DECREF(numbers);
+  owner = reinterpret_cast<PyObject *>(units);
+  if (units == nullptr) {
+    return false;
+  }
+  base = PyArray_DATA(units);
+  length = m;
+  return true;
+}
+
+void fail_offset(const char *function, const BadOffset &bad, std::int64_t length) {
+  if (bad.at == 0) {
+    if (bad.value < 0) {
+      PyErr_Format(PyExc_ValueError, "%s: offsets[0] is %lld, below 0", function,
+                   static_cast<long long>(bad.value));
+      return;
+    }
+  } else if (bad.value < bad.previous) {
+    PyErr_Format(PyExc_ValueError, "%s: offsets[%zd] is %lld, below offsets[%zd] = %lld", function,
+                 static_cast<Py_ssize_t>(bad.at), static_cast<long long>(bad.value),
+                 static_cast<Py_ssize_t>(bad.at - 1), static_cast<long long>(bad.previous));
+    return;
+  }
+  PyErr_Format(PyExc_ValueError, "%s: offsets[%zd] is %lld, past the end of the data (%lld)",
+               function, static_cast<Py_ssize_t>(bad.at), static_cast<long long>(bad.value),
+               static_cast<long long>(length));
+}
+
+// number5_buffers / number3_buffers: (offsets, data) to an int64 array, new
+// or the caller's (out=) trimmed to the texts' count.
+template <typename K> PyObject *encode_buffers(PyObject *const *args, Py_ssize_t nargs) {
+  const char *function = K::kEncoderBuffers;
+  if (nargs < 2 || nargs > 3) {
+    PyErr_Format(PyExc_TypeError, "%s: takes (offsets, %s) and out, %zd arguments given", function,
+                 K::kDataName, nargs);
+    return nullptr;
+  }
+  PyObject *out = nargs == 3 && args[2] != Py_None ? args[2] : nullptr;
+  PyArrayObject *offsets = codes_array(args[0], function, Role::offset);
   if (offsets == nullptr) {
     return nullptr;
   }
@@ -639,111 +1190,93 @@ PyObject *encode_buffers(PyObject *const *args, Py_ssize_t nargs, bool wide) {
     Py_DECREF(offsets);
     return nullptr;
   }
-  // The data: a C-contiguous buffer of 1-byte items, or of 2-byte units
-  // (numpy uint16, array('H')); for units, a sequence of ints 0 to 65535.
-  PyObject *data = args[1];
-  PyArrayObject *converted = nullptr;
-  Py_buffer view{};
-  bool have_view = false;
-  const Py_ssize_t itemsize = wide ? 2 : 1;
-  if (PyUnicode_Check(data)) {
-    PyErr_Format(PyExc_TypeError, "%s: data must be %s, not str", function,
-                 wide ? "UTF-16 units (numpy uint16)" : "bytes-like");
-  } else if (PyObject_CheckBuffer(data)) {
-    if (PyObject_GetBuffer(data, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) == 0) {
-      have_view = true;
-      const char *f = view.format == nullptr ? "B" : view.format;
-      if (f[0] == '<' || f[0] == '=' || f[0] == '@') {
-        ++f;
-      }
-      const bool fits = view.itemsize == itemsize &&
-                        (wide ? std::strcmp(f, "H") == 0
-                              : (std::strcmp(f, "B") == 0 || std::strcmp(f, "b") == 0 ||
-                                 std::strcmp(f, "c") == 0));
-      if (!fits) {
-        PyErr_Format(PyExc_TypeError, "%s: data must hold %s, not items of format '%s'", function,
-                     wide ? "uint16 units" : "bytes", f);
-      }
+  const npy_intp count = PyArray_SIZE(offsets);
+  if (count < 1) {
+    PyErr_Format(PyExc_ValueError, "%s: offsets needs at least one entry (n + 1 for n texts)",
+                 function);
+    Py_DECREF(offsets);
+    return nullptr;
+  }
+  Data<K> data;
+  if (!data.open(args[1], function)) {
+    Py_DECREF(offsets);
+    return nullptr;
+  }
+  const npy_intp n = count - 1;
+  PyObject *codes;
+  if (out != nullptr) {
+    if (!output_fits(out, function, "codes", NPY_INT64, n, "len(offsets) - 1")) {
+      Py_DECREF(offsets);
+      return nullptr;
     }
-  } else if (wide) {
-    converted = codes_array(data, function);
-    if (converted != nullptr) {
-      const auto *v = static_cast<const std::int64_t *>(PyArray_DATA(converted));
-      const npy_intp m = PyArray_SIZE(converted);
-      PyArrayObject *units =
-          reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(1, &m, NPY_UINT16));
-      for (npy_intp i = 0; units != nullptr && i < m; ++i) {
-        if (v[i] < 0 || v[i] > 0xFFFF) {
-          PyErr_Format(PyExc_ValueError, "%s: unit %zd is %lld, outside 0 to 65535", function,
-                       static_cast<Py_ssize_t>(i), static_cast<long long>(v[i]));
-          Py_CLEAR(units);
-          break;
-        }
-        static_cast<std::uint16_t *>(PyArray_DATA(units))[i] = static_cast<std::uint16_t>(v[i]);
-      }
-      Py_DECREF(converted);
-      converted = units;
+    const Extent c = extent_of(reinterpret_cast<PyArrayObject *>(out));
+    const Extent o = PyArray_Check(args[0]) ? extent_of(reinterpret_cast<PyArrayObject *>(args[0]))
+                                            : extent_of(offsets);
+    if (overlap(c, o) || overlap(c, data.extent)) {
+      PyErr_Format(PyExc_ValueError, "%s: out codes overlaps the %s", function,
+                   overlap(c, o) ? "offsets" : K::kDataName);
+      Py_DECREF(offsets);
+      return nullptr;
     }
+    codes = Py_NewRef(out);
   } else {
-    PyErr_Format(PyExc_TypeError, "%s: data must be bytes-like, not %s", function,
-                 Py_TYPE(data)->tp_name);
-  }
-  PyObject *result = nullptr;
-  if (!PyErr_Occurred()) {
-    const void *base = have_view ? view.buf : PyArray_DATA(converted);
-    const std::int64_t length = have_view ? view.len / itemsize : PyArray_SIZE(converted);
-    const auto *o = static_cast<const std::int64_t *>(PyArray_DATA(offsets));
-    const npy_intp count = PyArray_SIZE(offsets);
-    if (offsets_valid(function, o, count, length)) {
-      const npy_intp n = count - 1;
-      PyArrayObject *out = reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(1, &n, NPY_INT64));
-      if (out != nullptr) {
-        auto *codes = static_cast<std::int64_t *>(PyArray_DATA(out));
-        Py_BEGIN_ALLOW_THREADS if (wide) {
-          vorlask5_number3_batch(o, static_cast<const std::uint16_t *>(base),
-                                 static_cast<std::size_t>(n), codes);
-        }
-        else {
-          vorlask5_number5_batch(o, static_cast<const unsigned char *>(base),
-                                 static_cast<std::size_t>(n), codes);
-        }
-        Py_END_ALLOW_THREADS result = reinterpret_cast<PyObject *>(out);
-      }
+    codes = PyArray_SimpleNew(1, &n, NPY_INT64);
+    if (codes == nullptr) {
+      Py_DECREF(offsets);
+      return nullptr;
     }
   }
-  if (have_view) {
-    PyBuffer_Release(&view);
-  }
-  Py_XDECREF(converted);
+  const auto *o = static_cast<const std::int64_t *>(PyArray_DATA(offsets));
+  auto *c = static_cast<std::int64_t *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(codes)));
+  const auto *units = static_cast<const typename K::Unit *>(data.base);
+  BadOffset bad;
+  bool ok;
+  Py_BEGIN_ALLOW_THREADS
+    ok = encode_chunks<K>(o, n, units, data.length, c, &bad);
+  Py_END_ALLOW_THREADS
   Py_DECREF(offsets);
-  return result;
+  if (!ok) {
+    fail_offset(function, bad, data.length);
+    Py_DECREF(codes);
+    return nullptr;
+  }
+  if (out == nullptr) {
+    return codes;
+  }
+  PyObject *view = trimmed(codes, n);
+  Py_DECREF(codes);
+  return view;
 }
 
 // ---- the module ----------------------------------------------------------------
 
 PyObject *py_number5(PyObject *, PyObject *arg) {
-  return encode_objects(arg, false);
+  return encode_objects<Bytes>(arg);
 }
 PyObject *py_number3(PyObject *, PyObject *arg) {
-  return encode_objects(arg, true);
+  return encode_objects<Units>(arg);
 }
 PyObject *py_desnumber5(PyObject *, PyObject *arg) {
-  return decode_objects(arg, false);
+  return decode_objects<Bytes>(arg);
 }
 PyObject *py_desnumber3(PyObject *, PyObject *arg) {
-  return decode_objects(arg, true);
+  return decode_objects<Units>(arg);
 }
-PyObject *py_desnumber5_buffers(PyObject *, PyObject *arg) {
-  return decode_buffers(arg, false);
+PyObject *py_desnumber5_buffers(PyObject *, PyObject *const *args, Py_ssize_t nargs) {
+  return decode_buffers<Bytes>(args, nargs);
 }
-PyObject *py_desnumber3_buffers(PyObject *, PyObject *arg) {
-  return decode_buffers(arg, true);
+PyObject *py_desnumber3_buffers(PyObject *, PyObject *const *args, Py_ssize_t nargs) {
+  return decode_buffers<Units>(args, nargs);
 }
 PyObject *py_number5_buffers(PyObject *, PyObject *const *args, Py_ssize_t nargs) {
-  return encode_buffers(args, nargs, false);
+  return encode_buffers<Bytes>(args, nargs);
 }
 PyObject *py_number3_buffers(PyObject *, PyObject *const *args, Py_ssize_t nargs) {
-  return encode_buffers(args, nargs, true);
+  return encode_buffers<Units>(args, nargs);
+}
+
+template <typename F> PyCFunction fastcall(F f) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 
 // The documented functions are the package's (vorlask5/__init__.py); these
@@ -753,16 +1286,14 @@ PyMethodDef kMethods[] = {
     {"number3", py_number3, METH_O, "number3(text_or_texts) -> int or int64 array"},
     {"desnumber5", py_desnumber5, METH_O, "desnumber5(code_or_codes) -> bytes or object array"},
     {"desnumber3", py_desnumber3, METH_O, "desnumber3(code_or_codes) -> str or object array"},
-    {"desnumber5_buffers", py_desnumber5_buffers, METH_O,
-     "desnumber5_buffers(codes) -> (int64 offsets, uint8 data)"},
-    {"desnumber3_buffers", py_desnumber3_buffers, METH_O,
-     "desnumber3_buffers(codes) -> (int64 offsets, uint16 units)"},
-    {"number5_buffers",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_number5_buffers)), METH_FASTCALL,
-     "number5_buffers(offsets, data) -> int64 array"},
-    {"number3_buffers",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_number3_buffers)), METH_FASTCALL,
-     "number3_buffers(offsets, units) -> int64 array"},
+    {"desnumber5_buffers", fastcall(py_desnumber5_buffers), METH_FASTCALL,
+     "desnumber5_buffers(codes, out=None) -> (int64 offsets, uint8 data)"},
+    {"desnumber3_buffers", fastcall(py_desnumber3_buffers), METH_FASTCALL,
+     "desnumber3_buffers(codes, out=None) -> (int64 offsets, uint16 units)"},
+    {"number5_buffers", fastcall(py_number5_buffers), METH_FASTCALL,
+     "number5_buffers(offsets, data, out=None) -> int64 array"},
+    {"number3_buffers", fastcall(py_number3_buffers), METH_FASTCALL,
+     "number3_buffers(offsets, units, out=None) -> int64 array"},
     {nullptr, nullptr, 0, nullptr}};
 
 PyModuleDef kModule = {PyModuleDef_HEAD_INIT,

@@ -142,7 +142,12 @@ def test_integral_floats_and_other_integer_types():
         [9, 223, 116, 36, 86, 7, 42]
     )
     assert vorlask5.desnumber5(np.array([655356553565535.0]))[0] == vorlask5.desnumber5(655356553565535)
-    assert vorlask5.desnumber5(np.array([-(2.0**63)]))[0] == vorlask5.desnumber5(INT64_MIN)
+    # Floats below 2**53 in magnitude are codes; from there on they may have
+    # been rounded already, and the message names the exact route.
+    assert vorlask5.desnumber5(np.array([-(2.0**53 - 1)]))[0] == vorlask5.desnumber5(-(2**53 - 1))
+    for big in (2.0**53, -(2.0**53), -(2.0**63), 1e300):
+        with pytest.raises(ValueError, match=r"2\*\*53 or more.*pandas Int64 column"):
+            vorlask5.desnumber5(np.array([0.0, big]))
 
 
 @pytest.mark.parametrize(
@@ -150,8 +155,8 @@ def test_integral_floats_and_other_integer_types():
     [
         ("desnumber5", [1, 2.5], ValueError, "element 1 (2.5) is not a whole number"),
         ("desnumber5", np.array([1.0, np.nan]), ValueError, "element 1 is NaN"),
-        ("desnumber3", [0, 0, 2**63], OverflowError, "element 2 is outside"),
-        ("desnumber5", [-(2**63) - 1], OverflowError, "element 0 is outside"),
+        ("desnumber3", [0, 0, 2**63], OverflowError, "element 2 (9223372036854775808) is outside the 64-bit code range"),
+        ("desnumber5", [-(2**63) - 1], OverflowError, "element 0 (-9223372036854775809) is outside"),
         ("desnumber5", np.array([0, 2**64 - 1], dtype=np.uint64), OverflowError, "element 1"),
         ("desnumber5", np.array([0.0, np.inf]), OverflowError, "element 1 (inf)"),
         ("desnumber5", np.array([[0.0, 1.0], [2.0, 0.5]]), ValueError, "element (1, 1)"),
@@ -160,7 +165,7 @@ def test_integral_floats_and_other_integer_types():
         ("desnumber5", "65", TypeError, "not str"),
         ("desnumber5", np.array([True]), TypeError, "dtype bool"),
         ("desnumber5", 1.5, ValueError, "the argument (1.5) is not a whole number"),
-        ("desnumber5", 2**70, OverflowError, "the argument is outside"),
+        ("desnumber5", 2**70, OverflowError, "the argument (1180591620717411303424) is outside"),
         ("number5", [b"a", "b"], TypeError, "element 1 is of type str"),
         ("number5", [b"a", None], TypeError, "element 1 is of type NoneType"),
         ("number5", "abc", TypeError, "not str"),
@@ -200,7 +205,7 @@ def test_buffers_data_types():
         vorlask5.number5_buffers([0, 1], np.array([65], dtype=np.int64))
     with pytest.raises(TypeError, match="format"):
         vorlask5.number3_buffers([0, 1], np.array([65], dtype=np.uint8))
-    with pytest.raises(ValueError, match="unit 1 is 70000"):
+    with pytest.raises(ValueError, match=re.escape("units[1] is 70000, outside 0 to 65535")):
         vorlask5.number3_buffers([0, 2], [65, 70000])
     empty_offsets, empty_data = vorlask5.desnumber5_buffers([])
     assert empty_offsets.tolist() == [0] and len(empty_data) == 0
@@ -315,3 +320,284 @@ def test_the_gil_is_released_around_batch_work():
     finally:
         sys.setswitchinterval(previous)
     assert seen > 0
+
+
+# ---- exact numbers, one rule for floats and bools ---------------------------------
+
+
+@pytest.mark.parametrize(
+    "value,expected",
+    [
+        (np.longdouble(2**52) + 1, 2**52 + 1),
+        (np.longdouble(-(2**53) + 1), -(2**53) + 1),
+        (np.float32(16777216), 16777216),
+        (np.float16(2048), 2048),
+        (2.0**53 - 1, 2**53 - 1),
+        (-0.0, 0),
+    ],
+)
+def test_floats_below_2_53_are_codes(value, expected):
+    assert vorlask5.desnumber5(value) == vorlask5.desnumber5(expected)
+    assert vorlask5.desnumber3(np.array([value])).tolist() == [vorlask5.desnumber3(expected)]
+
+
+@pytest.mark.parametrize(
+    "value,message",
+    [
+        # Read exactly, never through a double: these are not 2**59, 10**17, 2**63 - 1.
+        (np.longdouble(2**59) + 1, "(576460752303423489) is a float of magnitude 2**53 or more"),
+        (np.longdouble(1e17) + 0.25, "(100000000000000000.25) is not a whole number"),
+        (np.longdouble(2**63) - 1, "(9223372036854775807) is a float of magnitude 2**53 or more"),
+        (np.longdouble(2**40) + 0.5, "(1099511627776.5) is not a whole number"),
+        (2.0**53, "(9007199254740992) is a float of magnitude 2**53 or more, which may have been "
+         "rounded already: pass such codes as integers (an int64 array, a pandas Int64 column)"),
+        (-(2.0**63), "is a float of magnitude 2**53 or more"),
+        (np.float64(1e17), "(1e+17) is a float of magnitude 2**53 or more"),
+    ],
+)
+def test_floats_that_may_be_rounded_are_refused(value, message):
+    for arg, where in ((value, "the argument"), ([0, value], "element 1"),
+                       (np.array([0, value], dtype=np.asarray(value).dtype), "element 1")):
+        with pytest.raises(ValueError) as info:
+            vorlask5.desnumber5(arg)
+        assert str(info.value).startswith(f"desnumber5: {where} ") and message in str(info.value)
+
+
+@pytest.mark.parametrize("value", [True, np.True_, False, np.False_])
+def test_bools_are_no_codes(value):
+    for function in ("desnumber5", "desnumber3"):
+        for arg, where in ((value, "the argument"), ([65, value], "element 1"),
+                           (np.array([65, value], dtype=object), "element 1")):
+            with pytest.raises(TypeError, match=re.escape(f"{function}: {where} is a bool, not an integer")):
+                getattr(vorlask5, function)(arg)
+    with pytest.raises(TypeError, match=re.escape("number5_buffers: offsets[1] is a bool")):
+        vorlask5.number5_buffers([0, value], b"A")
+    with pytest.raises(TypeError, match="offsets must be integers, not an array of dtype bool"):
+        vorlask5.number5_buffers(np.array([False, True]), b"A")
+
+
+@pytest.mark.parametrize(
+    "offsets,error,message",
+    [
+        ([0, 2.5], ValueError, "number5_buffers: offsets[1] (2.5) is not a whole number"),
+        ([0, 2**64], OverflowError,
+         "number5_buffers: offsets[1] (18446744073709551616) is outside the range of an offset (int64)"),
+        (np.array([0, 2**64 - 1], dtype=np.uint64), OverflowError,
+         "offsets[1] (18446744073709551615) is outside the range of an offset"),
+        (np.array([0.0, np.nan]), ValueError, "number5_buffers: offsets[1] is NaN, not an integer"),
+        (np.array([0.0, 2.0**60]), ValueError,
+         "offsets[1] (1.152921504606847e+18) is a float of magnitude 2**53 or more, which may have "
+         "been rounded already: pass them as integers (an int64 array)"),
+        ([0, "1"], TypeError, "number5_buffers: offsets[1] is of type str, not an integer"),
+        ("01", TypeError, "number5_buffers: offsets must be integers, not str"),
+        ({0: 1}, TypeError, "number5_buffers: expected a sequence or an array of integers, not dict"),
+    ],
+)
+def test_bad_offsets_are_worded_as_offsets(offsets, error, message):
+    with pytest.raises(error) as info:
+        vorlask5.number5_buffers(offsets, b"abc")
+    assert message in str(info.value)
+    assert "code" not in str(info.value)
+
+
+def test_bad_units_are_worded_as_units():
+    with pytest.raises(OverflowError, match=re.escape("number3_buffers: units[1] (1180591620717411303424) is outside 0 to 65535")):
+        vorlask5.number3_buffers([0, 2], [65, 2**70])
+    with pytest.raises(ValueError, match=re.escape("number3_buffers: units[0] is -1, outside 0 to 65535")):
+        vorlask5.number3_buffers([0, 1], [-1])
+
+
+# ---- bytes-like objects of every layout -----------------------------------------
+
+
+def layouts():
+    raw = bytes(range(60, 90))
+    grid = np.frombuffer(raw, dtype=np.uint8)[:24].reshape(4, 6)
+    readonly = np.frombuffer(b"ABC", dtype=np.uint8)
+    return [
+        memoryview(b"abcdef")[::2],  # strided
+        memoryview(b"abcdef")[::-1],  # negative stride
+        memoryview(b"abcdef")[::-2],
+        memoryview(np.frombuffer(raw, dtype=np.uint8).reshape(5, 6)[::2, ::-3]),  # 2-d, strided
+        memoryview(grid.T),  # Fortran order
+        memoryview(b"A").cast("B", ()),  # 0-d
+        memoryview(readonly),  # read-only
+        memoryview(np.array([65, 66], dtype=np.uint16)),  # 2-byte items: their bytes
+        memoryview(b""),
+        bytearray(b"xyz"),
+    ]
+
+
+@pytest.mark.parametrize("text", layouts(), ids=lambda v: str(getattr(v, "strides", "")))
+def test_bytes_like_objects_of_every_layout(text):
+    # A bytes-like object is the text bytes(text) holds.
+    want = vorlask5.number5(bytes(text))
+    assert vorlask5.number5(text) == want
+    assert vorlask5.number5([b"A", text]).tolist() == [65, want]
+
+
+def test_buffers_data_of_every_layout():
+    for text in layouts():
+        if not isinstance(text, bytearray) and text.format not in ("B", "b", "c"):
+            with pytest.raises(TypeError, match="number5_buffers: data must hold bytes, not items of format 'H'"):
+                vorlask5.number5_buffers([0, 1], text)
+            continue
+        raw = bytes(text)
+        assert vorlask5.number5_buffers([0, len(raw)], text).tolist() == [vorlask5.number5(raw)]
+    units = np.array([65, 0, 66, 0, 67, 0], dtype=np.uint16)[::2]  # strided units
+    assert vorlask5.number3_buffers([0, 3], units).tolist() == [650006600067]
+    assert vorlask5.number3_buffers([0, 3], units[::-1]).tolist() == [670006600065]
+
+
+def test_objects_that_give_no_bytes_name_the_function():
+    class NoBuffer:
+        pass
+
+    with pytest.raises(TypeError, match="number5: element 1 is of type NoBuffer, not bytes-like"):
+        vorlask5.number5([b"A", NoBuffer()])
+
+
+@pytest.mark.parametrize(
+    "function,argument,message",
+    [
+        ("number3", memoryview(b"A"), "number3: takes str, not memoryview (number5 takes bytes-like objects)"),
+        ("number3", bytearray(b"A"), "number3: takes str, not bytearray"),
+        ("number3", b"A", "number3: takes str, not bytes"),
+        ("number5", "A", "number5: takes bytes-like objects, not str (number3 takes str)"),
+        ("number5", {b"A"}, "number5: expected a bytes or a sequence of them, not set"),
+        ("number5", np.array([65], dtype=np.uint8), "number5: texts must be an array of bytes objects, not of dtype uint8 (one text: number5(a.tobytes())"),
+        ("desnumber5", {65: 1}, "desnumber5: expected a sequence or an array of integers, not dict"),
+        ("desnumber5", np.array([1 + 2j]), "desnumber5: codes must be integers, not an array of dtype complex128"),
+        ("desnumber5", [1 + 2j], "desnumber5: element 0 is of type complex, not an integer"),
+    ],
+)
+def test_wrong_kinds_of_argument(function, argument, message):
+    with pytest.raises(TypeError) as info:
+        getattr(vorlask5, function)(argument)
+    assert message in str(info.value)
+
+
+# ---- pandas conventions ----------------------------------------------------------
+
+
+def test_a_dataframe_is_refused():
+    pd = pytest.importorskip("pandas")
+    frame = pd.DataFrame({"code": [65, 66]})
+    for name in ("number5", "number3", "desnumber5", "desnumber3", "desnumber5_buffers", "desnumber3_buffers"):
+        with pytest.raises(TypeError, match=f"{name}: takes one column \\(a Series\\), not a DataFrame"):
+            getattr(vorlask5, name)(frame)
+    # The route the message names works.
+    assert frame.apply(vorlask5.desnumber5)["code"].tolist() == [b"A", b"B"]
+
+
+def test_nullable_columns_give_na_at_the_same_places():
+    pd = pytest.importorskip("pandas")
+    index = pd.Index([7, 8, 9, 10], name="row")
+    for dtype in ("Int64", "Float64", "UInt64"):
+        codes = pd.Series([65, None, 650006600067, None], dtype=dtype, index=index, name="c")
+        five = vorlask5.desnumber5(codes)
+        assert five.index.equals(index) and five.name == "c"
+        assert five.isna().tolist() == [False, True, False, True]
+        assert five[7] == b"A" and five[9] == vorlask5.desnumber5(650006600067)
+        three = vorlask5.desnumber3(codes)
+        assert three.dtype == "string" and three.isna().tolist() == [False, True, False, True]
+        assert three[9] == "ABC"
+        back = vorlask5.number3(three)
+        assert back.dtype == "Int64" and back.isna().tolist() == [False, True, False, True]
+        assert back[9] == 650006600067 and back.index.equals(index)
+    texts = pd.Series(["A", pd.NA, "\U0001f600"], dtype="string")
+    assert vorlask5.number3(texts).tolist() == [65, pd.NA, 5535756832]
+    # The float rule holds in nullable columns too.
+    with pytest.raises(ValueError, match="desnumber5: element 1 .* 2\\*\\*53 or more"):
+        vorlask5.desnumber5(pd.Series([None, 2.0**60], dtype="Float64"))
+    # The buffers have no place for NA.
+    with pytest.raises(ValueError, match="desnumber5_buffers: element 1 is missing \\(NA\\)"):
+        vorlask5.desnumber5_buffers(pd.Series([65, None], dtype="Int64"))
+    assert vorlask5.desnumber5_buffers(pd.Series([65, 66], dtype="Int64"))[1].tobytes() == b"AB"
+
+
+def test_an_index_gives_an_index():
+    pd = pytest.importorskip("pandas")
+    index = pd.Index([65, 66067], name="code")
+    texts = vorlask5.desnumber5(index)
+    assert isinstance(texts, pd.Index) and texts.name == "code"
+    assert texts.tolist() == [b"A", b"BC"]
+    codes = vorlask5.number5(texts)
+    assert isinstance(codes, pd.Index) and codes.tolist() == [65, 66067]
+
+
+# ---- caller-provided outputs -------------------------------------------------------
+
+
+def test_decoders_write_into_the_callers_arrays():
+    codes = np.array(random_codes(5000, 9), dtype=np.int64)
+    for function, unit, most in (("desnumber5_buffers", np.uint8, vorlask5.DESNUMBER5_MAX),
+                                 ("desnumber3_buffers", np.uint16, vorlask5.DESNUMBER3_MAX)):
+        f = getattr(vorlask5, function)
+        want_offsets, want_data = f(codes)
+        offsets = np.full(len(codes) + 3, -7, dtype=np.int64)
+        data = np.full(len(codes) * most + 5, 7, dtype=unit)
+        for _ in range(2):  # reused
+            got_offsets, got_data = f(codes, out=(offsets, data))
+            assert np.shares_memory(got_offsets, offsets) and np.shares_memory(got_data, data)
+            assert np.array_equal(got_offsets, want_offsets) and np.array_equal(got_data, want_data)
+        assert offsets[-2:].tolist() == [-7, -7] and (data[len(want_data):] == 7).all()
+        # The first codes again, into the same arrays.
+        few_offsets, few_data = f(codes[:3], out=(offsets, data))
+        assert len(few_offsets) == 4 and few_data.tobytes() == want_data[: want_offsets[3]].tobytes()
+
+
+def test_encoders_write_into_the_callers_array():
+    offsets = np.array([0, 1, 3, 3], dtype=np.int64)
+    codes = np.full(5, -9, dtype=np.int64)
+    got = vorlask5.number5_buffers(offsets, b"ABC", out=codes)
+    assert np.shares_memory(got, codes) and got.tolist() == [65, 66067, -1]
+    assert codes.tolist() == [65, 66067, -1, -9, -9]
+    got3 = vorlask5.number3_buffers(offsets, np.array([65, 66, 67], dtype=np.uint16), out=codes)
+    assert got3.tolist() == [65, 6600067, -1]
+
+
+def bad_outputs():
+    n = 4
+    ok_offsets, ok_data = np.empty(n + 1, np.int64), np.empty(n * 8, np.uint8)
+    readonly = np.empty(n * 8, np.uint8)
+    readonly.flags.writeable = False
+    shared = np.empty(n + 1 + n, np.int64)
+    return [
+        ((np.empty(n, np.int64), ok_data), ValueError, "out offsets has 4 items, too few: 5 are needed (len(codes) + 1)"),
+        ((ok_offsets, np.empty(n * 8 - 1, np.uint8)), ValueError, "out data has 31 items, too few: 32 are needed (len(codes) * DESNUMBER5_MAX, the most any codes need)"),
+        ((ok_offsets, np.empty(n * 16, np.uint8)[::2]), ValueError, "out data is not C-contiguous"),
+        ((ok_offsets, readonly), ValueError, "out data is read-only"),
+        ((ok_offsets.astype(np.int32), ok_data), TypeError, "out offsets must be an array of dtype int64, not int32"),
+        ((ok_offsets, ok_data.view(np.int8)), TypeError, "out data must be an array of dtype uint8, not int8"),
+        ((ok_offsets, np.empty((4, 8), np.uint8)), ValueError, "out data must be one-dimensional, not 2-dimensional"),
+        ((shared[: n + 1], shared[: n + 1].view(np.uint8)), ValueError, "out offsets and out data overlap"),
+        ((ok_offsets, bytearray(32)), TypeError, "out data must be a numpy array, not bytearray"),
+        ([ok_offsets, ok_data], TypeError, "out must be a tuple (offsets, data) of two numpy arrays, not list"),
+    ]
+
+
+@pytest.mark.parametrize("out,error,message", bad_outputs())
+def test_unfit_outputs_are_refused(out, error, message):
+    codes = np.array([65, 66, 67, 68], dtype=np.int64)
+    with pytest.raises(error) as info:
+        vorlask5.desnumber5_buffers(codes, out=out)
+    assert str(info.value) == "desnumber5_buffers: " + message or message in str(info.value)
+    assert str(info.value).startswith("desnumber5_buffers: ")
+
+
+def test_outputs_that_overlap_an_input_are_refused():
+    memory = np.zeros(64, dtype=np.int64)
+    codes = memory[:4]
+    with pytest.raises(ValueError, match="desnumber5_buffers: out offsets overlaps the codes"):
+        vorlask5.desnumber5_buffers(codes, out=(memory[2:8], np.empty(32, np.uint8)))
+    with pytest.raises(ValueError, match="desnumber5_buffers: out data overlaps the codes"):
+        vorlask5.desnumber5_buffers(codes, out=(memory[8:16], memory.view(np.uint8)[:64]))
+    offsets = memory[:4]
+    with pytest.raises(ValueError, match="number5_buffers: out codes overlaps the offsets"):
+        vorlask5.number5_buffers(offsets, b"", out=memory[3:8])
+    data = np.zeros(8, dtype=np.int64)
+    with pytest.raises(ValueError, match="number5_buffers: out codes overlaps the data"):
+        vorlask5.number5_buffers([0, 0, 0], data.view(np.uint8), out=data)
+    with pytest.raises(ValueError, match=re.escape("number5_buffers: out codes has 1 items, too few: 2 are needed (len(offsets) - 1)")):
+        vorlask5.number5_buffers([0, 0, 0], b"", out=np.empty(1, np.int64))

@@ -52,19 +52,88 @@ DESNUMBER5_MAX = _vorlask5.DESNUMBER5_MAX
 DESNUMBER3_MAX = _vorlask5.DESNUMBER3_MAX
 
 
-def _as_series(value):
+def _pandas(value, function):
+    """pandas, when value is a pandas Series or Index; otherwise None. A
+    DataFrame is refused: it would be read as its column names."""
     # A Series can only exist once pandas is imported: no import here.
     pandas = _sys.modules.get("pandas")
-    if pandas is not None and isinstance(value, pandas.Series):
+    if pandas is None:
+        return None
+    if isinstance(value, (pandas.Series, pandas.Index)):
         return pandas
+    if isinstance(value, pandas.DataFrame):
+        raise TypeError(
+            f"{function}: takes one column (a Series), not a DataFrame: "
+            f"pass frame[name], or use frame.apply(vorlask5.{function})"
+        )
     return None
 
 
-def _over_series(engine, value):
-    pandas = _as_series(value)
+def _missing(pandas, value):
+    """The positions of NA in a column of a nullable dtype (Int64, Float64,
+    string...), as a numpy bool array; None for numpy dtypes."""
+    if not isinstance(value.dtype, pandas.api.extensions.ExtensionDtype):
+        return None
+    return value.isna().to_numpy() if isinstance(value, pandas.Series) else value.isna()
+
+
+def _wrap(pandas, value, result):
+    if isinstance(value, pandas.Index):
+        return pandas.Index(result, name=value.name)
+    return pandas.Series(result, index=value.index, name=value.name, copy=False)
+
+
+def _codes_of(pandas, value, mask):
+    # The codes of a nullable column with its NA as 0, in the column's own
+    # integer or floating type so that the float rule still applies.
+    kind = value.dtype.kind
+    if kind in "iu":
+        return value.to_numpy(dtype="int64" if kind == "i" else "uint64", na_value=0)
+    if kind == "f":
+        return value.to_numpy(dtype="float64", na_value=0.0)
+    return value.to_numpy(dtype=object, na_value=0)
+
+
+def _decode(engine, function, code, nullable_dtype):
+    pandas = _pandas(code, function)
     if pandas is None:
-        return engine(value)
-    return pandas.Series(engine(value.to_numpy()), index=value.index, name=value.name, copy=False)
+        return engine(code)
+    mask = _missing(pandas, code)
+    if mask is None:
+        return _wrap(pandas, code, engine(code.to_numpy()))
+    # NA in, NA out, at the same places.
+    result = engine(_codes_of(pandas, code, mask))
+    result[mask] = pandas.NA
+    if nullable_dtype is not None:
+        result = pandas.array(result, dtype=nullable_dtype)
+    return _wrap(pandas, code, result)
+
+
+def _encode(engine, function, text):
+    pandas = _pandas(text, function)
+    if pandas is None:
+        return engine(text)
+    mask = _missing(pandas, text)
+    if mask is None:
+        return _wrap(pandas, text, engine(text.to_numpy()))
+    values = text.to_numpy(dtype=object, na_value=None)
+    values[mask] = b"" if function == "number5" else ""
+    return _wrap(pandas, text, pandas.arrays.IntegerArray(engine(values), mask))
+
+
+def _column(codes, function):
+    # The _buffers forms have no place for NA: they are refused by position.
+    pandas = _pandas(codes, function)
+    if pandas is None:
+        return codes
+    mask = _missing(pandas, codes)
+    if mask is not None and mask.any():
+        first = int(mask.argmax())
+        raise ValueError(
+            f"{function}: element {first} is missing (NA), which the buffers cannot hold: "
+            f"use {function[: -len('_buffers')]}() for NA out, or drop missing values first"
+        )
+    return codes.to_numpy() if mask is None else _codes_of(pandas, codes, mask)
 
 
 def number5(text):
@@ -81,7 +150,7 @@ def number5(text):
 
     Raises TypeError, naming the element, for anything not bytes-like.
     """
-    return _over_series(_vorlask5.number5, text)
+    return _encode(_vorlask5.number5, "number5", text)
 
 
 def number3(text):
@@ -97,7 +166,7 @@ def number3(text):
 
     Raises TypeError, naming the element, for anything not a str.
     """
-    return _over_series(_vorlask5.number3, text)
+    return _encode(_vorlask5.number3, "number3", text)
 
 
 def desnumber5(code):
@@ -114,7 +183,7 @@ def desnumber5(code):
     Raises TypeError (not a number), ValueError (NaN, not whole) or
     OverflowError (outside int64), naming the element.
     """
-    return _over_series(_vorlask5.desnumber5, code)
+    return _decode(_vorlask5.desnumber5, "desnumber5", code, None)
 
 
 def desnumber3(code):
@@ -127,41 +196,48 @@ def desnumber3(code):
     >>> desnumber3(650006600067), desnumber3(5535756832) == "\\U0001F600"
     ('ABC', True)
     """
-    return _over_series(_vorlask5.desnumber3, code)
+    return _decode(_vorlask5.desnumber3, "desnumber3", code, "string")
 
 
-def desnumber5_buffers(codes):
+def desnumber5_buffers(codes, *, out=None):
     """Byte texts of a one-dimensional array of codes in Arrow's large layout.
 
     Returns ``(offsets, data)``: ``offsets`` an int64 array of ``n + 1``
     entries from 0, ``data`` a uint8 array; text ``i`` is
     ``data[offsets[i]:offsets[i + 1]]``. No Python object is made per value,
     e.g. ``pyarrow.LargeBinaryArray.from_buffers``.
+
+    ``out=(offsets, data)`` writes into the caller's arrays instead and
+    returns views of them trimmed to what was written: numpy arrays, one
+    -dimensional, C-contiguous and writable, of dtype int64 with at least
+    ``n + 1`` entries and of dtype uint8 with at least ``n * DESNUMBER5_MAX``
+    (the most any ``n`` codes need), overlapping neither each other nor the
+    codes. Reusing them saves making new memory on every call.
     """
-    if _as_series(codes) is not None:
-        codes = codes.to_numpy()
-    return _vorlask5.desnumber5_buffers(codes)
+    return _vorlask5.desnumber5_buffers(_column(codes, "desnumber5_buffers"), out)
 
 
-def desnumber3_buffers(codes):
+def desnumber3_buffers(codes, *, out=None):
     """UTF-16 texts of codes: ``(int64 offsets, uint16 units)``, as
-    :func:`desnumber5_buffers`, with offsets counting units."""
-    if _as_series(codes) is not None:
-        codes = codes.to_numpy()
-    return _vorlask5.desnumber3_buffers(codes)
+    :func:`desnumber5_buffers`, with offsets counting units; ``out=(offsets,
+    units)`` with uint16 units of at least ``n * DESNUMBER3_MAX``."""
+    return _vorlask5.desnumber3_buffers(_column(codes, "desnumber3_buffers"), out)
 
 
-def number5_buffers(offsets, data):
+def number5_buffers(offsets, data, *, out=None):
     """Codes of byte texts in Arrow's large layout: an int64 array of ``n``.
 
     ``offsets`` holds ``n + 1`` non-decreasing entries from 0 or more, the
     last within ``data``, a bytes-like object or uint8 array. Raises
-    ValueError naming the first bad offset.
+    ValueError naming the first bad offset. ``out=codes`` writes into the
+    caller's int64 array of at least ``n`` entries (one-dimensional,
+    C-contiguous, writable, overlapping neither input) and returns
+    ``codes[:n]``; on an error its content is unspecified.
     """
-    return _vorlask5.number5_buffers(offsets, data)
+    return _vorlask5.number5_buffers(offsets, data, out)
 
 
-def number3_buffers(offsets, units):
+def number3_buffers(offsets, units, *, out=None):
     """Codes of UTF-16 texts: ``units`` is a uint16 array (or a sequence of
     ints 0 to 65535) and offsets count units, as :func:`number5_buffers`."""
-    return _vorlask5.number3_buffers(offsets, units)
+    return _vorlask5.number3_buffers(offsets, units, out)

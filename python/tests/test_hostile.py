@@ -1,0 +1,290 @@
+"""Hostile input: elements whose __index__ or __float__ edit their container
+or raise, sequences whose length changes, threads that write the inputs
+during a call, and numpy arrays of every dtype, byte order and layout. Every
+call gives the result a slow model gives, or an exception that names the
+function and the element; none crashes."""
+
+import subprocess
+import sys
+import textwrap
+
+import numpy as np
+import pytest
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
+from hypothesis.extra import numpy as hnp
+
+import vorlask5
+
+INT64_MIN, INT64_MAX = -(2**63), 2**63 - 1
+pytestmark = pytest.mark.filterwarnings("ignore::RuntimeWarning")
+quick = settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+
+DECODERS = ["desnumber5", "desnumber3", "desnumber5_buffers", "desnumber3_buffers"]
+
+
+def call(name, values):
+    """The function `name` on a list of numbers, whichever place it reads
+    numbers from: codes, or the offsets or units of an encoder's buffers."""
+    f = getattr(vorlask5, name)
+    if name == "number5_buffers":
+        return f(values, b"\0" * 100)
+    if name == "number3_buffers":
+        return f([0, len(values)], values)
+    return f(values)
+
+
+# ---- the model ------------------------------------------------------------------
+
+
+def model_code(x):
+    """The code a number stands for by the package's rules, or the exception
+    type it must raise."""
+    if isinstance(x, (bool, np.bool_)):
+        return TypeError
+    if isinstance(x, (int, np.integer)):
+        return int(x) if INT64_MIN <= int(x) <= INT64_MAX else OverflowError
+    x = np.longdouble(x) if isinstance(x, np.longdouble) else float(x)
+    if np.isnan(x):
+        return ValueError
+    if np.isinf(x):
+        return OverflowError
+    if x != np.trunc(x) or abs(x) >= 2**53:
+        return ValueError
+    return int(x)
+
+
+def check_decoders(values, flat):
+    """desnumber5 on values (an array or a sequence) against the per-element
+    model over the flat C-order list of its values."""
+    want = [model_code(x) for x in flat]
+    bad = [k for k, w in enumerate(want) if isinstance(w, type)]
+    if bad:
+        with pytest.raises(want[bad[0]]) as info:
+            vorlask5.desnumber5(values)
+        message = str(info.value)
+        assert message.startswith("desnumber5: ") and ("element" in message or "dtype" in message)
+        return
+    got = vorlask5.desnumber5(values)
+    assert [bytes(b) for b in np.asarray(got).ravel()] == [vorlask5.desnumber5(w) for w in want]
+
+
+# ---- every dtype, byte order and layout ---------------------------------------------------
+
+
+def dtypes():
+    plain = st.sampled_from(
+        ["i1", "i2", "i4", "i8", "u1", "u2", "u4", "u8", "f2", "f4", "f8", "g", "b1"]
+    )
+    return st.tuples(plain, st.sampled_from(["<", ">", "="])).map(
+        lambda t: np.dtype(t[0]) if t[0] in ("g", "b1", "i1", "u1") else np.dtype(t[1] + t[0])
+    )
+
+
+def values_for(dtype):
+    if dtype.kind == "b":
+        return st.booleans()
+    if dtype.kind in "iu":
+        info = np.iinfo(dtype)
+        return st.one_of(
+            st.integers(int(info.min), int(info.max)),
+            st.sampled_from([int(info.min), int(info.max), 0, -1 if info.min < 0 else 1]),
+        )
+    edges = [2.0**53 - 1, 2.0**53, -(2.0**53), 2.0**63, 0.5, -0.0, float("nan"), float("inf")]
+    # Values the dtype holds exactly, so that hypothesis stores them as drawn.
+    fit = lambda v: float(np.array(v, dtype=dtype)) if dtype.itemsize < 8 else v
+    return st.one_of(
+        st.floats(allow_nan=True, allow_infinity=True, width=min(64, dtype.itemsize * 8)),
+        st.integers(-(2**60), 2**60).map(float).map(fit),
+        st.sampled_from(edges).map(fit),
+    )
+
+
+@st.composite
+def laid_out_arrays(draw):
+    dtype = draw(dtypes())
+    shape = draw(hnp.array_shapes(min_dims=0, max_dims=3, min_side=0, max_side=5))
+    base = draw(hnp.arrays(dtype, shape, elements=values_for(dtype)))
+    # Strided, reversed, transposed or read-only views of it.
+    view = base
+    if view.ndim >= 1 and draw(st.booleans()):
+        step = draw(st.sampled_from([2, -1, -2]))
+        view = view[::step]
+    if view.ndim >= 2 and draw(st.booleans()):
+        view = view.T
+    if draw(st.booleans()):
+        view.flags.writeable = False
+    return view
+
+
+@quick
+@given(laid_out_arrays())
+def test_arrays_of_every_dtype_and_layout(array):
+    flat = [array[index] for index in np.ndindex(array.shape)]
+    if array.dtype.kind == "b":
+        with pytest.raises(TypeError, match="desnumber5: codes must be integers, not an array of dtype bool"):
+            vorlask5.desnumber5(array)
+        return
+    check_decoders(array, flat)
+    if array.ndim == 1 and not any(isinstance(model_code(x), type) for x in flat):
+        offsets, data = vorlask5.desnumber5_buffers(array)
+        assert data.tobytes() == b"".join(vorlask5.desnumber5(array).tolist())
+
+
+@quick
+@given(st.lists(st.one_of(st.integers(INT64_MIN - 5, INT64_MAX + 5), st.floats(), st.booleans(),
+                          st.integers(-(2**60), 2**60).map(np.longdouble),
+                          st.integers(0, 2**64 - 1).map(np.uint64)), max_size=8))
+def test_sequences_of_mixed_numbers(values):
+    check_decoders(values, values)
+
+
+# ---- the caller's code run while we read -------------------------------------------------
+
+
+class Hostile:
+    """An element whose __index__ (or __float__) runs `action` on the
+    container first, then returns `value` or raises."""
+
+    def __init__(self, action, value=65):
+        self.action, self.value = action, value
+
+    def __index__(self):
+        self.action()
+        if isinstance(self.value, BaseException):
+            raise self.value
+        return self.value
+
+    __float__ = __index__
+
+
+ACTIONS = {
+    "empty": lambda L: L.clear(),
+    "grow": lambda L: L.extend([0] * 100000),
+    "replace all": lambda L: L.__setitem__(slice(None), [0] * 100000),
+    "shrink": lambda L: L.__delitem__(slice(1, None)),
+    "same size": lambda L: L.__setitem__(slice(None), [66] * len(L)),
+    "nothing": lambda L: None,
+}
+
+
+@pytest.mark.parametrize("name", DECODERS + ["number5_buffers", "number3_buffers"])
+@pytest.mark.parametrize("action", sorted(ACTIONS))
+def test_index_that_edits_the_list(name, action):
+    L = []
+    L += [Hostile(lambda: ACTIONS[action](L), 1)] + [1] * 1000
+    changes_size = action not in ("same size", "nothing")
+    if changes_size:
+        with pytest.raises(RuntimeError, match=f"{name}: the sequence changed size while it was read"):
+            call(name, L)
+    else:
+        call(name, L)  # items read after the edit are the new ones; no error
+
+
+@quick
+@given(
+    st.lists(st.sampled_from(sorted(ACTIONS)), min_size=1, max_size=4),
+    st.lists(st.integers(0, 60), min_size=1, max_size=60),
+    st.sampled_from(DECODERS + ["number5_buffers", "number3_buffers"]),
+    st.sampled_from([65, 2**70, ValueError("boom"), KeyError("k"), 1.5]),
+    st.booleans(),
+)
+def test_hostile_elements_anywhere(actions, plain, name, value, as_array):
+    L = list(plain)
+    for k, action in enumerate(actions):
+        L.insert(k * 7 % (len(L) + 1), Hostile(lambda a=action: ACTIONS[a](L), value))
+    target = np.array(L, dtype=object) if as_array else L
+    try:
+        call(name, target)
+    except RuntimeError as e:
+        assert not as_array and "changed size" in str(e)
+    except (ValueError, KeyError, TypeError, OverflowError) as e:
+        # Ours name the function; the caller's own (and Python's about an
+        # __index__ that returned no int) carry a note that says where.
+        notes = getattr(e, "__notes__", [])
+        assert str(e).startswith(f"{name}: ") or any(
+            n.startswith(f"{name}: while reading") for n in notes
+        ), (e, notes)
+
+
+def test_index_that_raises_keeps_its_type_and_says_where():
+    with pytest.raises(KeyError) as info:
+        vorlask5.desnumber5([65, 66, Hostile(lambda: None, KeyError("mine"))])
+    assert info.value.__notes__ == ["desnumber5: while reading element 2"]
+
+
+def test_float_methods_are_not_called():
+    # Only real floats are floats: an object with __float__ alone is no code.
+    class F:
+        def __float__(self):
+            raise AssertionError("called")
+
+    with pytest.raises(TypeError, match="desnumber5: element 0 is of type F, not an integer"):
+        vorlask5.desnumber5([F()])
+
+
+class Shifting:
+    """A sequence whose length changes every time it is asked."""
+
+    def __init__(self):
+        self.n = 3
+
+    def __len__(self):
+        self.n += 5
+        return self.n
+
+    def __getitem__(self, k):
+        if k >= 20:
+            raise IndexError(k)
+        return 65
+
+
+def test_sequences_whose_length_changes():
+    # Read once into a list of our own by iteration: twenty items.
+    assert vorlask5.desnumber5(Shifting()).tolist() == [b"A"] * 20
+    assert vorlask5.number5_buffers(Shifting(), b"A" * 65).tolist() == [-1] * 19
+
+
+# ---- threads that write the inputs during a call ------------------------------------------
+
+RACE = textwrap.dedent(
+    """
+    import sys, threading, numpy as np, vorlask5
+    n = 4_000_000
+    off = np.arange(n + 1, dtype=np.int64)
+    data = np.full(n, 65, dtype=np.uint8)
+    codes = np.arange(n, dtype=np.int64) * 33333333
+    stop = False
+
+    def writer():
+        k = n // 2
+        while not stop:
+            off[k : k + 2] = (1 << 45, (1 << 45) + 1)
+            off[k : k + 2] = (k, k + 1)
+            codes[k : k + 2] = (-1, 2**63 - 1)
+            codes[k : k + 2] = (0, 65)
+
+    t = threading.Thread(target=writer)
+    t.start()
+    outcomes = set()
+    for _ in range(12):
+        try:
+            got = vorlask5.number5_buffers(off, data)
+            assert len(got) == n
+            outcomes.add("codes")
+        except ValueError as e:
+            assert "number5_buffers: offsets[" in str(e), e
+            outcomes.add("error")
+        o, d = vorlask5.desnumber5_buffers(codes)
+        assert o[0] == 0 and o[-1] == len(d) and (np.diff(o) >= 1).all()
+    stop = True
+    t.join()
+    print(sorted(outcomes))
+    """
+)
+
+
+def test_threads_that_write_the_inputs():
+    # In a process of its own, so that a crash is a failure with its signal.
+    done = subprocess.run([sys.executable, "-c", RACE], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, (done.returncode, done.stderr[-2000:])
