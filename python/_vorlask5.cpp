@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
@@ -111,8 +112,8 @@ void note_position(const Where &w, npy_intp i) {
 
 // ---- codes in ----------------------------------------------------------------
 
-// 2^53: from there on a double may already have been rounded.
-constexpr double kTwo53 = 9007199254740992.0;
+// 2^53: from there on a float may already have been rounded.
+constexpr npy_longdouble kTwo53 = 9007199254740992.0L;
 
 // The wording of the limits for each role.
 const char *range_text(Role role) {
@@ -127,37 +128,40 @@ const char *range_text(Role role) {
   return "";
 }
 
+// A float that the float rule refuses as possibly rounded: its value and the
+// exact route.
+constexpr const char *kInexact =
+    "(%.17g) is a float of magnitude 2**53 or more, which may have been rounded already: %s";
+constexpr const char *kInexactLong =
+    "(%.21Lg) is a float of magnitude 2**53 or more, which may have been rounded already: %s";
+
 const char *exact_route(Role role) {
   return role == Role::code ? "pass such codes as integers (an int64 array, a pandas Int64 column)"
                             : "pass them as integers (an int64 array)";
 }
 
-// Stores d in *code by the float rule: whole and of magnitude below 2^53.
-// Sets ValueError (NaN, not whole, 2^53 or more) or OverflowError
-// (infinite) otherwise.
+// Stores d in *code by the library's float rule: whole and of magnitude
+// below 2^53. Sets ValueError (NaN, not whole, 2^53 or more) or
+// OverflowError (infinite) otherwise.
 bool code_of_double(double d, const Where &w, npy_intp i, std::int64_t *code) {
-  if (std::isnan(d)) {
-    fail_at(PyExc_ValueError, w, i, "is NaN, not a%s",
-            w.role == Role::code ? " code number" : "n integer");
+  switch (vorlask5_code_from_double(d, code)) {
+  case VORLASK5_OK:
+    return true;
+  case VORLASK5_CODE_NOT_FINITE:
+    if (std::isnan(d)) {
+      fail_at(PyExc_ValueError, w, i, "is NaN, not a%s",
+              w.role == Role::code ? " code number" : "n integer");
+    } else {
+      fail_at(PyExc_OverflowError, w, i, "(%g) %s", d, range_text(w.role));
+    }
     return false;
-  }
-  if (std::isinf(d)) {
-    fail_at(PyExc_OverflowError, w, i, "(%g) %s", d, range_text(w.role));
-    return false;
-  }
-  if (d != std::trunc(d)) {
+  case VORLASK5_CODE_NOT_WHOLE:
     fail_at(PyExc_ValueError, w, i, "(%.17g) is not a whole number", d);
     return false;
-  }
-  if (!(std::fabs(d) < kTwo53)) {
-    fail_at(PyExc_ValueError, w, i,
-            "(%.17g) is a float of magnitude 2**53 or more, which may have been rounded "
-            "already: %s",
-            d, exact_route(w.role));
+  default: // VORLASK5_CODE_INEXACT
+    fail_at(PyExc_ValueError, w, i, kInexact, d, exact_route(w.role));
     return false;
   }
-  *code = static_cast<std::int64_t>(d);
-  return true;
 }
 
 // The same for numpy's long double, read exactly: below 2^53 every whole
@@ -170,11 +174,8 @@ bool code_of_long_double(npy_longdouble x, const Where &w, npy_intp i, std::int6
     fail_at(PyExc_ValueError, w, i, "(%.21Lg) is not a whole number", static_cast<long double>(x));
     return false;
   }
-  if (!(std::fabs(x) < static_cast<npy_longdouble>(kTwo53))) {
-    fail_at(PyExc_ValueError, w, i,
-            "(%.21Lg) is a float of magnitude 2**53 or more, which may have been rounded "
-            "already: %s",
-            static_cast<long double>(x), exact_route(w.role));
+  if (!(std::fabs(x) < kTwo53)) {
+    fail_at(PyExc_ValueError, w, i, kInexactLong, static_cast<long double>(x), exact_route(w.role));
     return false;
   }
   return code_of_double(static_cast<double>(x), w, i, code);
