@@ -25,8 +25,13 @@
 
 namespace {
 
-// Items per chunk: the private copies below stay in the first-level cache.
+// Items per chunk: what is gathered or made a chunk at a time stays in the
+// first-level cache.
 constexpr npy_intp kChunk = 1024;
+// Offsets per private copy checked before use: small enough that reading the
+// caller's offsets overlaps the work on the copy (measured best at 10^7
+// texts; 1024 is half again slower).
+constexpr npy_intp kOffsetsChunk = 256;
 
 // ---- positions in error messages -------------------------------------------
 
@@ -731,28 +736,6 @@ PyObject *trimmed(PyObject *a, npy_intp length) {
 
 // ---- decoders ----------------------------------------------------------------
 
-// Decodes codes[0..n) into offsets[0..n] and data as the batch form does,
-// a chunk at a time from a private copy of the chunk: a thread that writes
-// the codes meanwhile changes only which texts come out. Needs no GIL.
-template <typename K>
-std::int64_t decode_chunks(const std::int64_t *codes, npy_intp n, std::int64_t *offsets,
-                           typename K::Unit *data) {
-  std::int64_t copy[kChunk];
-  std::int64_t local[kChunk + 1];
-  std::int64_t at = 0;
-  offsets[0] = 0;
-  for (npy_intp base = 0; base < n; base += kChunk) {
-    const npy_intp m = n - base < kChunk ? n - base : kChunk;
-    std::memcpy(copy, codes + base, static_cast<std::size_t>(m) * sizeof(std::int64_t));
-    K::decode_batch(copy, static_cast<std::size_t>(m), local, data + at);
-    for (npy_intp k = 1; k <= m; ++k) {
-      offsets[base + k] = at + local[k];
-    }
-    at += local[m];
-  }
-  return at;
-}
-
 // desnumber5 / desnumber3 over a scalar or an array.
 template <typename K> PyObject *decode_objects(PyObject *arg) {
   using Unit = typename K::Unit;
@@ -784,7 +767,7 @@ template <typename K> PyObject *decode_objects(PyObject *arg) {
   bool ok = true;
   for (npy_intp base = 0; ok && base < n; base += kChunk) {
     const npy_intp m = n - base < kChunk ? n - base : kChunk;
-    decode_chunks<K>(values + base, m, offsets, data);
+    K::decode_batch(values + base, static_cast<std::size_t>(m), offsets, data);
     for (npy_intp k = 0; ok && k < m; ++k) {
       items[base + k] =
           K::text_object(data + offsets[k], static_cast<std::size_t>(offsets[k + 1] - offsets[k]));
@@ -871,9 +854,12 @@ template <typename K> PyObject *decode_buffers(PyObject *const *args, Py_ssize_t
   const auto *values = static_cast<const std::int64_t *>(PyArray_DATA(codes));
   auto *o = static_cast<std::int64_t *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(offsets)));
   auto *d = static_cast<typename K::Unit *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(data)));
+  // Every int64 is a code and the batch form writes at most kDecodedMax
+  // units a code whatever it reads, so a thread that writes the codes
+  // meanwhile changes only which texts come out, never where they go.
   std::int64_t total;
   Py_BEGIN_ALLOW_THREADS
-    total = decode_chunks<K>(values, n, o, d);
+    total = K::decode_batch(values, static_cast<std::size_t>(n), o, d);
   Py_END_ALLOW_THREADS
   Py_DECREF(codes);
   PyObject *result = nullptr;
@@ -1024,6 +1010,38 @@ struct BadOffset {
   std::int64_t value = 0, previous = 0;
 };
 
+// Returns whether v[0..m] never falls: v[k] >= v[k - 1] for every k.
+bool rises_portable(const std::int64_t *v, npy_intp m) {
+  std::uint64_t down = 0;
+  for (npy_intp k = 1; k <= m; ++k) {
+    down |= static_cast<std::uint64_t>(v[k] < v[k - 1]);
+  }
+  return down == 0;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+// The same, four at a time where the CPU has AVX2 (chosen at run time).
+[[gnu::target("avx2")]] bool rises_avx2(const std::int64_t *v, npy_intp m) {
+  __m256i down = _mm256_setzero_si256();
+  npy_intp k = 1;
+  for (; k + 3 <= m; k += 4) {
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + k));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + k - 1));
+    down = _mm256_or_si256(down, _mm256_cmpgt_epi64(before, now));
+  }
+  return _mm256_testz_si256(down, down) != 0 && rises_portable(v + k - 1, m - k + 1);
+}
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+bool rises(const std::int64_t *v, npy_intp m) {
+  return kHaveAvx2 ? rises_avx2(v, m) : rises_portable(v, m);
+}
+#else
+bool rises(const std::int64_t *v, npy_intp m) {
+  return rises_portable(v, m);
+}
+#endif
+
 // Encodes the n texts of offsets[0..n] and data[0..length) into codes, a
 // chunk at a time from a private copy of the chunk's offsets that is checked
 // and then used: a thread that writes the offsets meanwhile cannot make the
@@ -1032,20 +1050,16 @@ struct BadOffset {
 template <typename K>
 bool encode_chunks(const std::int64_t *offsets, npy_intp n, const typename K::Unit *data,
                    std::int64_t length, std::int64_t *codes, BadOffset *bad) {
-  std::int64_t copy[kChunk + 1];
+  std::int64_t copy[kOffsetsChunk + 1];
   copy[0] = offsets[0];
   if (copy[0] < 0 || copy[0] > length) {
     *bad = BadOffset{0, copy[0], 0};
     return false;
   }
-  for (npy_intp base = 0; base < n; base += kChunk) {
-    const npy_intp m = n - base < kChunk ? n - base : kChunk;
+  for (npy_intp base = 0; base < n; base += kOffsetsChunk) {
+    const npy_intp m = n - base < kOffsetsChunk ? n - base : kOffsetsChunk;
     std::memcpy(copy + 1, offsets + base + 1, static_cast<std::size_t>(m) * sizeof(std::int64_t));
-    bool fine = true;
-    for (npy_intp k = 1; k <= m; ++k) {
-      fine &= copy[k] >= copy[k - 1];
-    }
-    if (!fine || copy[m] > length) {
+    if (!rises(copy, m) || copy[m] > length) {
       for (npy_intp k = 1; k <= m; ++k) {
         if (copy[k] < copy[k - 1] || copy[k] > length) {
           *bad = BadOffset{base + k, copy[k], copy[k - 1]};
