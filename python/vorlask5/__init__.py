@@ -94,31 +94,34 @@ def _codes_of(pandas, value, mask):
     return value.to_numpy(dtype=object, na_value=0)
 
 
-def _decode(engine, function, code, nullable_dtype):
-    pandas = _pandas(code, function)
+def _over(engine, function, value, nullable):
+    """engine on value; a pandas column of a nullable dtype goes through
+    nullable(pandas, value, mask) instead, for NA out where NA came in."""
+    pandas = _pandas(value, function)
     if pandas is None:
-        return engine(code)
-    mask = _missing(pandas, code)
+        return engine(value)
+    mask = _missing(pandas, value)
     if mask is None:
-        return _wrap(pandas, code, engine(code.to_numpy()))
-    # NA in, NA out, at the same places.
-    result = engine(_codes_of(pandas, code, mask))
-    result[mask] = pandas.NA
-    if nullable_dtype is not None:
-        result = pandas.array(result, dtype=nullable_dtype)
-    return _wrap(pandas, code, result)
+        return _wrap(pandas, value, engine(value.to_numpy()))
+    return _wrap(pandas, value, nullable(pandas, value, mask))
+
+
+def _decode(engine, function, code, nullable_dtype):
+    def nullable(pandas, code, mask):
+        result = engine(_codes_of(pandas, code, mask))
+        result[mask] = pandas.NA
+        return result if nullable_dtype is None else pandas.array(result, dtype=nullable_dtype)
+
+    return _over(engine, function, code, nullable)
 
 
 def _encode(engine, function, text):
-    pandas = _pandas(text, function)
-    if pandas is None:
-        return engine(text)
-    mask = _missing(pandas, text)
-    if mask is None:
-        return _wrap(pandas, text, engine(text.to_numpy()))
-    values = text.to_numpy(dtype=object, na_value=None)
-    values[mask] = b"" if function == "number5" else ""
-    return _wrap(pandas, text, pandas.arrays.IntegerArray(engine(values), mask))
+    def nullable(pandas, text, mask):
+        values = text.to_numpy(dtype=object, na_value=None)
+        values[mask] = b"" if function == "number5" else ""
+        return pandas.arrays.IntegerArray(engine(values), mask)
+
+    return _over(engine, function, text, nullable)
 
 
 def _column(codes, function):
