@@ -39,8 +39,6 @@ from model import INT64_MAX, INT64_MIN  # noqa: E402
 KNOWN_FAULTS = [
     (r"^postgresql untyped", lambda f, form, v: form == "text",
      "PostgreSQL reads an untyped literal or parameter through double precision"),
-    (r"^python float", lambda f, form, v: form == "float" and abs(v) >= 2.0**53,
-     "Python takes whole floats at or over 2^53"),
     (r"^sqlite .* REAL", lambda f, form, v: form == "float" and abs(v) >= 2.0**53,
      "SQLite takes whole REALs at or over 2^53"),
     (r"^postgresql double", lambda f, form, v: form == "float" and abs(v) >= 2.0**53,
