@@ -69,14 +69,14 @@ def boundary_codes():
 def make_inputs(rng):
     codes = boundary_codes()
     for digits in range(1, 20):
-        for _ in range(3):
+        for _ in range(8):
             c = rng.randrange(10 ** (digits - 1), min(10**digits, INT64_MAX + 1))
             codes |= {c, -c}
 
     byte_texts = [[], [0], [0] * 5, [0, 65], [65, 0], [65, 0, 65], [255] * 5, [10], [65, 13],
                   [92, 120, 52, 49], [44], [0] * 6, [65] * 1000]
     for n in range(8):
-        for _ in range(6):
+        for _ in range(12):
             byte_texts.append([rng.choice([0, 1, 9, 10, 13, 92, 127, 128, 255, rng.randrange(256)])
                                for _ in range(n)])
     high, low = 0xD83D, 0xDE00
@@ -84,7 +84,7 @@ def make_inputs(rng):
                   [high, low, 65], [65, high, low], [0xFEFF, 65], [0xFFFE], [65535] * 3, [10],
                   [65, 13], [92], [0xDFFF, 0xD800], [65] * 4, [65] * 1000, [0, 65], [65, 0]]
     for n in range(6):
-        for _ in range(8):
+        for _ in range(16):
             unit_texts.append([rng.choice([0, 1, 10, 65, 127, 0x80, 0x7FF, 0x800, 0xD800, 0xDBFF,
                                            0xDC00, 0xDFFF, 0xFEFF, 0xFFFD, 0xFFFE, 0xFFFF,
                                            rng.randrange(65536)]) for _ in range(n)])
@@ -94,7 +94,7 @@ def make_inputs(rng):
     texts = set()
     for c in codes:
         texts.add(str(c))
-    for c in rng.sample(sorted(codes), 60) + [0, 65, -65, 49050051052053, INT64_MAX, INT64_MIN]:
+    for c in rng.sample(sorted(codes), 150) + [0, 65, -65, 49050051052053, INT64_MAX, INT64_MIN]:
         digits, sign = str(abs(c)), "-" if c < 0 else rng.choice(["", "+"])
         texts |= {sign + digits + ".", sign + digits + ".000", "+" + str(c).lstrip("-"),
                   sign + "." + digits + f"e{len(digits)}", sign + digits[0] + "." + digits[1:]
@@ -127,6 +127,7 @@ def make_inputs(rng):
 # --- What each route must give --------------------------------------------------
 
 ERROR = "error"
+COMMANDS = ("command", "vorlask5.exe")
 
 
 def expected(route, function, form, value):
@@ -141,7 +142,8 @@ def expected(route, function, form, value):
         if code is None:
             return ERROR
         text = (model.desnumber5 if function == "desnumber5" else model.desnumber3)(code)
-        if route.startswith("command raw") and (10 in text or 13 in text):
+        raw_command = route.endswith(" raw") and route.startswith(COMMANDS)
+        if raw_command and (10 in text or 13 in text):
             return ERROR  # a line break would split the output line
         if function == "desnumber3" and not route.endswith("_units"):
             # SQLite's and PostgreSQL's TEXT hold no lone surrogate (SQLite reads
@@ -150,10 +152,12 @@ def expected(route, function, form, value):
                 return ERROR
             if 0 in text and route.startswith("postgresql"):
                 return ERROR
-            if route.startswith("command raw"):
+            if raw_command:
                 return model.with_replacement(text)  # the documented replacement, with a warning
         return text
-    if function == "number3" and route in ("sqlite UTF-8 TEXT", "postgresql text", "command raw"):
+    utf8_host = route in ("sqlite UTF-8 TEXT", "postgresql text") or (
+        route.endswith(" raw") and route.startswith(COMMANDS))
+    if function == "number3" and utf8_host:
         if model.lone_surrogates(value) or (0 in value and route == "postgresql text"):
             return ERROR
     return (model.number5 if function == "number5" else model.number3)(value)
@@ -217,7 +221,7 @@ def unescape(line, wide):
 def run_command(command, function, form, items):
     """Runs the command once over all items (id, input line, reader of an
     output line); an item is an error when its line is reported as bad."""
-    args = [command, function] + ([f"--{form}"] if form != "raw" else [])
+    args = command + [function] + ([f"--{form}"] if form != "raw" else [])
     data = b"".join(line + b"\n" for _, line, _ in items)
     done = subprocess.run(args, input=data, capture_output=True, timeout=120)
     lines = done.stdout.split(b"\n")
@@ -237,7 +241,9 @@ def run_command(command, function, form, items):
     return answers
 
 
-def command_face(requests, command):
+def command_face(requests, command, name):
+    """The command (a list: the program, or the runner and the program) in
+    every text form, one process for each function and form, all at once."""
     def codes_list(line):
         return [int(x) for x in line.split(b",")] if line else []
 
@@ -267,10 +273,11 @@ def command_face(requests, command):
                 items.append((i, line, int))
             jobs[(function, form)] = items
     answers = {}
-    for (function, form), items in jobs.items():
-        route = f"command {form}" if form != "codes" else "command --codes"
-        route = route.replace("command escape", "command --escape")
-        answers.setdefault(route, []).extend(run_command(command, function, form, items))
+    with concurrent.futures.ThreadPoolExecutor(len(jobs)) as pool:
+        runs = {key: pool.submit(run_command, command, *key, items) for key, items in jobs.items()}
+        for (function, form), run in runs.items():
+            route = f"{name} {'raw' if form == 'raw' else '--' + form}"
+            answers.setdefault(route, []).extend(run.result())
     return answers
 
 
@@ -393,7 +400,7 @@ def main(argv):
             "C API": pool.submit(python_faces, "capi", requests,
                                  os.path.join(native, "libvorlask5.so")),
             "command": pool.submit(command_face, requests,
-                                   os.path.join(native, "tools", "vorlask5")),
+                                   [os.path.join(native, "tools", "vorlask5")], "command"),
             "Python": pool.submit(python_faces, "python", requests, env=env),
             "SQLite": pool.submit(python_faces, "sqlite", requests,
                                   os.path.join(native, "sqlite", "vorlask5")),
@@ -401,6 +408,9 @@ def main(argv):
         }
         if win32:
             runs["Vorlask5.dll"] = pool.submit(dll_face, requests, win32)
+            runs["vorlask5.exe"] = pool.submit(command_face, requests, [
+                "sh", os.path.join(win32, "wine-run.sh"), os.path.join(win32, "bin", "vorlask5.exe")],
+                "vorlask5.exe under Wine")
         else:
             print("the 32-bit DLL is left out: no Windows build given")
         answers, broken = {}, []
