@@ -5,14 +5,15 @@ with code 0, lone surrogates and over-long texts) through the C API, the
 command, the Python package, the SQLite extension (UTF-8 and both UTF-16
 databases), the PostgreSQL extension (bigint, numeric, double precision,
 an untyped literal and an untyped parameter bound by the server) and the
-32-bit Vorlask5.dll under Wine, each held against the slow model in
-model.py. A face must give the model's result, or an error where the model
-has none or where its host type cannot hold the value.
+32-bit Vorlask5.dll and vorlask5.exe under Wine, each held against the slow
+model in model.py. A face must give the model's result, or an error where
+the model has none or where its host type cannot hold the value.
 
     crossface.py NATIVE_BUILD [WIN32_BUILD]
 
-Without WIN32_BUILD (a cross build with its Wine prefix made) the DLL is
-left out, and said so. One process per face and form, all at once.
+Without WIN32_BUILD (a cross build with its Wine prefix made) the DLL and
+vorlask5.exe are left out, and said so. One process per face and form, all
+at once.
 """
 
 import concurrent.futures
@@ -412,7 +413,7 @@ def main(argv):
                 "sh", os.path.join(win32, "wine-run.sh"), os.path.join(win32, "bin", "vorlask5.exe")],
                 "vorlask5.exe under Wine")
         else:
-            print("the 32-bit DLL is left out: no Windows build given")
+            print("the 32-bit DLL and vorlask5.exe are left out: no Windows build given")
         answers, broken = {}, []
         for face, run in runs.items():
             try:
