@@ -24,9 +24,45 @@ void load_control_word(std::uint16_t word) {
   __asm__ __volatile__("fldcw %0" : : "m"(word));
 }
 constexpr vorlask5::dll::AttachHooks kHooks = {query_platform_id, load_control_word};
+
+// Whether the processor and the system have SSE2; set at process attach.
+bool g_sse2 = false;
+
+// The code as the x87 result, exact whatever the control word: fild loads
+// it without rounding. The plain conversion stores edx:eax as two 4-byte
+// halves and loads them with one 8-byte fild, which the store buffer cannot
+// forward: the load waits until both stores reach the cache. With SSE2 the
+// halves are joined in a register and stored in one piece.
+inline double exact_double(std::int64_t code) {
+#if defined(__SSE2__)
+  return static_cast<double>(code); // the compiler joins the halves itself
+#else
+  if (!g_sse2) {
+    return static_cast<double>(code);
+  }
+  const auto bits = static_cast<std::uint64_t>(code);
+  double result;
+  std::uint64_t slot;
+  // Built without SSE, this code keeps nothing in xmm registers (and the
+  // compiler accepts no clobber of them); the calling convention leaves
+  // them to the callee.
+  __asm__("movd %2, %%xmm0\n\t"
+          "movd %3, %%xmm1\n\t"
+          "punpckldq %%xmm1, %%xmm0\n\t"
+          "movq %%xmm0, %1\n\t"
+          "fildll %1"
+          : "=t"(result), "=m"(slot)
+          : "r"(static_cast<std::uint32_t>(bits)), "r"(static_cast<std::uint32_t>(bits >> 32)));
+  return result;
+#endif
+}
 #else
 // On x64 doubles are computed with SSE; the x87 state is left as it is.
 constexpr vorlask5::dll::AttachHooks kHooks = {query_platform_id, nullptr};
+
+inline double exact_double(std::int64_t code) {
+  return static_cast<double>(code);
+}
 #endif
 
 static_assert(sizeof(OSVERSIONINFOA) == 148);
@@ -35,7 +71,12 @@ static_assert(sizeof(OSVERSIONINFOA) == 148);
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    return vorlask5::dll::process_attach(kHooks) ? TRUE : FALSE;
+    if (!vorlask5::dll::process_attach(kHooks)) {
+      return FALSE;
+    }
+#if defined(__i386__)
+    g_sse2 = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
+#endif
   }
   return TRUE;
 }
@@ -47,8 +88,7 @@ double VORLASK5_CALL number5(const BSTR *text) {
   // The byte count stands in front of the content; null is the empty text.
   UINT bytes = handle == nullptr ? 0 : reinterpret_cast<const UINT *>(handle)[-1];
   // An over-long text is rejected on the count alone; the content is not read.
-  return static_cast<double>(
-      vorlask5_number5(reinterpret_cast<const unsigned char *>(handle), bytes));
+  return exact_double(vorlask5_number5(reinterpret_cast<const unsigned char *>(handle), bytes));
 }
 
 double VORLASK5_CALL number3(const OLECHAR *text) {
@@ -61,10 +101,11 @@ double VORLASK5_CALL number3(const OLECHAR *text) {
     }
   }
   static_assert(sizeof(OLECHAR) == sizeof(std::uint16_t));
-  return static_cast<double>(
-      vorlask5_number3(reinterpret_cast<const std::uint16_t *>(text), length));
+  return exact_double(vorlask5_number3(reinterpret_cast<const std::uint16_t *>(text), length));
 }
 
+// The decoders copy their text with memcpy: copies in fewer, wider pieces
+// measured slower, as their loads span the units the core has just stored.
 BSTR VORLASK5_CALL desnumber5(const int64_t *code) {
   unsigned char text[VORLASK5_DESNUMBER5_MAX];
   std::size_t n = vorlask5_desnumber5(*code, text);
