@@ -12,6 +12,9 @@ endfunction()
 #     [GTEST [arg...]] | [COMMAND cmd arg...]
 #     [ENVIRONMENT VAR=value...] [PROPERTIES prop value...])
 #
+# A property whose value is a list (FIXTURES_REQUIRED "a;b") is set with
+# set_tests_properties after the call.
+#
 # SOURCES builds the test program PROGRAM (by default NAME) with the strict
 # warnings, linked with LIBS. Then one of:
 #   - GTEST: each GoogleTest case of the program is a test of its own, so that
@@ -44,8 +47,9 @@ function(vorlask5_add_test name)
   endif()
 
   set(properties ${T_PROPERTIES})
+  set(wine OFF)
   if(VORLASK5_WINE AND NOT "FIXTURES_SETUP" IN_LIST properties)
-    list(APPEND properties FIXTURES_REQUIRED wine)
+    set(wine ON)
   endif()
 
   if(T_GTEST_GIVEN)
@@ -56,6 +60,9 @@ function(vorlask5_add_test name)
     if(VORLASK5_WINE)
       # Listing the cases needs Wine, which the build itself does not.
       set(mode DISCOVERY_MODE PRE_TEST)
+    endif()
+    if(wine)
+      list(APPEND properties FIXTURES_REQUIRED wine)
     endif()
     gtest_discover_tests(${program} ${T_GTEST} ${mode} PROPERTIES ${properties})
     return()
@@ -70,6 +77,9 @@ function(vorlask5_add_test name)
   endif()
   if(T_ENVIRONMENT) # a list: set apart, so that it stays one value
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  if(wine)
+    set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED wine)
   endif()
 endfunction()
 
