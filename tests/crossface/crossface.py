@@ -25,7 +25,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -326,20 +325,37 @@ def python_faces(face, requests, *args, env=None):
 
 
 def postgresql_face(requests, native):
-    """A throwaway cluster on a Unix socket in a temporary folder, as the
-    server's unprivileged user when run as root, like postgresql/tests/run.sh,
-    under the same machine-wide lock while the server's folders are used."""
+    """This build's extension installed into the server's folders for the run
+    (postgresql/tests/with-extension.sh, which takes the machine-wide lock and
+    puts back what was there), in a throwaway cluster of faces.py's."""
     pg_config = shutil.which("pg_config", path="/usr/lib/postgresql/15/bin") or "pg_config"
+    bindir = subprocess.run([pg_config, "--bindir"], capture_output=True, text=True,
+                            check=True).stdout.strip()
+    face = ["/usr/bin/python3", os.path.join(HERE, "faces.py"), "postgresql", bindir]
+    src = os.path.join(ROOT, "postgresql")
+    with_extension = os.path.join(src, "tests", "with-extension.sh")
+    if os.path.exists(with_extension):
+        command = [with_extension, pg_config, os.path.join(native, "postgresql")] + face
+        done = subprocess.run(command, input=json.dumps(requests).encode(), capture_output=True,
+                              timeout=300)
+    else:
+        done = installed_then(pg_config, os.path.join(native, "postgresql", "vorlask5.so"), src,
+                              face, requests)
+    if done.returncode != 0:
+        raise RuntimeError(f"the PostgreSQL face: status {done.returncode}: "
+                           f"{done.stdout.decode(errors='replace')[-1000:]}"
+                           f"{done.stderr.decode(errors='replace')[-3000:]}")
+    return json.loads(done.stdout)
 
+
+def installed_then(pg_config, module, src, face, requests):
+    """The face with the extension installed by postgresql/install.sh, under
+    the machine-wide lock of the PostgreSQL tests."""
     def config(flag):
         return subprocess.run([pg_config, flag], capture_output=True, text=True,
                               check=True).stdout.strip()
 
-    bindir, libdir = config("--bindir"), config("--pkglibdir")
-    extdir = os.path.join(config("--sharedir"), "extension")
-    module = os.path.join(native, "postgresql", "vorlask5.so")
-    src = os.path.join(ROOT, "postgresql")
-    as_user = ["runuser", "-u", "postgres", "--"] if os.getuid() == 0 else []
+    libdir, extdir = config("--pkglibdir"), os.path.join(config("--sharedir"), "extension")
 
     def same(a, b):
         try:
@@ -348,35 +364,18 @@ def postgresql_face(requests, native):
         except OSError:
             return False
 
-    lock = open(os.path.join(os.environ.get("TMPDIR", "/tmp"), "vorlask5-postgresql.lock"), "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
-    tmp = tempfile.mkdtemp(prefix="vorlask5-crossface-pg.", dir="/tmp")
-    data = os.path.join(tmp, "data")
-    try:
-        files = ["vorlask5.control"] + [f for f in os.listdir(src) if re.fullmatch(
-            r"vorlask5--.*\.sql", f)]
+    with open(os.path.join(os.environ.get("TMPDIR", "/tmp"), "vorlask5-postgresql.lock"),
+              "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        files = ["vorlask5.control"] + [f for f in os.listdir(src)
+                                        if re.fullmatch(r"vorlask5--.*\.sql", f)]
         if not same(module, os.path.join(libdir, "vorlask5.so")) or not all(
                 same(os.path.join(src, f), os.path.join(extdir, f)) for f in files):
             sudo = [] if os.access(libdir, os.W_OK) and os.access(extdir, os.W_OK) else ["sudo", "-n"]
             subprocess.run(sudo + [os.path.join(src, "install.sh"), pg_config, module], check=True,
                            capture_output=True)
-        os.chmod(tmp, 0o755)
-        if as_user:
-            shutil.chown(tmp, "postgres", "postgres")
-        subprocess.run(as_user + [os.path.join(bindir, "initdb"), "-D", data, "-E", "UTF8",
-                                  "--locale=C", "-A", "trust"], check=True, capture_output=True)
-        subprocess.run(as_user + [os.path.join(bindir, "pg_ctl"), "-D", data, "-w", "-l",
-                                  os.path.join(tmp, "server.log"), "-o",
-                                  f"-c listen_addresses='' -c unix_socket_directories='{tmp}' "
-                                  "-c port=5432 -c fsync=off", "start"],
-                       check=True, capture_output=True)
-        return python_faces("postgresql", requests, tmp)
-    finally:
-        if os.path.exists(os.path.join(data, "postmaster.pid")):
-            subprocess.run(as_user + [os.path.join(bindir, "pg_ctl"), "-D", data, "-m",
-                                      "immediate", "-w", "stop"], capture_output=True)
-        shutil.rmtree(tmp, ignore_errors=True)
-        lock.close()
+        return subprocess.run(face, input=json.dumps(requests).encode(), capture_output=True,
+                              timeout=300)
 
 
 # --- Comparing ----------------------------------------------------------------------

@@ -3,7 +3,8 @@
     faces.py capi LIBRARY              the C API through ctypes
     faces.py python                    the package (on PYTHONPATH)
     faces.py sqlite MODULE             the extension in UTF-8, UTF-16le and UTF-16be databases
-    faces.py postgresql SOCKET_DIR     the extension in a running server, through psycopg 3
+    faces.py postgresql BINDIR         the extension, installed in the server of BINDIR,
+                                       in a throwaway cluster, through psycopg 3
 
 Requests come on standard input as JSON, [id, function, form, value] each;
 the answers go to standard output as JSON: for each route, a list of
@@ -16,8 +17,12 @@ text.
 
 import ctypes
 import json
+import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
 from decimal import Decimal
 
 from model import to_str, to_units, utf8_or_cesu
@@ -208,6 +213,38 @@ def sqlite(requests, module):
 # --- PostgreSQL ----------------------------------------------------------------
 
 
+def throwaway_cluster(bindir, run):
+    """run(socket_dir) against a new cluster in a temporary folder, listening
+    only on a Unix socket there, as the unprivileged user postgres when run as
+    root; the server is stopped and the folder removed however run ends."""
+    as_user = ["runuser", "-u", "postgres", "--"] if os.getuid() == 0 else []
+    tmp = tempfile.mkdtemp(prefix="vorlask5-crossface-pg.", dir="/tmp")
+    data = os.path.join(tmp, "data")
+
+    def step(*args):
+        done = subprocess.run(as_user + [os.path.join(bindir, args[0]), *args[1:]],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            log = os.path.join(tmp, "server.log")
+            raise RuntimeError(f"{args[0]}: {done.stdout}{done.stderr}"
+                               + (open(log).read() if os.path.exists(log) else ""))
+
+    try:
+        os.chmod(tmp, 0o755)
+        if as_user:
+            shutil.chown(tmp, "postgres", "postgres")
+        step("initdb", "-D", data, "-E", "UTF8", "--locale=C", "-A", "trust")
+        step("pg_ctl", "-D", data, "-w", "-l", os.path.join(tmp, "server.log"), "-o",
+             f"-c listen_addresses='' -c unix_socket_directories='{tmp}' -c port=5432 "
+             "-c fsync=off", "start")
+        return run(tmp)
+    finally:
+        if os.path.exists(os.path.join(data, "postmaster.pid")):
+            subprocess.run(as_user + [os.path.join(bindir, "pg_ctl"), "-D", data, "-m",
+                                      "immediate", "-w", "stop"], capture_output=True)
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def postgresql(requests, socket_dir):
     import psycopg
 
@@ -271,7 +308,7 @@ def main(argv):
     elif face == "sqlite":
         answers = sqlite(requests, argv[2])
     elif face == "postgresql":
-        answers = postgresql(requests, argv[2])
+        answers = throwaway_cluster(argv[2], lambda socket_dir: postgresql(requests, socket_dir))
     else:
         sys.exit(__doc__)
     json.dump(answers, sys.stdout)
