@@ -1,5 +1,7 @@
-// vorlask5 -- texts to code numbers and back from the command line, for one
-// operand or for a stream of lines on standard input, in constant memory.
+// The vorlask5 command: texts to code numbers and back, for one operand or
+// for a stream of lines on standard input, in bounded memory. It stands on
+// the public headers alone; platform.cpp is its Windows layer.
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -7,19 +9,16 @@
 #include <iterator>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform.h"
 #include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
+namespace vorlask5::tool {
 namespace {
-
-using Form = vorlask5_form;
-
-// Room for any decoder result in any form.
-constexpr std::size_t kResultMax =
-    VORLASK5_FORM_MAX(VORLASK5_DESNUMBER5_MAX > VORLASK5_DESNUMBER3_MAX ? VORLASK5_DESNUMBER5_MAX
-                                                                        : VORLASK5_DESNUMBER3_MAX);
-static_assert(VORLASK5_UTF8_MAX(VORLASK5_DESNUMBER3_MAX) <= kResultMax);
 
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
@@ -48,9 +47,9 @@ const char kUsage[] =
     "  --keep-cr         in a stream, the CR of a CRLF line end is part of the line\n"
     "  --max-errors N    in a stream, print at most N line messages; the summary\n"
     "                    still comes and conversion goes on\n"
-    "  --help            show this help and exit\n"
-    "  --version         show the version and exit\n"
-    "  --                end of options; an operand may then start with \"--\"\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "  --                end of options; an operand may then start with \"-\"\n"
     "\n"
     "A CODE is a 64-bit integer in the code grammar (README, \"Codes written as\n"
     "text\"): an optional sign, digits with an optional fraction, an optional\n"
@@ -66,23 +65,135 @@ const char kUsage[] =
     "or write stops the command with status 1.\n";
 // clang-format on
 
+// ---------------------------------------------------------------------------
+// Options.
+
 enum class Command { number5, number3, desnumber5, desnumber3 };
 
-// Standard output in blocks of a fixed size. A failed write is kept, and
-// nothing is written after it; nothing is written at exit either.
+struct Options {
+  Command command = Command::number5;
+  vorlask5_form form = VORLASK5_FORM_RAW;
+  bool keep_cr = false;
+  std::uint64_t max_errors = ~std::uint64_t{0};
+  const char *operand = nullptr; // nullptr: every line of standard input
+};
+
+// What the command line asks for: a run with options, the help, the
+// version, or a usage error (what is wrong, and the argument it is about).
+struct Parsed {
+  enum class Action { run, help, version, usage_error } action = Action::run;
+  Options options;
+  const char *error = nullptr;
+  const char *argument = nullptr;
+};
+
+Parsed usage_error(const char *what, const char *argument) {
+  Parsed p;
+  p.action = Parsed::Action::usage_error;
+  p.error = what;
+  p.argument = argument;
+  return p;
+}
+
+Parsed parse_options(int argc, char **argv) {
+  Parsed parsed;
+  Options &o = parsed.options;
+  bool codes = false;
+  bool escape = false;
+  bool have_command = false;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    // "-5" and "-" are operands (a negative code, a text); "-h" and "-V" the
+    // two short options.
+    bool is_option = !options_done && arg.size() >= 2 &&
+                     (arg.substr(0, 2) == "--" || arg == "-h" || arg == "-V");
+    if (is_option) {
+      if (arg == "--") {
+        options_done = true;
+      } else if (arg == "--codes") {
+        codes = true;
+      } else if (arg == "--escape") {
+        escape = true;
+      } else if (arg == "--keep-cr") {
+        o.keep_cr = true;
+      } else if (arg == "--max-errors") {
+        const char *count = i + 1 < argc ? argv[++i] : nullptr;
+        std::int64_t n = -1;
+        // A count is plain digits; the decimal forms are for codes.
+        if (count == nullptr || *count == '\0' ||
+            std::strspn(count, "0123456789") != std::strlen(count)) {
+          return usage_error("--max-errors needs a count of 0 or more", count);
+        }
+        if (vorlask5_read_code(count, std::strlen(count), &n) != VORLASK5_OK) {
+          return usage_error("--max-errors: the count is too large (at most 9223372036854775807)",
+                             count);
+        }
+        o.max_errors = static_cast<std::uint64_t>(n);
+      } else if (arg == "--help" || arg == "-h") {
+        parsed.action = Parsed::Action::help;
+        return parsed;
+      } else if (arg == "--version" || arg == "-V") {
+        parsed.action = Parsed::Action::version;
+        return parsed;
+      } else {
+        return usage_error("unknown option", argv[i]);
+      }
+    } else if (!have_command) {
+      if (arg == "number5") {
+        o.command = Command::number5;
+      } else if (arg == "number3") {
+        o.command = Command::number3;
+      } else if (arg == "desnumber5") {
+        o.command = Command::desnumber5;
+      } else if (arg == "desnumber3") {
+        o.command = Command::desnumber3;
+      } else {
+        return usage_error("unknown command", argv[i]);
+      }
+      have_command = true;
+    } else if (o.operand == nullptr) {
+      o.operand = argv[i];
+    } else {
+      return usage_error("more than one operand", argv[i]);
+    }
+  }
+  if (!have_command) {
+    return usage_error("missing command", nullptr);
+  }
+  if (codes && escape) {
+    return usage_error("--codes and --escape exclude each other", nullptr);
+  }
+  o.form = codes ? VORLASK5_FORM_CODES : escape ? VORLASK5_FORM_ESCAPE : VORLASK5_FORM_RAW;
+  return parsed;
+}
+
+// ---------------------------------------------------------------------------
+// Output and messages.
+
+// Standard output in large blocks. A failed write is kept, and nothing is
+// written after it; nothing is written at exit either.
 class Output {
 public:
-  // Room for n more bytes, writing the block out first when needed; n <= kSize.
+  // The most one reserve() may ask for.
+  static constexpr std::size_t kReserveMax = std::size_t{1} << 18;
+
+  // Room for n more bytes, writing the block out first when needed.
   char *reserve(std::size_t n) {
     if (kSize - used_ < n) {
       flush();
     }
     return buf_ + used_;
   }
-  void advance(std::size_t n) { used_ += n; }
+  // Takes the bytes written from reserve() up to end.
+  void commit(const char *end) { used_ = static_cast<std::size_t>(end - buf_); }
   void put(std::string_view s) {
-    std::memcpy(reserve(s.size()), s.data(), s.size());
-    used_ += s.size();
+    while (!s.empty()) {
+      std::size_t n = s.size() < kReserveMax ? s.size() : kReserveMax;
+      std::memcpy(reserve(n), s.data(), n);
+      used_ += n;
+      s.remove_prefix(n);
+    }
   }
   bool failed() const { return failed_; }
   int error() const { return error_; }
@@ -98,7 +209,7 @@ public:
   }
 
 private:
-  static constexpr std::size_t kSize = std::size_t{1} << 16;
+  static constexpr std::size_t kSize = std::size_t{1} << 20;
   char buf_[kSize];
   std::size_t used_ = 0;
   bool failed_ = false;
@@ -133,19 +244,140 @@ private:
   std::size_t used_ = 0;
 };
 
-// Returns nullptr for VORLASK5_OK, else what is wrong.
-const char *error_of(vorlask5_status status) {
-  return status == VORLASK5_OK ? nullptr : vorlask5_status_text(status);
-}
+// Messages about lines, up to a limit, and the count of bad lines. For a
+// single operand the messages carry no line number.
+class Reporter {
+public:
+  Reporter(std::uint64_t max_messages, bool stream) : max_(max_messages), stream_(stream) {}
+
+  bool stream() const { return stream_; }
+  // A bad line: its output line is empty.
+  void bad(std::uint64_t line, const char *what) {
+    ++bad_;
+    say(line, what);
+  }
+  void warn(std::uint64_t line, const char *what) { say(line, what); }
+  std::uint64_t bad_lines() const { return bad_; }
+
+private:
+  void say(std::uint64_t line, const char *what) {
+    if (!stream_) {
+      Message().add(what).say();
+      return;
+    }
+    if (shown_ == max_) {
+      Message().add("more line messages are not shown (--max-errors ").add(max_).add(")").say();
+    }
+    if (shown_++ < max_) {
+      Message().add("line ").add(line).add(": ").add(what).say();
+    }
+  }
+
+  std::uint64_t max_;
+  bool stream_;
+  std::uint64_t shown_ = 0;
+  std::uint64_t bad_ = 0;
+};
 
 const char kOverLong5[] = "warning: text longer than " VORLASK5_STRINGIFY(
     VORLASK5_NUMBER5_CAPACITY) " characters encodes as 0";
 const char kOverLong3[] = "warning: text longer than " VORLASK5_STRINGIFY(
     VORLASK5_NUMBER3_CAPACITY) " UTF-16 units encodes as 0";
+const char kLineBreak[] = "the text holds a line break (code 10 or 13): use --escape or --codes";
+const char kLoneSurrogate[] = "warning: not valid UTF-16, shown with U+FFFD (--escape shows it)";
+
+// ---------------------------------------------------------------------------
+// Modes: what turns each line into its output line.
+
+// A run of whole lines: line i is text + start[i], length[i] bytes, its line
+// end already dropped; the bytes after each line may be read (the buffer
+// has room past its end). Line numbers count from 1.
+struct Lines {
+  const char *text;
+  const std::uint32_t *start;
+  const std::uint32_t *length;
+  std::size_t n;
+  std::uint64_t first; // the number of line 0
+};
+
+// Bytes a buffer must have past the last line for the word reads below.
+constexpr std::size_t kReadPast = 16;
+
+// A way of converting lines. Whole lines come in runs; a line longer than a
+// read block comes in pieces (begin, feed, end). Each line gives exactly one
+// output line, empty when the line is bad.
+class Mode {
+public:
+  virtual ~Mode() = default;
+  virtual void lines(const Lines &lines, Output &out, Reporter &reporter) = 0;
+  virtual void begin() = 0;
+  virtual void feed(std::string_view piece) = 0;
+  virtual void end(std::uint64_t line, Output &out, Reporter &reporter) = 0;
+};
+
+// Lines per call of a batch form: enough to pay for the call, few enough to
+// stay in the cache.
+constexpr std::size_t kChunk = 2048;
+
+// The two kinds of text, for the templates below.
+struct Bytes {
+  using Unit = unsigned char;
+  static constexpr std::size_t kCapacity = VORLASK5_NUMBER5_CAPACITY;
+  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER5_MAX;
+  static constexpr const char *kOverLong = kOverLong5;
+  static void encode(const std::int64_t *offsets, const Unit *data, std::size_t n,
+                     std::int64_t *codes) {
+    vorlask5_number5_batch(offsets, data, n, codes);
+  }
+  static std::int64_t decode(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                             Unit *data) {
+    return vorlask5_desnumber5_batch(codes, n, offsets, data);
+  }
+  static void init(vorlask5_text_reader *r, vorlask5_form form, Unit *out, std::size_t room) {
+    vorlask5_text_reader_init_bytes(r, form, out, room);
+  }
+  static vorlask5_status read(vorlask5_form form, const char *text, std::size_t n, Unit *out,
+                              std::size_t room, std::size_t *count) {
+    return vorlask5_read_bytes(form, text, n, out, room, count);
+  }
+  static std::size_t write_codes(const Unit *t, std::size_t n, char *out) {
+    return vorlask5_write_byte_codes(t, n, out);
+  }
+  static std::size_t write_escapes(const Unit *t, std::size_t n, char *out) {
+    return vorlask5_write_byte_escapes(t, n, out);
+  }
+};
+
+struct Units {
+  using Unit = std::uint16_t;
+  static constexpr std::size_t kCapacity = VORLASK5_NUMBER3_CAPACITY;
+  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER3_MAX;
+  static constexpr const char *kOverLong = kOverLong3;
+  static void encode(const std::int64_t *offsets, const Unit *data, std::size_t n,
+                     std::int64_t *codes) {
+    vorlask5_number3_batch(offsets, data, n, codes);
+  }
+  static std::int64_t decode(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                             Unit *data) {
+    return vorlask5_desnumber3_batch(codes, n, offsets, data);
+  }
+  static void init(vorlask5_text_reader *r, vorlask5_form form, Unit *out, std::size_t room) {
+    vorlask5_text_reader_init_units(r, form, out, room);
+  }
+  static vorlask5_status read(vorlask5_form form, const char *text, std::size_t n, Unit *out,
+                              std::size_t room, std::size_t *count) {
+    return vorlask5_read_units(form, text, n, out, room, count);
+  }
+  static std::size_t write_codes(const Unit *t, std::size_t n, char *out) {
+    return vorlask5_write_unit_codes(t, n, out);
+  }
+  static std::size_t write_escapes(const Unit *t, std::size_t n, char *out) {
+    return vorlask5_write_unit_escapes(t, n, out);
+  }
+};
 
 // Whether a decoded text holds a CR or LF (in UTF-8 too, only the units 10
-// and 13 give those bytes). Looked for in the decoder's own few units rather
-// than in the bytes just copied out, which would stall on their stores.
+// and 13 give those bytes).
 template <typename Unit> bool has_line_break(const Unit *text, std::size_t n) {
   bool found = false;
   for (std::size_t i = 0; i < n; ++i) {
@@ -154,201 +386,263 @@ template <typename Unit> bool has_line_break(const Unit *text, std::size_t n) {
   return found;
 }
 
-// What converting one operand gave besides its text.
-struct Outcome {
-  const char *error = nullptr;   // the operand is bad; the text is empty
-  const char *warning = nullptr; // the text is right but worth a word
-  bool line_break = false;       // the text holds a CR or LF
-};
+// number5 and number3: texts in a form to codes.
+template <typename Kind> class EncodeMode final : public Mode {
+  using Unit = typename Kind::Unit;
+  // Units kept of a text: one past the capacity already makes it over-long.
+  static constexpr std::size_t kKept = Kind::kCapacity + 1;
 
-// Converts one operand given in pieces: begin(), feed() any number of times,
-// end().
-class Converter {
 public:
-  Converter(Command command, Form form) : command_(command), form_(form) {}
+  explicit EncodeMode(vorlask5_form form) : form_(form) {}
 
-  void begin() {
-    switch (command_) {
-    case Command::number5:
-      vorlask5_text_reader_init_bytes(&text_, form_, bytes_, sizeof bytes_);
-      break;
-    case Command::number3:
-      vorlask5_text_reader_init_units(&text_, form_, units_, std::size(units_));
-      break;
-    case Command::desnumber5:
-    case Command::desnumber3:
-      vorlask5_code_reader_init(&code_);
-      break;
-    }
-  }
-
-  void feed(std::string_view piece) {
-    if (command_ == Command::number5 || command_ == Command::number3) {
-      vorlask5_text_reader_feed(&text_, piece.data(), piece.size());
-    } else {
-      vorlask5_code_reader_feed(&code_, piece.data(), piece.size());
-    }
-  }
-
-  // Converts a whole operand: begin(), feed(operand), end(), with a short
-  // path for plain integer codes.
-  std::size_t whole(std::string_view operand, char *out, Outcome &outcome) {
-    if (command_ == Command::desnumber5 || command_ == Command::desnumber3) {
-      outcome = Outcome();
-      std::int64_t code = 0;
-      outcome.error = error_of(vorlask5_read_code(operand.data(), operand.size(), &code));
-      return outcome.error != nullptr ? 0 : decoded(code, out, outcome);
-    }
-    begin();
-    feed(operand);
-    return end(out, outcome);
-  }
-
-  // Writes the result at out[kResultMax]; returns its length.
-  std::size_t end(char *out, Outcome &outcome) {
-    outcome = Outcome();
-    if (command_ == Command::number5 || command_ == Command::number3) {
-      std::size_t n = 0;
-      outcome.error = error_of(vorlask5_text_reader_finish(&text_, &n));
-      if (outcome.error != nullptr) {
-        return 0;
+  void lines(const Lines &l, Output &out, Reporter &reporter) override {
+    for (std::size_t done = 0; done < l.n; done += kChunk) {
+      std::size_t n = l.n - done < kChunk ? l.n - done : kChunk;
+      offsets_[0] = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const char *text = l.text + l.start[done + i];
+        std::size_t length = l.length[done + i];
+        auto at = static_cast<std::size_t>(offsets_[i]);
+        std::size_t count = 0;
+        vorlask5_status status = VORLASK5_OK;
+        if constexpr (sizeof(Unit) == 1) {
+          if (form_ == VORLASK5_FORM_RAW) {
+            // Eight bytes at once: the buffers have room past every line.
+            std::memcpy(data_ + at, text, 8);
+            count = length;
+          } else {
+            status = Kind::read(form_, text, length, data_ + at, kKept, &count);
+          }
+        } else {
+          status = Kind::read(form_, text, length, data_ + at, kKept, &count);
+        }
+        status_[i] = status;
+        over_long_[i] = status == VORLASK5_OK && count > Kind::kCapacity;
+        std::size_t kept = status != VORLASK5_OK ? 0 : count < kKept ? count : kKept;
+        offsets_[i + 1] = static_cast<std::int64_t>(at + kept);
       }
-      // The units kept are all an encoder needs: one past the capacity
-      // already makes the text over-long.
-      if (command_ == Command::number5) {
-        return encoded(vorlask5_number5(bytes_, n < sizeof bytes_ ? n : sizeof bytes_),
-                       n > VORLASK5_NUMBER5_CAPACITY ? kOverLong5 : nullptr, out, outcome);
-      }
-      return encoded(vorlask5_number3(units_, n < std::size(units_) ? n : std::size(units_)),
-                     n > VORLASK5_NUMBER3_CAPACITY ? kOverLong3 : nullptr, out, outcome);
+      Kind::encode(offsets_, data_, n, codes_);
+      write(n, l.first + done, out, reporter);
     }
-    std::int64_t code = 0;
-    outcome.error = error_of(vorlask5_code_reader_finish(&code_, &code));
-    if (outcome.error != nullptr) {
-      return 0;
-    }
-    return decoded(code, out, outcome);
+  }
+
+  void begin() override { Kind::init(&reader_, form_, data_, kKept); }
+  void feed(std::string_view piece) override {
+    vorlask5_text_reader_feed(&reader_, piece.data(), piece.size());
+  }
+  void end(std::uint64_t line, Output &out, Reporter &reporter) override {
+    std::size_t count = 0;
+    status_[0] = vorlask5_text_reader_finish(&reader_, &count);
+    over_long_[0] = status_[0] == VORLASK5_OK && count > Kind::kCapacity;
+    offsets_[0] = 0;
+    offsets_[1] =
+        status_[0] != VORLASK5_OK ? 0 : static_cast<std::int64_t>(count < kKept ? count : kKept);
+    Kind::encode(offsets_, data_, 1, codes_);
+    write(1, line, out, reporter);
   }
 
 private:
-  static std::size_t encoded(std::int64_t code, const char *warning, char *out, Outcome &outcome) {
-    outcome.warning = warning;
-    return vorlask5_write_int64(code, out);
+  void write(std::size_t n, std::uint64_t first, Output &out, Reporter &reporter) {
+    char *p = out.reserve(n * (VORLASK5_INT64_TEXT_MAX + 1));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (status_[i] != VORLASK5_OK) {
+        reporter.bad(first + i, vorlask5_status_text(status_[i]));
+      } else {
+        if (over_long_[i]) {
+          reporter.warn(first + i, Kind::kOverLong);
+        }
+        p += vorlask5_write_int64(codes_[i], p);
+      }
+      *p++ = '\n';
+    }
+    out.commit(p);
   }
 
-  std::size_t decoded(std::int64_t code, char *out, Outcome &outcome) const {
-    if (command_ == Command::desnumber5) {
-      unsigned char text[VORLASK5_DESNUMBER5_MAX];
-      std::size_t n = vorlask5_desnumber5(code, text);
-      switch (form_) {
-      case VORLASK5_FORM_RAW:
-        std::memcpy(out, text, n);
-        outcome.line_break = has_line_break(text, n);
-        return n;
-      case VORLASK5_FORM_CODES:
-        return vorlask5_write_byte_codes(text, n, out);
-      case VORLASK5_FORM_ESCAPE:
-        return vorlask5_write_byte_escapes(text, n, out);
+  vorlask5_form form_;
+  vorlask5_text_reader reader_{};
+  vorlask5_status status_[kChunk] = {};
+  bool over_long_[kChunk] = {};
+  std::int64_t offsets_[kChunk + 1] = {};
+  std::int64_t codes_[kChunk] = {};
+  Unit data_[kChunk * kKept + 8] = {};
+};
+
+// desnumber5 and desnumber3: codes to texts in a form.
+template <typename Kind> class DecodeMode final : public Mode {
+  using Unit = typename Kind::Unit;
+  static constexpr std::size_t kLineMax = VORLASK5_FORM_MAX(Kind::kDecodedMax) + 1;
+
+public:
+  explicit DecodeMode(vorlask5_form form) : form_(form) {}
+
+  void lines(const Lines &l, Output &out, Reporter &reporter) override {
+    for (std::size_t done = 0; done < l.n; done += kChunk) {
+      std::size_t n = l.n - done < kChunk ? l.n - done : kChunk;
+      for (std::size_t i = 0; i < n; ++i) {
+        status_[i] = vorlask5_read_code(l.text + l.start[done + i], l.length[done + i], &codes_[i]);
+        if (status_[i] != VORLASK5_OK) {
+          codes_[i] = 0;
+        }
       }
+      write(n, l.first + done, out, reporter);
     }
-    std::uint16_t text[VORLASK5_DESNUMBER3_MAX];
-    std::size_t n = vorlask5_desnumber3(code, text);
+  }
+
+  void begin() override { vorlask5_code_reader_init(&reader_); }
+  void feed(std::string_view piece) override {
+    vorlask5_code_reader_feed(&reader_, piece.data(), piece.size());
+  }
+  void end(std::uint64_t line, Output &out, Reporter &reporter) override {
+    status_[0] = vorlask5_code_reader_finish(&reader_, &codes_[0]);
+    if (status_[0] != VORLASK5_OK) {
+      codes_[0] = 0;
+    }
+    write(1, line, out, reporter);
+  }
+
+private:
+  void write(std::size_t n, std::uint64_t first, Output &out, Reporter &reporter) {
+    Kind::decode(codes_, n, offsets_, data_);
+    char *p = out.reserve(n * kLineMax);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (status_[i] != VORLASK5_OK) {
+        reporter.bad(first + i, vorlask5_status_text(status_[i]));
+      } else {
+        const Unit *text = data_ + offsets_[i];
+        auto length = static_cast<std::size_t>(offsets_[i + 1] - offsets_[i]);
+        p = put(text, length, first + i, p, reporter);
+      }
+      *p++ = '\n';
+    }
+    out.commit(p);
+  }
+
+  // Writes one text in the form; returns where it ends.
+  char *put(const Unit *text, std::size_t n, std::uint64_t line, char *p, Reporter &reporter) {
     switch (form_) {
+    case VORLASK5_FORM_CODES:
+      return p + Kind::write_codes(text, n, p);
+    case VORLASK5_FORM_ESCAPE:
+      return p + Kind::write_escapes(text, n, p);
     case VORLASK5_FORM_RAW:
       break;
-    case VORLASK5_FORM_CODES:
-      return vorlask5_write_unit_codes(text, n, out);
-    case VORLASK5_FORM_ESCAPE:
-      return vorlask5_write_unit_escapes(text, n, out);
     }
-    std::size_t replaced = 0;
-    std::size_t len = vorlask5_utf16_to_utf8_replacing(text, n, out, &replaced);
-    outcome.line_break = has_line_break(text, n);
-    if (replaced > 0) {
-      outcome.warning = "warning: not valid UTF-16, shown with U+FFFD (--escape shows it)";
+    // In a stream a line break would split the line; a single operand has
+    // its output to itself.
+    if (reporter.stream() && has_line_break(text, n)) {
+      reporter.bad(line, kLineBreak);
+      return p;
     }
-    return len;
+    if constexpr (sizeof(Unit) == 1) {
+      std::memcpy(p, text, 8); // at most 8 bytes; the output has room past the line
+      return p + n;
+    } else {
+      std::size_t replaced = 0;
+      p += vorlask5_utf16_to_utf8_replacing(text, n, p, &replaced);
+      if (replaced > 0) {
+        reporter.warn(line, kLoneSurrogate);
+      }
+      return p;
+    }
   }
 
-  Command command_;
-  Form form_;
-  vorlask5_text_reader text_{};
-  vorlask5_code_reader code_{};
-  unsigned char bytes_[VORLASK5_NUMBER5_CAPACITY + 1] = {};
-  std::uint16_t units_[VORLASK5_NUMBER3_CAPACITY + 1] = {};
+  vorlask5_form form_;
+  vorlask5_code_reader reader_{};
+  vorlask5_status status_[kChunk] = {};
+  std::int64_t codes_[kChunk] = {};
+  std::int64_t offsets_[kChunk + 1] = {};
+  Unit data_[kChunk * Kind::kDecodedMax + 8] = {};
 };
 
-// Line messages of a stream, up to a limit, and the count of bad lines.
-class Reporter {
-public:
-  explicit Reporter(std::uint64_t max_messages) : max_(max_messages) {}
+// ---------------------------------------------------------------------------
+// The stream.
 
-  void line(std::uint64_t number, const char *what) {
-    if (shown_ == max_) {
-      Message().add("more line messages are not shown (--max-errors ").add(max_).add(")").say();
+// Finds the line ends of a buffer one after another, sixteen bytes at a time
+// where the CPU has SSE2 (every x86-64 does), else with memchr. Reads up to
+// 15 bytes past the end, which the buffer must have.
+class LineEnds {
+public:
+#if defined(__SSE2__)
+  LineEnds(const char *begin, const char *end) : end_(end), window_(begin - kWindow) {}
+#else
+  LineEnds(const char *begin, const char *end) : end_(end), at_(begin) {}
+#endif
+  // Returns the next LF, or nullptr when there is none before the end.
+  const char *next() {
+#if defined(__SSE2__)
+    while (mask_ == 0) {
+      window_ += kWindow;
+      if (window_ >= end_) {
+        return nullptr;
+      }
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window_));
+      mask_ = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+      if (end_ - window_ < kWindow) {
+        mask_ &= (1u << static_cast<unsigned>(end_ - window_)) - 1;
+      }
     }
-    if (shown_++ < max_) {
-      Message().add("line ").add(number).add(": ").add(what).say();
-    }
+    const char *nl = window_ + std::countr_zero(mask_);
+    mask_ &= mask_ - 1;
+    return nl;
+#else
+    auto *nl =
+        static_cast<const char *>(std::memchr(at_, '\n', static_cast<std::size_t>(end_ - at_)));
+    at_ = nl != nullptr ? nl + 1 : end_;
+    return nl;
+#endif
   }
-  void bad() { ++bad_; }
-  std::uint64_t bad_lines() const { return bad_; }
 
 private:
-  std::uint64_t max_;
-  std::uint64_t shown_ = 0;
-  std::uint64_t bad_ = 0;
+  const char *end_;
+#if defined(__SSE2__)
+  static constexpr std::ptrdiff_t kWindow = 16;
+  const char *window_;
+  unsigned mask_ = 0;
+#else
+  const char *at_;
+#endif
 };
 
-const char kLineBreak[] = "the text holds a line break (code 10 or 13): use --escape or --codes";
-
-// Converts every line of standard input with bounded memory: a line is fed
-// to the converter in the pieces the reads give. Returns the exit status.
+// Converts every line of standard input in bounded memory: whole lines are
+// converted in runs straight from the read block; a line longer than the
+// block is fed to the mode in the pieces the reads give.
 class Stream {
 public:
-  Stream(Converter &converter, Output &out, Reporter &reporter, bool keep_cr)
-      : converter_(converter), out_(out), reporter_(reporter), keep_cr_(keep_cr) {}
+  Stream(Mode &mode, Output &out, Reporter &reporter, bool keep_cr)
+      : mode_(mode), out_(out), reporter_(reporter), keep_cr_(keep_cr) {}
 
   int run() {
-    static char buf[std::size_t{1} << 16];
+    std::size_t have = 0; // bytes of a line begun in the previous block, at the start
     bool read_failed = false;
-    bool drained = false;
     for (;;) {
-      // Input that comes slowly (a live feed) gets its results without
-      // waiting for a full block: a short read means the next one may wait.
-      if (drained && !out_.flush()) {
-        break;
-      }
-      long r = platform::read_input(buf, sizeof buf);
-      drained = r >= 0 && static_cast<std::size_t>(r) < sizeof buf;
+      long r = platform::read_input(buf_ + have, kBlock - have);
       if (r < 0) {
         Message().add("reading standard input: ").add(std::strerror(errno)).say();
         read_failed = true; // the line cut off is not converted
         break;
       }
       if (r == 0) {
-        if (in_line_) { // a last line without a line end; a CR there is data
-          if (cr_held_) {
-            cr_held_ = false;
-            converter_.feed("\r");
-          }
-          end_line(nullptr);
-        }
+        last_line(have);
         break;
       }
-      const char *p = buf;
-      const char *end = buf + r;
-      while (p < end && !out_.failed()) {
-        auto *nl =
-            static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (nl == nullptr) {
-          piece(std::string_view(p, static_cast<std::size_t>(end - p)), false);
-          break;
+      std::size_t end = have + static_cast<std::size_t>(r);
+      std::size_t pos = long_line_ ? long_piece(end) : 0;
+      if (!long_line_) {
+        pos = whole_lines(pos, end);
+        std::size_t tail = end - pos;
+        if (tail == kBlock) { // no line end in a whole block: the line goes in pieces
+          mode_.begin();
+          long_line_ = true;
+          piece(std::string_view(buf_, tail), false);
+          have = 0;
+        } else {
+          std::memmove(buf_, buf_ + pos, tail);
+          have = tail;
         }
-        piece(std::string_view(p, static_cast<std::size_t>(nl - p)), true);
-        p = nl + 1;
       }
-      if (out_.failed()) {
+      // Input that comes slowly (a live feed) gets its results without
+      // waiting for a full block: a short read means the next one may wait.
+      if (out_.failed() || (static_cast<std::size_t>(r) < kSlowRead && !out_.flush())) {
         break;
       }
     }
@@ -359,76 +653,98 @@ public:
   }
 
 private:
-  // Feeds a piece of the current line; last says the line ends after it.
-  void piece(std::string_view s, bool last) {
-    if (!in_line_ && last) { // the common case: a whole line in one piece
-      if (!keep_cr_ && !s.empty() && s.back() == '\r') {
-        s.remove_suffix(1);
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  // A read shorter than a pipe's usual capacity: the writer is not keeping up.
+  static constexpr std::size_t kSlowRead = std::size_t{1} << 16;
+
+  // Converts the whole lines of buf_[pos, end) in runs; returns where the
+  // first line without its end begins.
+  std::size_t whole_lines(std::size_t pos, std::size_t end) {
+    LineEnds ends(buf_ + pos, buf_ + end);
+    for (;;) {
+      std::size_t n = 0;
+      const char *nl = nullptr;
+      while (n < kRun && (nl = ends.next()) != nullptr) {
+        auto stop = static_cast<std::size_t>(nl - buf_);
+        std::size_t length = stop - pos;
+        if (!keep_cr_ && length > 0 && buf_[stop - 1] == '\r') {
+          --length;
+        }
+        start_[n] = static_cast<std::uint32_t>(pos);
+        length_[n] = static_cast<std::uint32_t>(length);
+        ++n;
+        pos = stop + 1;
       }
-      end_line(&s);
-      return;
+      if (n > 0) {
+        mode_.lines(Lines{buf_, start_, length_, n, lines_ + 1}, out_, reporter_);
+        lines_ += n;
+      }
+      if (n < kRun || out_.failed()) {
+        return pos;
+      }
     }
-    if (!in_line_) {
-      converter_.begin();
-      in_line_ = true;
+  }
+
+  // Continues a line longer than a block with buf_[0, end); returns where
+  // the lines after it begin, or end while it goes on.
+  std::size_t long_piece(std::size_t end) {
+    auto *nl = static_cast<const char *>(std::memchr(buf_, '\n', end));
+    if (nl == nullptr) {
+      piece(std::string_view(buf_, end), false);
+      return end;
     }
+    piece(std::string_view(buf_, static_cast<std::size_t>(nl - buf_)), true);
+    long_line_ = false;
+    return static_cast<std::size_t>(nl - buf_) + 1;
+  }
+
+  // Feeds a piece of the long line; last says the line ends after it.
+  void piece(std::string_view s, bool last) {
     if (cr_held_) { // a CR at the end of the previous piece
       cr_held_ = false;
       if (!(last && s.empty())) {
-        converter_.feed("\r");
+        mode_.feed("\r");
       }
     }
     if (!keep_cr_ && !s.empty() && s.back() == '\r') {
       s.remove_suffix(1); // dropped if the line ends here, else held
       cr_held_ = !last;
     }
-    converter_.feed(s);
+    mode_.feed(s);
     if (last) {
-      end_line(nullptr);
+      mode_.end(++lines_, out_, reporter_);
     }
   }
 
-  // Ends the line fed so far, or converts the whole line given.
-  void end_line(const std::string_view *whole) {
-    in_line_ = false;
-    ++lines_;
-    char *p = out_.reserve(kResultMax + 1);
-    Outcome outcome;
-    std::size_t n =
-        whole != nullptr ? converter_.whole(*whole, p, outcome) : converter_.end(p, outcome);
-    if (outcome.error == nullptr && outcome.line_break) {
-      outcome.error = kLineBreak;
+  // The end of the input: a last line without a line end, where a CR is data.
+  void last_line(std::size_t have) {
+    if (long_line_) {
+      if (cr_held_) {
+        cr_held_ = false;
+        mode_.feed("\r");
+      }
+      mode_.end(++lines_, out_, reporter_);
+    } else if (have > 0) {
+      start_[0] = 0;
+      length_[0] = static_cast<std::uint32_t>(have);
+      mode_.lines(Lines{buf_, start_, length_, 1, ++lines_}, out_, reporter_);
     }
-    if (outcome.error != nullptr) {
-      reporter_.line(lines_, outcome.error);
-      reporter_.bad();
-      n = 0;
-    } else if (outcome.warning != nullptr) {
-      reporter_.line(lines_, outcome.warning);
-    }
-    p[n] = '\n';
-    out_.advance(n + 1);
   }
 
-  Converter &converter_;
+  // Lines handed to the mode at once.
+  static constexpr std::size_t kRun = 4 * kChunk;
+
+  Mode &mode_;
   Output &out_;
   Reporter &reporter_;
   bool keep_cr_;
-  bool in_line_ = false;
+  bool long_line_ = false;
   bool cr_held_ = false;
   std::uint64_t lines_ = 0;
+  std::uint32_t start_[kRun];
+  std::uint32_t length_[kRun];
+  char buf_[kBlock + kReadPast];
 };
-
-int usage_error(const char *what, const char *arg) {
-  Message m;
-  m.add(what);
-  if (arg != nullptr) {
-    m.add(": ").add(arg);
-  }
-  m.say();
-  std::fputs("Try 'vorlask5 --help'.\n", stderr);
-  return kExitUsage;
-}
 
 // Writes out what is left and reports a failed write. Returns the exit status.
 int finish(Output &out, int status) {
@@ -439,101 +755,83 @@ int finish(Output &out, int status) {
   return status;
 }
 
+// The mode of a command and form; it lives as long as the process.
+Mode &mode_for(const Options &o) {
+  static EncodeMode<Bytes> number5(o.form);
+  static EncodeMode<Units> number3(o.form);
+  static DecodeMode<Bytes> desnumber5(o.form);
+  static DecodeMode<Units> desnumber3(o.form);
+  switch (o.command) {
+  case Command::number5:
+    return number5;
+  case Command::number3:
+    return number3;
+  case Command::desnumber5:
+    return desnumber5;
+  case Command::desnumber3:
+    break;
+  }
+  return desnumber3;
+}
+
+int run(const Options &o, Output &out) {
+  Mode &mode = mode_for(o);
+  if (o.operand == nullptr) {
+    static Reporter reporter(o.max_errors, true);
+    static Stream stream(mode, out, reporter, o.keep_cr);
+    return finish(out, stream.run());
+  }
+  // One operand, taken as it is (a CR too): its result is printed even when
+  // it holds a line break, as nothing else shares its output.
+  Reporter reporter(o.max_errors, false);
+  std::string_view operand = o.operand;
+  static char text[Output::kReserveMax];
+  if (operand.size() + kReadPast <= sizeof text) {
+    std::memcpy(text, operand.data(), operand.size());
+    std::uint32_t start = 0;
+    auto length = static_cast<std::uint32_t>(operand.size());
+    mode.lines(Lines{text, &start, &length, 1, 1}, out, reporter);
+  } else { // longer than a block: in pieces, as a stream would
+    mode.begin();
+    mode.feed(operand);
+    mode.end(1, out, reporter);
+  }
+  return finish(out, reporter.bad_lines() > 0 ? kExitBadInput : 0);
+}
+
 } // namespace
+} // namespace vorlask5::tool
 
 int main(int argc, char **argv) {
+  using namespace vorlask5::tool;
   platform::binary_streams();
   if (!platform::utf8_arguments(argc, argv)) {
     Message().add("cannot read the command line").say();
     return kExitUsage;
   }
   static Output out;
-  Form form = VORLASK5_FORM_RAW;
-  bool codes = false;
-  bool escape = false;
-  bool keep_cr = false;
-  std::uint64_t max_errors = ~std::uint64_t{0};
-  bool have_command = false;
-  bool options_done = false;
-  Command command = Command::number5;
-  const char *operand = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (!options_done && arg.size() >= 2 && arg.substr(0, 2) == "--") {
-      if (arg == "--") {
-        options_done = true;
-      } else if (arg == "--codes") {
-        codes = true;
-      } else if (arg == "--escape") {
-        escape = true;
-      } else if (arg == "--keep-cr") {
-        keep_cr = true;
-      } else if (arg == "--max-errors") {
-        const char *count = i + 1 < argc ? argv[++i] : nullptr;
-        std::int64_t n = -1;
-        // A count is plain digits; the decimal forms are for codes.
-        if (count == nullptr || *count == '\0' ||
-            std::strspn(count, "0123456789") != std::strlen(count)) {
-          return usage_error("--max-errors needs a count of 0 or more", count);
-        }
-        if (vorlask5_read_code(count, std::strlen(count), &n) != VORLASK5_OK) {
-          return usage_error("--max-errors: the count is too large (at most 9223372036854775807)",
-                             count);
-        }
-        max_errors = static_cast<std::uint64_t>(n);
-      } else if (arg == "--help") {
-        out.put(kUsage);
-        return finish(out, 0);
-      } else if (arg == "--version") {
-        out.put("vorlask5 ");
-        out.put(vorlask5_version());
-        out.put("\n");
-        return finish(out, 0);
-      } else {
-        return usage_error("unknown option", argv[i]);
-      }
-    } else if (!have_command) {
-      if (arg == "number5") {
-        command = Command::number5;
-      } else if (arg == "number3") {
-        command = Command::number3;
-      } else if (arg == "desnumber5") {
-        command = Command::desnumber5;
-      } else if (arg == "desnumber3") {
-        command = Command::desnumber3;
-      } else {
-        return usage_error("unknown command", argv[i]);
-      }
-      have_command = true;
-    } else if (operand == nullptr) {
-      operand = argv[i];
-    } else {
-      return usage_error("more than one operand", argv[i]);
+  Parsed parsed = parse_options(argc, argv);
+  switch (parsed.action) {
+  case Parsed::Action::help:
+    out.put(kUsage);
+    return finish(out, 0);
+  case Parsed::Action::version:
+    out.put("vorlask5 ");
+    out.put(vorlask5_version());
+    out.put("\n");
+    return finish(out, 0);
+  case Parsed::Action::usage_error: {
+    Message m;
+    m.add(parsed.error);
+    if (parsed.argument != nullptr) {
+      m.add(": ").add(parsed.argument);
     }
+    m.say();
+    std::fputs("Try 'vorlask5 --help'.\n", stderr);
+    return kExitUsage;
   }
-  if (!have_command) {
-    return usage_error("missing command", nullptr);
+  case Parsed::Action::run:
+    break;
   }
-  if (codes && escape) {
-    return usage_error("--codes and --escape exclude each other", nullptr);
-  }
-  form = codes ? VORLASK5_FORM_CODES : escape ? VORLASK5_FORM_ESCAPE : VORLASK5_FORM_RAW;
-  Converter converter(command, form);
-  if (operand == nullptr) {
-    Reporter reporter(max_errors);
-    int status = Stream(converter, out, reporter, keep_cr).run();
-    return finish(out, status);
-  }
-  // One operand, taken as it is: its result is printed even when it holds a
-  // line break, as nothing else shares its output.
-  char *p = out.reserve(kResultMax + 1);
-  Outcome outcome;
-  std::size_t n = converter.whole(operand, p, outcome);
-  const char *what = outcome.error != nullptr ? outcome.error : outcome.warning;
-  if (what != nullptr) {
-    Message().add(what).say();
-  }
-  p[n] = '\n';
-  out.advance(n + 1);
-  return finish(out, outcome.error != nullptr ? kExitBadInput : 0);
+  return run(parsed.options, out);
 }
