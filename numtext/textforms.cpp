@@ -246,7 +246,7 @@ std::uint64_t eight_digits_value(std::uint64_t v) {
 }
 
 // The short path of the whole-text reader: an optional sign and at most 19
-// digits. Returns false when the text is anything else.
+// digits, eight at a time. Returns false when the text is anything else.
 bool read_plain_code(const char *text, std::size_t length, std::int64_t *code) {
   std::size_t i = length > 0 && (text[0] == '-' || text[0] == '+');
   if (length <= i || length - i > kInt64DigitsMax) {
@@ -255,12 +255,28 @@ bool read_plain_code(const char *text, std::size_t length, std::int64_t *code) {
   std::uint64_t a = 0;
   std::size_t k = i;
   if constexpr (std::endian::native == std::endian::little) {
-    for (std::uint64_t v; length - k >= 8; k += 8) {
-      std::memcpy(&v, text + k, 8);
-      if (!eight_digits(v)) {
-        break;
+    if (length - k >= 8) {
+      for (std::uint64_t v; length - k >= 8; k += 8) {
+        std::memcpy(&v, text + k, 8);
+        if (!eight_digits(v)) {
+          return false;
+        }
+        a = a * 100000000 + eight_digits_value(v); // at most 19 digits in all: fits
       }
-      a = a * 100000000 + eight_digits_value(v); // at most 19 digits in all: fits
+      if (k < length) {
+        // The last r < 8 digits as the top of the word that ends the text;
+        // the bytes below them, read already, count as leading zeros.
+        auto r = static_cast<unsigned>(length - k);
+        std::uint64_t v;
+        std::memcpy(&v, text + length - 8, 8);
+        std::uint64_t low = (std::uint64_t{1} << (8 * (8 - r))) - 1;
+        v = (v & ~low) | (0x3030303030303030u & low);
+        if (!eight_digits(v)) {
+          return false;
+        }
+        a = a * pow10(r) + eight_digits_value(v);
+        k = length;
+      }
     }
   }
   for (; k < length; ++k) {
@@ -276,6 +292,27 @@ bool read_plain_code(const char *text, std::size_t length, std::int64_t *code) {
   }
   *code = static_cast<std::int64_t>(negative ? 0u - a : a);
   return true;
+}
+
+// Eight decimal digits of x < 10^8, zeros in front, as the bytes of a
+// little-endian word (first digit lowest): halves, then pairs, then digits,
+// each step one multiply for all lanes at once. x / 100 is x * 5243 >> 19
+// and x / 10 is x * 103 >> 10 for the lane values here.
+std::uint64_t eight_ascii(std::uint32_t x) {
+  std::uint64_t v = x / 10000 | std::uint64_t{x % 10000} << 32;
+  std::uint64_t hundreds = (v * 5243 >> 19) & 0x0000007F0000007Fu;
+  v = hundreds | (v - hundreds * 100) << 16;
+  std::uint64_t tens = (v * 103 >> 10) & 0x000F000F000F000Fu;
+  v = tens | (v - tens * 10) << 8;
+  return v + 0x3030303030303030u;
+}
+
+// Stores the last n (1 to 8) of the eight digits of x at out, and writes
+// up to 8 - n bytes after them; returns out + n.
+char *put_last_digits(std::uint32_t x, unsigned n, char *out) {
+  std::uint64_t w = eight_ascii(x) >> (8 * (8 - n));
+  std::memcpy(out, &w, 8);
+  return out + n;
 }
 
 // ---------------------------------------------------------------------------
@@ -567,17 +604,148 @@ char *put_named_escape(std::uint32_t c, char *p) {
   return p;
 }
 
-template <typename Unit> std::size_t write_code_list(const Unit *text, std::size_t n, char *out) {
+// "d,", "dd," or "ddd," for every byte, as the four bytes of a word, and
+// how many digits each has.
+struct ByteCode {
+  char text[4];
+  unsigned char digits;
+};
+constexpr auto kByteCodes = [] {
+  struct {
+    ByteCode code[256];
+  } t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    ByteCode &c = t.code[b];
+    c.digits = static_cast<unsigned char>(b < 10 ? 1 : b < 100 ? 2 : 3);
+    unsigned v = b;
+    for (unsigned i = c.digits; i > 0; --i) {
+      c.text[i - 1] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    }
+    c.text[c.digits] = ',';
+  }
+  return t;
+}();
+
+std::size_t write_byte_code_list(const unsigned char *text, std::size_t n, char *out) {
   char *p = out;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0) {
-      *p++ = ',';
-    }
-    unsigned digits = count_digits(text[i]);
-    write_digits(text[i], digits, p);
-    p += digits;
+    const ByteCode &c = kByteCodes.code[text[i]];
+    std::memcpy(p, c.text, 4); // within the room: at most four of its six a byte
+    p += c.digits + 1;
   }
-  return static_cast<std::size_t>(p - out);
+  return n == 0 ? 0 : static_cast<std::size_t>(p - out) - 1; // no comma after the last
+}
+
+std::size_t write_unit_code_list(const std::uint16_t *units, std::size_t n, char *out) {
+  char *p = out;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned digits = count_digits(units[i]);
+    if constexpr (std::endian::native == std::endian::little) {
+      // The digits and a comma in one store of six bytes, a unit's room.
+      std::uint64_t w = eight_ascii(units[i]) >> (8 * (8 - digits));
+      w |= std::uint64_t{','} << (8 * digits);
+      std::memcpy(p, &w, 6);
+    } else {
+      write_digits(units[i], digits, p);
+      p[digits] = ',';
+    }
+    p += digits + 1;
+  }
+  return n == 0 ? 0 : static_cast<std::size_t>(p - out) - 1; // no comma after the last
+}
+
+// The whole-text readers of the forms the faces use most, in one pass with
+// the state in locals; they give exactly what the streaming reader gives.
+
+// Strict UTF-8 by the table of well-formed sequences.
+vorlask5_status utf8_to_utf16(const char *text, std::size_t length, std::uint16_t *out,
+                              std::size_t room, std::size_t *count) {
+  const auto *s = reinterpret_cast<const unsigned char *>(text);
+  std::size_t i = 0;
+  std::size_t units = 0;
+  auto add = [&](std::uint32_t u) {
+    if (units < room) {
+      out[units] = static_cast<std::uint16_t>(u);
+    }
+    ++units;
+  };
+  auto in = [](unsigned b, unsigned lo, unsigned hi) { return b - lo <= hi - lo; };
+  while (i < length) {
+    unsigned b0 = s[i];
+    if (b0 < 0x80) {
+      add(b0);
+      ++i;
+      continue;
+    }
+    std::size_t left = length - i;
+    if (in(b0, 0xC2, 0xDF)) {
+      if (left < 2 || !in(s[i + 1], 0x80, 0xBF)) {
+        break;
+      }
+      add((b0 & 0x1Fu) << 6 | (s[i + 1] & 0x3Fu));
+      i += 2;
+    } else if (in(b0, 0xE0, 0xEF)) {
+      unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+      unsigned hi = b0 == 0xED ? 0x9F : 0xBF; // no surrogates
+      if (left < 3 || !in(s[i + 1], lo, hi) || !in(s[i + 2], 0x80, 0xBF)) {
+        break;
+      }
+      add((b0 & 0x0Fu) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu));
+      i += 3;
+    } else if (in(b0, 0xF0, 0xF4)) {
+      unsigned lo = b0 == 0xF0 ? 0x90 : 0x80; // no overlong forms
+      unsigned hi = b0 == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+      if (left < 4 || !in(s[i + 1], lo, hi) || !in(s[i + 2], 0x80, 0xBF) ||
+          !in(s[i + 3], 0x80, 0xBF)) {
+        break;
+      }
+      std::uint32_t cp = ((b0 & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 |
+                          (s[i + 3] & 0x3Fu)) -
+                         0x10000;
+      add(0xD800 + (cp >> 10));
+      add(0xDC00 + (cp & 0x3FF));
+      i += 4;
+    } else {
+      break;
+    }
+  }
+  if (i < length) {
+    *count = i; // the bad sequence starts here
+    return VORLASK5_BAD_UTF8;
+  }
+  *count = units;
+  return VORLASK5_OK;
+}
+
+// A code list, codes 0 to max.
+template <typename Unit>
+vorlask5_status read_code_list(const char *text, std::size_t length, Unit *out, std::size_t room,
+                               std::size_t *count, std::uint32_t max, vorlask5_status range) {
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < length) { // "" is the empty text
+    std::size_t start = i;
+    std::uint32_t value = 0;
+    for (; i < length && is_digit(text[i]); ++i) {
+      value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+      if (value > max) {
+        *count = start;
+        return range;
+      }
+    }
+    if (i == start || (i < length && text[i] != ',') || i + 1 == length) {
+      *count = i; // no digits, something else after them, or a comma at the end
+      return VORLASK5_BAD_CODE_LIST;
+    }
+    if (units < room) {
+      out[units] = static_cast<Unit>(value);
+    }
+    ++units;
+    i += i < length; // past the comma
+  }
+  *count = units;
+  return VORLASK5_OK;
 }
 
 } // namespace
@@ -682,14 +850,34 @@ size_t vorlask5_write_int64(int64_t v, char *out) {
   std::size_t sign = v < 0;
   out[0] = '-'; // overwritten by the first digit when v >= 0
   std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  char *p = out + sign;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight digits at a time; each store may write a few bytes past the
+    // digits, all within the room of VORLASK5_INT64_TEXT_MAX.
+    constexpr std::uint64_t kE8 = 100000000;
+    if (a < kE8) {
+      p = put_last_digits(static_cast<std::uint32_t>(a), count_digits(a), p);
+    } else if (a < kE8 * kE8) {
+      std::uint64_t high = a / kE8;
+      p = put_last_digits(static_cast<std::uint32_t>(high), count_digits(high), p);
+      p = put_last_digits(static_cast<std::uint32_t>(a - high * kE8), 8, p);
+    } else {
+      std::uint64_t high = a / kE8;
+      std::uint64_t top = high / kE8; // 1 to 184
+      p = put_last_digits(static_cast<std::uint32_t>(top), count_digits(top), p);
+      p = put_last_digits(static_cast<std::uint32_t>(high - top * kE8), 8, p);
+      p = put_last_digits(static_cast<std::uint32_t>(a - high * kE8), 8, p);
+    }
+    return static_cast<std::size_t>(p - out);
+  }
   unsigned n = count_digits(a);
-  write_digits(a, n, out + sign);
+  write_digits(a, n, p);
   return sign + n;
 }
 
 vorlask5_status vorlask5_utf8_to_utf16(const char *text, size_t length, uint16_t *out, size_t room,
                                        size_t *count) {
-  return vorlask5_read_units(VORLASK5_FORM_RAW, text, length, out, room, count);
+  return utf8_to_utf16(text, length, out, out != nullptr ? room : 0, count);
 }
 
 vorlask5_status vorlask5_utf16_to_utf8(const uint16_t *units, size_t length, char *out,
@@ -762,6 +950,17 @@ vorlask5_status vorlask5_text_reader_finish(vorlask5_text_reader *reader, size_t
 
 vorlask5_status vorlask5_read_bytes(vorlask5_form form, const char *text, size_t length,
                                     unsigned char *out, size_t room, size_t *count) {
+  room = out != nullptr ? room : 0;
+  if (form == VORLASK5_FORM_RAW) {
+    if (room > 0 && length > 0) {
+      std::memcpy(out, text, length < room ? length : room);
+    }
+    *count = length;
+    return VORLASK5_OK;
+  }
+  if (form == VORLASK5_FORM_CODES) {
+    return read_code_list(text, length, out, room, count, kByteCodeMax, VORLASK5_BYTE_CODE_RANGE);
+  }
   vorlask5_text_reader reader;
   vorlask5_text_reader_init_bytes(&reader, form, out, room);
   vorlask5_text_reader_feed(&reader, text, length);
@@ -770,6 +969,13 @@ vorlask5_status vorlask5_read_bytes(vorlask5_form form, const char *text, size_t
 
 vorlask5_status vorlask5_read_units(vorlask5_form form, const char *text, size_t length,
                                     uint16_t *out, size_t room, size_t *count) {
+  room = out != nullptr ? room : 0;
+  if (form == VORLASK5_FORM_RAW) {
+    return utf8_to_utf16(text, length, out, room, count);
+  }
+  if (form == VORLASK5_FORM_CODES) {
+    return read_code_list(text, length, out, room, count, kUnitCodeMax, VORLASK5_UNIT_CODE_RANGE);
+  }
   vorlask5_text_reader reader;
   vorlask5_text_reader_init_units(&reader, form, out, room);
   vorlask5_text_reader_feed(&reader, text, length);
@@ -777,11 +983,11 @@ vorlask5_status vorlask5_read_units(vorlask5_form form, const char *text, size_t
 }
 
 size_t vorlask5_write_byte_codes(const unsigned char *text, size_t n, char *out) {
-  return write_code_list(text, n, out);
+  return write_byte_code_list(text, n, out);
 }
 
 size_t vorlask5_write_unit_codes(const uint16_t *units, size_t n, char *out) {
-  return write_code_list(units, n, out);
+  return write_unit_code_list(units, n, out);
 }
 
 size_t vorlask5_write_byte_escapes(const unsigned char *text, size_t n, char *out) {

@@ -100,8 +100,9 @@ VORLASK5_API vorlask5_status vorlask5_code_reader_finish(const vorlask5_code_rea
  * *code set, or VORLASK5_CODE_NOT_FINITE, _NOT_WHOLE or _INEXACT. -0.0 is 0. */
 VORLASK5_API vorlask5_status vorlask5_code_from_double(double value, int64_t *code);
 
-/* Writes v in decimal ("-" for negatives, no terminator) into out[VORLASK5_INT64_TEXT_MAX]; returns
- * the length. */
+/* Writes v in decimal ("-" for negatives, no terminator) into
+ * out[VORLASK5_INT64_TEXT_MAX]; returns the length. Bytes of the room past
+ * the length may be written too. */
 VORLASK5_API size_t vorlask5_write_int64(int64_t v, char *out);
 
 /* --- UTF-8 and UTF-16 -------------------------------------------------- */
@@ -175,8 +176,9 @@ VORLASK5_API vorlask5_status vorlask5_read_units(vorlask5_form form, const char 
                                                  size_t length, uint16_t *out, size_t room,
                                                  size_t *count);
 
-/* Writes text[0..n) as a code list ("65,0,66"; "" for n == 0) into out[VORLASK5_FORM_MAX(n)];
- * returns the length. */
+/* Writes text[0..n) as a code list ("65,0,66"; "" for n == 0) into
+ * out[VORLASK5_FORM_MAX(n)]; returns the length. Bytes of the room past the
+ * length may be written too, here and in the writers below. */
 VORLASK5_API size_t vorlask5_write_byte_codes(const unsigned char *text, size_t n, char *out);
 /* The same for UTF-16 units. */
 VORLASK5_API size_t vorlask5_write_unit_codes(const uint16_t *units, size_t n, char *out);
