@@ -71,6 +71,11 @@ check "unknown command" "" 2 "unknown command" -- frobnicate
 check "unknown option" "" 2 "unknown option" -- number5 --fast 1
 check "two operands" "" 2 "more than one operand" -- number5 a b
 check "version" "vorlask5 $version" 0 "" -- --version
+check "-V is --version" "vorlask5 $version" 0 "" -- -V
+check "-V after a command" "vorlask5 $version" 0 "" -- number5 -V
+check "text -h after --" "45104" 0 "" -- number5 -- -h
+check "a dash alone is a text" "45" 0 "" -- number5 -
+check "a long option is taken whole" "" 2 "unknown option" -- desnumber5 --hh
 
 stdin='12345\nAB\n\n123456\nlast'
 check "stream of texts" $'49050051052053\n65066\n-1\n0\n108097115116' 0 "line 4: warning" -- number5
@@ -284,8 +289,8 @@ bounded "endless line of bytes" endless "cat /dev/zero" number5
 bounded "endless line of digits" endless "tr '\\0' 7 </dev/zero" desnumber5
 bounded "endless line of UTF-8 in the escape form" endless "yes '\\u20AC€' | tr -d '\\n'" number3 --escape
 
-if "$tool" --help | grep -q '^usage: vorlask5'; then passed=$((passed + 1)); else
-  echo "FAIL --help"; failed=$((failed + 1)); fi
+if "$tool" --help | grep -q '^usage: vorlask5' && cmp -s <("$tool" -h) <("$tool" --help); then
+  passed=$((passed + 1)); else echo "FAIL --help, -h"; failed=$((failed + 1)); fi
 
 # A large stream converts line for line, including lines across read blocks.
 { seq 1 99999; seq 1 99999; seq 1 99999; } >"$tmp/in"
