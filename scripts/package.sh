@@ -51,8 +51,7 @@ if [ "$address_is_placeholder" = 1 ] && [ "$dev" = 0 ]; then
   exit 2
 fi
 
-version=$(sed -n 's/^#define VORLASK5_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
-  "$root/include/vorlask5/version.h" | paste -sd.)
+version=$(cmake -P "$root/cmake/version.cmake")
 arch=$(uname -m)
 note=""
 if [ "$dev" = 1 ]; then
