@@ -1,12 +1,17 @@
 """Builds the Python package vorlask5 with setuptools: the extension module
 from python/_vorlask5.cpp and the library's own core sources, compiled as
-C++20 (the same files the CMake build compiles). Metadata is in
-pyproject.toml; the version comes from include/vorlask5/version.h.
+C++20 (the files core-sources.txt lists, which the CMake build compiles).
+Metadata is in pyproject.toml; the version comes from
+include/vorlask5/version.h and the project's web address from
+VORLASK5_MAKER_ADDRESS (a release states it; in an unpacked sdist it is the
+one the sdist was made with).
 
     python3 -m venv --system-site-packages venv
     venv/bin/pip install --no-build-isolation .
+    python/dist.sh                       # sdist and wheel into build/dist
 """
 
+import email.parser
 import os
 import re
 
@@ -14,23 +19,44 @@ import numpy
 from setuptools import Extension, setup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CORE = [
-    "numtext/decimal.cpp",
-    "numtext/textforms.cpp",
-    "conv/codec.cpp",
-    "conv/batch.cpp",
-    "conv/vorlask5.cpp",
-]
+PLACEHOLDER = "https://vorlask5.invalid/"
+
+# The core's sources: the one list the CMake build reads too.
+with open(os.path.join(HERE, "core-sources.txt"), encoding="ascii") as _list:
+    CORE = [line.strip() for line in _list if line.strip() and not line.startswith("#")]
 
 
 def version():
+    """The version from version.h, by the rule of cmake/version.cmake (the
+    reader the CMake build and the scripts use; a test holds the two equal):
+    the lines '#define VORLASK5_VERSION_MAJOR N' and so on."""
     with open(os.path.join(HERE, "include", "vorlask5", "version.h"), encoding="ascii") as f:
         text = f.read()
-    parts = [
-        re.search(r"#define VORLASK5_VERSION_%s (\d+)" % part, text).group(1)
-        for part in ("MAJOR", "MINOR", "PATCH")
-    ]
+    parts = []
+    for part in ("MAJOR", "MINOR", "PATCH"):
+        found = re.search(r"^#define VORLASK5_VERSION_%s ([0-9]+)$" % part, text, re.M)
+        if found is None:
+            raise SystemExit(f"setup.py: version.h has no line '#define VORLASK5_VERSION_{part} N'")
+        parts.append(found.group(1))
     return ".".join(parts)
+
+
+def maker_address():
+    """VORLASK5_MAKER_ADDRESS, else the address of the sdist this tree was
+    unpacked from, else the placeholder of a development build."""
+    address = os.environ.get("VORLASK5_MAKER_ADDRESS")
+    if address:
+        return address
+    try:
+        with open(os.path.join(HERE, "PKG-INFO"), encoding="utf-8") as f:
+            info = email.parser.Parser().parse(f, headersonly=True)
+        for url in info.get_all("Project-URL") or []:
+            label, _, value = url.partition(",")
+            if label.strip() == "Homepage":
+                return value.strip()
+    except FileNotFoundError:
+        pass
+    return PLACEHOLDER
 
 
 # setuptools' scratch files go under build/, which git ignores, not beside
@@ -39,6 +65,7 @@ os.makedirs(os.path.join(HERE, "build"), exist_ok=True)
 
 setup(
     version=version(),
+    project_urls={"Homepage": maker_address()},
     options={"egg_info": {"egg_base": "build"}},
     ext_modules=[
         Extension(
