@@ -66,8 +66,27 @@ def boundary_codes():
     return codes
 
 
-def make_inputs(rng):
-    codes = boundary_codes()
+def documented_cases():
+    """The one table of documented cases (tests/cases/), which the model must
+    give back before it judges anything."""
+    sys.path.insert(0, os.path.join(ROOT, "tests", "cases"))
+    import generate
+
+    return generate.read_table()
+
+
+def model_misses(cases):
+    misses = []
+    for c in cases:
+        f = getattr(model, c.function)
+        if f(c.argument) != c.result:
+            misses.append(f"{c.function}({c.argument}) is {c.result}, the model gives "
+                          f"{f(c.argument)}")
+    return misses
+
+
+def make_inputs(rng, cases):
+    codes = boundary_codes() | {c.code for c in cases}
     for digits in range(1, 20):
         for _ in range(8):
             c = rng.randrange(10 ** (digits - 1), min(10**digits, INT64_MAX + 1))
@@ -75,6 +94,7 @@ def make_inputs(rng):
 
     byte_texts = [[], [0], [0] * 5, [0, 65], [65, 0], [65, 0, 65], [255] * 5, [10], [65, 13],
                   [92, 120, 52, 49], [44], [0] * 6, [65] * 1000]
+    byte_texts += [c.text for c in cases if c.function == "number5" and c.text not in byte_texts]
     for n in range(8):
         for _ in range(12):
             byte_texts.append([rng.choice([0, 1, 9, 10, 13, 92, 127, 128, 255, rng.randrange(256)])
@@ -83,6 +103,7 @@ def make_inputs(rng):
     unit_texts = [[], [8364], [high, low], [high], [low], [low, high], [high, 65], [65, high],
                   [high, low, 65], [65, high, low], [0xFEFF, 65], [0xFFFE], [65535] * 3, [10],
                   [65, 13], [92], [0xDFFF, 0xD800], [65] * 4, [65] * 1000, [0, 65], [65, 0]]
+    unit_texts += [c.text for c in cases if c.function == "number3" and c.text not in unit_texts]
     for n in range(6):
         for _ in range(16):
             unit_texts.append([rng.choice([0, 1, 10, 65, 127, 0x80, 0x7FF, 0x800, 0xD800, 0xDBFF,
@@ -391,7 +412,12 @@ def main(argv):
         sys.exit(__doc__)
     native = os.path.abspath(argv[1])
     win32 = os.path.abspath(argv[2]) if len(argv) == 3 else None
-    requests = make_inputs(random.Random(14))
+    cases = documented_cases()
+    misses = model_misses(cases)
+    if misses:
+        print("FAIL the model misses documented cases:\n    " + "\n    ".join(misses))
+        return 1
+    requests = make_inputs(random.Random(14), cases)
     by_id = {r[0]: r for r in requests}
     env = dict(os.environ, PYTHONPATH=os.path.join(native, "python"), PYTHONDONTWRITEBYTECODE="1")
 
