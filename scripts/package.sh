@@ -7,7 +7,9 @@
 #                                         vorlask5.exe
 #   vorlask5-VERSION-linux-ARCH.tar.gz    README.txt and the installed tree: libraries,
 #                                         headers, CMake and pkg-config files, the command,
-#                                         its manual, the SQLite extension
+#                                         its manual, the SQLite extension, the Python sdist
+#   vorlask5-VERSION.tar.gz, vorlask5-VERSION-*.whl   the Python sdist and the wheel for
+#                                         /usr/bin/python3 (python/dist.sh)
 #   *_VERSION_ARCH.deb                    the Debian packages, built with debhelper from
 #                                         debian/ in a copy of the sources: libvorlask5-1,
 #                                         libvorlask5-dev, vorlask5, python3-vorlask5,
@@ -33,7 +35,7 @@ while [ $# -gt 0 ]; do
   --dev) dev=1 ;;
   --maker-address) address=${2:?--maker-address needs a URL}; shift ;;
   --maker-address=*) address=${1#*=} ;;
-  -h | --help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "package.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
   shift
@@ -118,6 +120,10 @@ cmake --install "$out/release" --prefix "$dist/$linux" >/dev/null
 readme "$root/docs/package/README-linux.txt.in" "$dist/$linux/README.txt"
 # The SQLite extension has the library linked in; SQLite loads it by path.
 install -D -m 644 "$out/release/sqlite/vorlask5.so" "$dist/$linux/lib/sqlite3/vorlask5.so"
+# The Python package's sdist (and the wheel for this machine's /usr/bin/python3)
+# into build/dist; the sdist goes into the tree too, for pip to build anywhere.
+VORLASK5_MAKER_ADDRESS=$address "$root/python/dist.sh" "$dist" >/dev/null
+install -D -m 644 "$dist/vorlask5-$version.tar.gz" "$dist/$linux/python/vorlask5-$version.tar.gz"
 (cd "$dist" && tar czf "$linux.tar.gz" "$linux")
 
 # The Debian packages. dpkg-buildpackage builds in the tree it is given and
@@ -144,8 +150,8 @@ if [ "$address_is_placeholder" = 0 ]; then
   sed -i "/^Standards-Version:/a Homepage: $address" "$deb/vorlask5-$version/debian/control"
 fi
 if ! (cd "$deb/vorlask5-$version" && env -u PYTHONPATH -u PYTHONHOME -u VIRTUAL_ENV \
-  PATH=/usr/sbin:/usr/bin:/sbin:/bin DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
-  dpkg-buildpackage -b -us -uc >"$deb/build.log" 2>&1); then
+  VORLASK5_MAKER_ADDRESS="$address" PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+  DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$deb/build.log" 2>&1); then
   tail -40 "$deb/build.log"
   echo "package.sh: dpkg-buildpackage failed; the whole log is $deb/build.log" >&2
   if grep -q 'dpkg-gensymbols: error' "$deb/build.log"; then
@@ -186,7 +192,7 @@ check "$linux.tar.gz" "$linux/README.txt" "$linux/bin/vorlask5" \
   "$linux/include/vorlask5/vorlask5.h" "$linux/lib/libvorlask5.a" "$linux/lib/libvorlask5.so.1" \
   "$linux/lib/pkgconfig/vorlask5.pc" "$linux/lib/cmake/Vorlask5/Vorlask5Config.cmake" \
   "$linux/share/man/man1/vorlask5.1" "$linux/share/doc/Vorlask5/LICENSE" \
-  "$linux/lib/sqlite3/vorlask5.so" \
+  "$linux/lib/sqlite3/vorlask5.so" "$linux/python/vorlask5-$version.tar.gz" \
   $(cd "$root" && for h in include/vorlask5/*.h; do echo "$linux/$h"; done)
 for p in "${debs[@]}"; do
   [ -f "$dist/${p}_${version}_$deb_arch.deb" ] || { echo "no ${p}_${version}_$deb_arch.deb"; exit 1; }
@@ -202,5 +208,5 @@ if [ "$dev" = 1 ]; then
 else
   echo "release packages (maker's address $address) in $dist:"
 fi
-(cd "$dist" && ls -l ./*.zip ./*.tar.gz ./*.tgz ./*.deb)
+(cd "$dist" && ls -l ./*.zip ./*.tar.gz ./*.whl ./*.tgz ./*.deb)
 echo "package: 4 passed, 0 failed"

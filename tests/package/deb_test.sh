@@ -28,8 +28,7 @@ if [ "$(id -u)" != 0 ]; then
   sudo=(sudo -n)
 fi
 
-version=$(sed -n 's/^#define VORLASK5_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
-  "$root/include/vorlask5/version.h" | paste -sd.)
+version=$(cmake -P "$root/cmake/version.cmake")
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 packages=(libvorlask5-1 libvorlask5-dev vorlask5 python3-vorlask5 postgresql-15-vorlask5

@@ -182,6 +182,21 @@ got=$(cd / && env -u LD_LIBRARY_PATH sqlite3 :memory: -cmd ".load $prefix/lib/sq
 grep -qF '.load $PREFIX/lib/sqlite3/vorlask5' "$prefix/README.txt" ||
   fail "README.txt does not say how to load the SQLite extension"
 
+# The Python sdist, as its README says: pip builds it offline into a venv
+# that uses the system's numpy, and the package works from there.
+sdist=$(cd "$prefix" && ls python/vorlask5-*.tar.gz 2>/dev/null) || true
+if [ -n "$sdist" ] && grep -qF "pip install --no-index --no-build-isolation \$PREFIX/$sdist" \
+  "$prefix/README.txt"; then
+  env -i PATH=/usr/bin:/bin HOME="$tmp" /usr/bin/python3 -m venv --system-site-packages "$tmp/venv" &&
+    (cd "$tmp" && env -i PATH=/usr/bin:/bin HOME="$tmp" "$tmp/venv/bin/pip" install -q --no-index \
+      --no-build-isolation "$prefix/$sdist") &&
+    got=$(cd / && env -i PATH=/usr/bin:/bin "$tmp/venv/bin/python" -c \
+      'import vorlask5; print(vorlask5.desnumber5(49050051052053))') && [ "$got" = "b'12345'" ] ||
+    fail "the tarball's Python sdist in a fresh venv: ${got:-}"
+else
+  fail "the tarball has no Python sdist, or README.txt does not say how to install it"
+fi
+
 if [ "$failed" != 0 ]; then
   echo "package test: $failed failed"
   exit 1
