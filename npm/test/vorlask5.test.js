@@ -7,8 +7,6 @@ import { test } from 'node:test';
 
 import * as v from '../src/index.js';
 
-const bytes = (...b) => Uint8Array.from(b);
-const units = (...u) => Uint16Array.from(u);
 const ascii = (s) => Uint8Array.from(s, (c) => c.charCodeAt(0));
 
 // Offsets and data of texts laid one after another.
@@ -21,80 +19,60 @@ function pack(texts, Type) {
   return { offsets, data };
 }
 
-test('documented cases: encoders', () => {
-  const cases5 = [
-    [ascii('12345'), 49050051052053n],
-    [ascii('1'), 49n],
-    [ascii('AB'), 65066n],
-    [ascii('abcde'), 97098099100101n],
-    [bytes(), -1n],
-    [ascii('123456'), 0n],
-    [bytes(0), 0n],
-    [bytes(0, 0, 0, 0, 0), 0n],
-    [bytes(0, 65), 65n],
-    [bytes(65, 0), 65000n],
-    [bytes(65, 0, 65), 65000065n],
-    [bytes(255, 255, 255, 255, 255), 255255255255255n],
-  ];
-  for (const [text, code] of cases5) assert.equal(v.number5(text), code, `number5 ${text}`);
-  const cases3 = [
-    ['A', 65n],
-    ['AB', 6500066n],
-    ['ABC', 650006600067n],
-    ['', -1n],
-    ['ABCD', 0n],
-    ['\u20AC', 8364n],
-    ['\u{1F600}', 5535756832n],
-    ['\uFFFF\uFFFF\uFFFF', 655356553565535n],
-    ['\uD83D', 55357n], // a lone surrogate is a unit like any other
-    ['A\0', 6500000n],
-  ];
-  for (const [text, code] of cases3) {
-    assert.equal(v.number3(text), code, `number3 ${JSON.stringify(text)}`);
-    const u = units(...Array.from({ length: text.length }, (_, k) => text.charCodeAt(k)));
-    assert.equal(v.number3(u), code, `number3 units ${u}`);
+// The one table of documented cases (tests/cases/documented.txt, named by
+// VORLASK5_DOCUMENTED): "function | argument | result | note", a text as
+// pieces that are quoted ASCII or bare character codes.
+function documented() {
+  const pieces = (field) =>
+    [...field.matchAll(/"([^"]*)"|(\d+)/g)].flatMap(([, quoted, code]) =>
+      quoted !== undefined ? Array.from(quoted, (c) => c.charCodeAt(0)) : [Number(code)],
+    );
+  return readFileSync(process.env.VORLASK5_DOCUMENTED, 'utf8')
+    .split('\n')
+    .filter((line) => /^[a-z]/.test(line))
+    .map((line) => {
+      const [fn, argument, result] = line.split('|').map((f) => f.trim());
+      return fn.startsWith('des')
+        ? { fn, code: BigInt(argument), text: pieces(result) }
+        : { fn, text: pieces(argument), code: BigInt(result) };
+    });
+}
+
+test('documented cases, every entry point', () => {
+  const cases = documented();
+  assert.ok(cases.length > 0);
+  for (const fn of ['number5', 'number3', 'desnumber5', 'desnumber3']) {
+    assert.ok(cases.some((c) => c.fn === fn), `no documented case of ${fn}`);
+  }
+  for (const { fn, code, text } of cases) {
+    const what = `${fn} ${fn.startsWith('des') ? code : text}`;
+    if (fn === 'number5') {
+      assert.equal(v.number5(Uint8Array.from(text)), code, what);
+      const { offsets, data } = pack([text], Uint8Array);
+      assert.deepEqual(v.number5Batch(offsets, data), BigInt64Array.of(code), what);
+    } else if (fn === 'number3') {
+      assert.equal(v.number3(Uint16Array.from(text)), code, what);
+      assert.equal(v.number3(String.fromCharCode(...text)), code, what);
+      const { offsets, data } = pack([text], Uint16Array);
+      assert.deepEqual(v.number3Batch(offsets, data), BigInt64Array.of(code), what);
+    } else if (fn === 'desnumber5') {
+      assert.deepEqual([...v.desnumber5(code)], text, what);
+      assert.deepEqual([...v.desnumber5Batch([code]).data], text, what);
+    } else {
+      assert.deepEqual([...v.desnumber3Units(code)], text, what);
+      assert.equal(v.desnumber3(code), String.fromCharCode(...text), what);
+      assert.deepEqual([...v.desnumber3Batch([code]).units], text, what);
+    }
   }
 });
 
-test('documented cases: decoders', () => {
-  const cases5 = [
-    [49050051052053n, [49, 50, 51, 52, 53]],
-    [65n, [65]],
-    [65066067n, [65, 66, 67]],
-    [65000n, [65, 0]],
-    [0n, [0]],
-    [-1n, [0, 1]],
-    [256n, [0]],
-    [999n, [231]],
-    [1000n, [1, 0]],
-    [255255255255255n, [255, 255, 255, 255, 255]],
-    [999999999999999n, [231, 231, 231, 231, 231]],
-    [1000000000000000n, [100, 0, 0, 0, 0, 0]],
-    [1234567890123456n, [0, 1, 234, 55, 122, 123, 200]],
-    [9223372036854775807n, [9, 223, 116, 36, 86, 7, 42]],
-    [-65n, [250, 5]],
-    [-12345n, [234, 5]],
-  ];
-  for (const [code, text] of cases5) assert.deepEqual([...v.desnumber5(code)], text, `desnumber5 ${code}`);
-  const cases3 = [
-    [650006600067n, [65, 66, 67]],
-    [65n, [65]],
-    [0n, [0]],
-    [-1n, [0, 1]],
-    [65536n, [0]],
-    [99999n, [34463]],
-    [655356553565535n, [65535, 65535, 65535]],
-    [5535756832n, [55357, 56832]],
-    [1000000000000000n, [10000, 0, 0, 0]],
-    [-65n, [65530, 5]],
-    [-1234n, [65413, 4]],
-  ];
-  for (const [code, text] of cases3) {
-    assert.deepEqual([...v.desnumber3Units(code)], text, `desnumber3Units ${code}`);
-    assert.equal(v.desnumber3(code), String.fromCharCode(...text), `desnumber3 ${code}`);
-  }
-  assert.equal(v.desnumber3(55357n), '\uD83D', 'a lone surrogate stays one unit');
+test('lone surrogates are kept both ways', () => {
+  assert.equal(v.number3('\uD83D'), 55357n);
+  assert.equal(v.number3('A\uDC00B'), 655632000066n);
+  assert.equal(v.desnumber3(55357n), '\uD83D');
+  assert.equal(v.desnumber3(655632000066n), 'A\uDC00B');
   assert.equal(v.desnumber3(5535756832n), '\u{1F600}');
+  assert.equal(v.number3('\u{1F600}'), 5535756832n);
 });
 
 test('the native results, per call and in batches', () => {
