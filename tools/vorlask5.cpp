@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "csv_mode.h"
 #include "platform.h"
 #include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
@@ -47,6 +48,15 @@ const char kUsage[] =
     "  --keep-cr         in a stream, the CR of a CRLF line end is part of the line\n"
     "  --max-errors N    in a stream, print at most N line messages; the summary\n"
     "                    still comes and conversion goes on\n"
+    "  --csv             standard input is a CSV file: convert one column in place,\n"
+    "                    every other byte as it is (RFC 4180 quoting, CRLF or LF,\n"
+    "                    a UTF-8 byte-order mark); a bad cell stays as it was and\n"
+    "                    is reported with its row and column; with --escape the\n"
+    "                    column's texts are in the escape form\n"
+    "  --column NAME     with --csv, the column named NAME in the header row\n"
+    "  --column-index N  with --csv, the Nth column, counted from 1\n"
+    "  --no-header       with --csv and --column-index, the first row is data\n"
+    "  --delimiter C     with --csv, fields are separated by C (default \",\")\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "  --                end of options; an operand may then start with \"-\"\n"
@@ -76,6 +86,7 @@ struct Options {
   bool keep_cr = false;
   std::uint64_t max_errors = ~std::uint64_t{0};
   const char *operand = nullptr; // nullptr: every line of standard input
+  csv_mode::Settings csv;
 };
 
 // What the command line asks for: a run with options, the help, the
@@ -136,6 +147,11 @@ Parsed parse_options(int argc, char **argv) {
       } else if (arg == "--version" || arg == "-V") {
         parsed.action = Parsed::Action::version;
         return parsed;
+      } else if (const char *bad = nullptr;
+                 const int taken = csv_mode::take_option(argc, argv, i, o.csv, bad)) {
+        if (taken < 0) {
+          return usage_error(bad, i + 1 < argc ? argv[i + 1] : nullptr);
+        }
       } else {
         return usage_error("unknown option", argv[i]);
       }
@@ -163,6 +179,9 @@ Parsed parse_options(int argc, char **argv) {
   }
   if (codes && escape) {
     return usage_error("--codes and --escape exclude each other", nullptr);
+  }
+  if (const char *what = csv_mode::check(o.csv, o.operand != nullptr, codes, o.keep_cr)) {
+    return usage_error(what, nullptr);
   }
   o.form = codes ? VORLASK5_FORM_CODES : escape ? VORLASK5_FORM_ESCAPE : VORLASK5_FORM_RAW;
   return parsed;
@@ -775,6 +794,13 @@ Mode &mode_for(const Options &o) {
 }
 
 int run(const Options &o, Output &out) {
+  if (o.csv.on) {
+    const vorlask5_csv_conversion conversions[] = {VORLASK5_CSV_NUMBER5, VORLASK5_CSV_NUMBER3,
+                                                   VORLASK5_CSV_DESNUMBER5,
+                                                   VORLASK5_CSV_DESNUMBER3};
+    return csv_mode::run(o.csv, conversions[static_cast<int>(o.command)],
+                         o.form == VORLASK5_FORM_ESCAPE, o.max_errors);
+  }
   Mode &mode = mode_for(o);
   if (o.operand == nullptr) {
     static Reporter reporter(o.max_errors, true);
