@@ -62,7 +62,7 @@ int take_option(int argc, char **argv, int &i, Settings &s, const char *&error) 
       s.delimiter = '\t';
     } else if (value == nullptr || std::strlen(value) != 1 || *value == '"' || *value == '\r' ||
                *value == '\n') {
-      return usage("--delimiter needs one character (not a quote or a line break; \t for a tab)");
+      return usage("--delimiter needs one character (not a quote or a line break; \\t for a tab)");
     } else {
       s.delimiter = *value;
     }

@@ -1,16 +1,17 @@
-// Checks the WebAssembly module itself: under 20 KB, no imports (so no
-// runtime to provide), exactly the exports listed, and one call of each
-// kind. The npm package's tests check every result.
+// Checks a WebAssembly module itself: under its size limit, no imports (so
+// no runtime to provide), exactly the exports listed, and a few calls. The
+// npm package's and the web page's tests check the results.
+// usage: node check.mjs MODULE LIMIT_KB EXPORT_LIST...
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
-const [wasmPath, exportsPath] = process.argv.slice(2);
+const [wasmPath, limit, ...lists] = process.argv.slice(2);
 const bytes = readFileSync(wasmPath);
-assert.ok(bytes.length < 20 * 1024, `vorlask5.wasm is ${bytes.length} bytes, over 20 KB`);
+assert.ok(bytes.length < limit * 1024, `${wasmPath} is ${bytes.length} bytes, over ${limit} KB`);
 
 const module = new WebAssembly.Module(bytes);
 assert.deepEqual(WebAssembly.Module.imports(module), [], 'the module imports nothing');
-const listed = readFileSync(exportsPath, 'utf8').split('\n').filter((l) => /^[a-z]/.test(l));
+const listed = lists.flatMap((f) => readFileSync(f, 'utf8').split('\n').filter((l) => /^[a-z]/.test(l)));
 const exported = WebAssembly.Module.exports(module).map((e) => e.name);
 assert.deepEqual([...exported].sort(), [...listed, 'memory', '__heap_base'].sort());
 
@@ -23,4 +24,4 @@ assert.equal(x.vorlask5_desnumber5(49050051052053n, base + 16), 5);
 assert.deepEqual([...mem().subarray(base + 16, base + 21)], [49, 50, 51, 52, 53]);
 const version = mem().subarray(x.vorlask5_version());
 assert.match(new TextDecoder().decode(version.subarray(0, version.indexOf(0))), /^\d+\.\d+\.\d+$/);
-console.log(`vorlask5.wasm: ${bytes.length} bytes, ${exported.length} exports, no imports`);
+console.log(`${wasmPath}: ${bytes.length} bytes, ${exported.length} exports, no imports`);
