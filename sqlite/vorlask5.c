@@ -10,30 +10,37 @@
  *   vorlask5_desnumber3(code)        -> text      (UTF-8)
  *   vorlask5_desnumber3_units(code)  -> text      ('0,1')
  *
- * A code is an INTEGER, or a REAL or TEXT that is exactly a whole number
- * within 64 bits; NULL gives NULL; anything else is an error naming the
- * function. Texts are converted here: SQLite's UTF-16 interfaces take a
- * leading U+FEFF or U+FFFE for a byte-order mark, and its conversions of
- * UTF-8 change U+FFFE and U+FFFF, so every wide text comes back exactly.
+ * A code is an INTEGER, a TEXT in the library's code grammar, or a whole
+ * REAL below 2^53 in magnitude (above that a REAL may already be rounded);
+ * NULL gives NULL; anything else is an error naming the function. Texts are
+ * converted here, by the library: SQLite's UTF-16 interfaces take a leading
+ * U+FEFF or U+FFFE for a byte-order mark, its conversions of UTF-8 change
+ * U+FFFE and U+FFFF, and its conversion of UTF-16 joins a lone surrogate
+ * with the unit after it; so every wide text comes back exactly, and in a
+ * UTF-16 database the encoders read the stored units themselves.
  */
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
+#include <stdarg.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
-/* Longest UTF-8 form of a decoded wide text: three bytes a unit (a
- * surrogate pair is four bytes for two units). */
-#define UTF8_MAX (3 * VORLASK5_DESNUMBER3_MAX)
-/* "65535," for each unit. */
-#define UNITS_TEXT_MAX (6 * VORLASK5_DESNUMBER3_MAX)
 /* One more unit than a code holds, so an over-long text is seen as such. */
 #define UNITS_KEPT (VORLASK5_NUMBER3_CAPACITY + 1)
+/* Codes quoted in messages are cut to this many bytes. */
+#define QUOTED_MAX 40
 
-static void fail(sqlite3_context *ctx, const char *what) {
-  char msg[320];
+static void fail(sqlite3_context *ctx, const char *format, ...) {
+  char what[320];
+  va_list args;
+  va_start(args, format);
+  sqlite3_vsnprintf((int)sizeof what, what, format, args);
+  va_end(args);
+  char msg[400];
   sqlite3_snprintf((int)sizeof msg, msg, "%s: %s", (const char *)sqlite3_user_data(ctx), what);
   sqlite3_result_error(ctx, msg, -1);
 }
@@ -54,101 +61,7 @@ static const char *type_name(int type) {
 }
 
 static void fail_type(sqlite3_context *ctx, const char *wanted, int type) {
-  char what[100];
-  sqlite3_snprintf((int)sizeof what, what, "argument must be %s, not %s", wanted, type_name(type));
-  fail(ctx, what);
-}
-
-/* Reads s[0..n) as an exact decimal number ("12", "-4.0", "1.5e3"; no
- * blanks) into *code. Returns 0, or what is wrong. Never goes through a
- * double, so 9223372036854775807 stays itself. */
-static const char *parse_decimal(const unsigned char *s, int n, int64_t *code) {
-  int i = 0;
-  int negative = 0;
-  if (i < n && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
-  /* a holds the digits from the first nonzero one to the last nonzero one
-   * (sig of them; big when more than 19); zeros after the last nonzero digit
-   * wait in zeros; scale counts the digits after the point. */
-  uint64_t a = 0;
-  long sig = 0;
-  long zeros = 0;
-  long scale = 0;
-  int big = 0;
-  int seen = 0;
-  int point = 0;
-  for (; i < n; ++i) {
-    unsigned c = s[i];
-    if (c == '.' && !point) {
-      point = 1;
-      continue;
-    }
-    if (c < '0' || c > '9') {
-      break;
-    }
-    seen = 1;
-    scale -= point;
-    if (c == '0') {
-      zeros += sig > 0 || big;
-      continue;
-    }
-    if (big || sig + zeros >= 19) {
-      big = 1;
-    } else {
-      for (; zeros > 0; --zeros, ++sig) {
-        a *= 10;
-      }
-      a = a * 10 + (c - '0');
-      ++sig;
-    }
-    zeros = 0;
-  }
-  if (!seen) {
-    return "TEXT code is not a number";
-  }
-  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    int eneg = 0;
-    if (i < n && (s[i] == '+' || s[i] == '-')) {
-      eneg = s[i] == '-';
-      ++i;
-    }
-    if (i == n || s[i] < '0' || s[i] > '9') {
-      return "TEXT code is not a number";
-    }
-    long e = 0;
-    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
-      if (e < 1000000) { /* far beyond any digit count: saturate */
-        e = e * 10 + (s[i] - '0');
-      }
-    }
-    scale += eneg ? -e : e;
-  }
-  if (i != n) {
-    return "TEXT code is not a number";
-  }
-  *code = 0;
-  if (sig == 0 && !big) {
-    return 0; /* zero, whatever the exponent */
-  }
-  long exponent = scale + zeros; /* of the last nonzero digit */
-  if (exponent < 0) {
-    return "TEXT code is not a whole number";
-  }
-  if (big || sig + exponent > 19) {
-    return "TEXT code is out of the 64-bit range";
-  }
-  for (; exponent > 0; --exponent) {
-    a *= 10; /* 19 digits at most: no overflow */
-  }
-  uint64_t limit = negative ? (uint64_t)1 << 63 : ((uint64_t)1 << 63) - 1;
-  if (a > limit) {
-    return "TEXT code is out of the 64-bit range";
-  }
-  *code = negative ? (int64_t)(0 - a) : (int64_t)a;
-  return 0;
+  fail(ctx, "argument must be %s, not %s", wanted, type_name(type));
 }
 
 /* Reads the code argument v. Returns 1 with *code set, 0 when v is NULL (the
@@ -164,134 +77,75 @@ static int code_arg(sqlite3_context *ctx, sqlite3_value *v, int64_t *code) {
   }
   if (type == SQLITE_FLOAT) {
     double d = sqlite3_value_double(v);
-    /* 2^63 itself is out: it is what 9223372036854775807.0 rounds to. */
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
-      char what[100];
-      sqlite3_snprintf((int)sizeof what, what, "REAL code %!.17g is out of the 64-bit range", d);
-      fail(ctx, what);
+    switch (vorlask5_code_from_double(d, code)) {
+    case VORLASK5_OK:
+      return 1;
+    case VORLASK5_CODE_NOT_WHOLE:
+      fail(ctx, "REAL code %!.17g is not a whole number", d);
+      return -1;
+    case VORLASK5_CODE_INEXACT:
+      fail(ctx,
+           "REAL code %!.17g is 2^53 or more in magnitude, where a REAL may already be rounded: "
+           "store the code as an INTEGER (or as TEXT)",
+           d);
+      return -1;
+    default:
+      fail(ctx, "REAL code %!.17g is not a finite number", d);
       return -1;
     }
-    *code = (int64_t)d;
-    if ((double)*code != d) {
-      char what[100];
-      sqlite3_snprintf((int)sizeof what, what, "REAL code %!.17g is not a whole number", d);
-      fail(ctx, what);
-      return -1;
-    }
-    return 1;
   }
   if (type == SQLITE_TEXT) {
-    const unsigned char *s = sqlite3_value_text(v);
+    const char *s = (const char *)sqlite3_value_text(v);
     int n = sqlite3_value_bytes(v);
-    const char *error = s ? parse_decimal(s, n, code) : "out of memory";
-    if (error) {
-      fail(ctx, error);
+    if (!s) {
+      sqlite3_result_error_nomem(ctx);
       return -1;
     }
-    return 1;
+    vorlask5_status status = vorlask5_read_code(s, (size_t)n, code);
+    if (status == VORLASK5_OK) {
+      return 1;
+    }
+    fail(ctx, "TEXT code '%.*q'%s is %s", n < QUOTED_MAX ? n : QUOTED_MAX, s,
+         n > QUOTED_MAX ? "..." : "",
+         status == VORLASK5_CODE_NOT_WHOLE ? "not a whole number"
+         : status == VORLASK5_CODE_RANGE   ? "out of the 64-bit range"
+                                           : "not a number");
+    return -1;
   }
   fail_type(ctx, "INTEGER, REAL or TEXT", type);
   return -1;
 }
 
-/* Decodes strict UTF-8 s[0..n) (no overlong forms, no surrogates, at most
- * U+10FFFF) into units, keeping the first UNITS_KEPT. Returns the number of
- * units, or -1 when s is not UTF-8. */
-static int64_t utf8_to_units(const unsigned char *s, int n, uint16_t *units) {
-  int64_t count = 0;
-  int i = 0;
-  while (i < n) {
-    uint32_t b = s[i];
-    uint32_t cp;
-    int extra;
-    uint32_t least;
-    if (b < 0x80) {
-      cp = b, extra = 0, least = 0;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      cp = b & 0x1F, extra = 1, least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      cp = b & 0x0F, extra = 2, least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      cp = b & 0x07, extra = 3, least = 0x10000;
-    } else {
-      return -1;
+/* The UTF-16 units of a TEXT argument in a UTF-16 database, in its byte
+ * order, read as they are stored: SQLite's own conversion to UTF-8 would
+ * join a lone surrogate with the unit after it. Keeps the first `room` units;
+ * returns the count of all, or -1 when the result is decided (NULL, an
+ * error). */
+static int64_t text16_arg(sqlite3_context *ctx, sqlite3_value *arg, int big_endian, uint16_t *units,
+                          int64_t room) {
+  int type = sqlite3_value_type(arg);
+  if (type != SQLITE_TEXT) {
+    if (type != SQLITE_NULL) {
+      fail_type(ctx, "TEXT", type);
     }
-    if (n - i <= extra) {
-      return -1;
-    }
-    for (int k = 1; k <= extra; ++k) {
-      uint32_t c = s[i + k];
-      if ((c & 0xC0) != 0x80) {
-        return -1;
-      }
-      cp = cp << 6 | (c & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return -1;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      if (count < UNITS_KEPT) {
-        units[count] = (uint16_t)(0xD800 + (cp >> 10));
-      }
-      ++count;
-      cp = 0xDC00 + (cp & 0x3FF);
-    }
-    if (count < UNITS_KEPT) {
-      units[count] = (uint16_t)cp;
-    }
-    ++count;
-    i += extra + 1;
+    return -1;
+  }
+  const unsigned char *s = big_endian ? sqlite3_value_text16be(arg) : sqlite3_value_text16le(arg);
+  int64_t count = sqlite3_value_bytes16(arg) / 2;
+  if (!s) {
+    sqlite3_result_error_nomem(ctx);
+    return -1;
+  }
+  for (int64_t i = 0; i < count && i < room; ++i) {
+    unsigned first = s[2 * i];
+    unsigned second = s[2 * i + 1];
+    units[i] = (uint16_t)(big_endian ? first << 8 | second : second << 8 | first);
   }
   return count;
 }
 
-/* Writes well-formed units[0..n) as UTF-8 at out[UTF8_MAX]; returns the
- * length. */
-static int units_to_utf8(const uint16_t *u, size_t n, unsigned char *out) {
-  unsigned char *p = out;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t cp = u[i];
-    if (cp >= 0xD800 && cp <= 0xDFFF) {
-      if (cp <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00u);
-        ++i;
-      }
-    }
-    if (cp < 0x80) {
-      *p++ = (unsigned char)cp;
-    } else if (cp < 0x800) {
-      *p++ = (unsigned char)(0xC0 | cp >> 6);
-      *p++ = (unsigned char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *p++ = (unsigned char)(0xE0 | cp >> 12);
-      *p++ = (unsigned char)(0x80 | (cp >> 6 & 0x3F));
-      *p++ = (unsigned char)(0x80 | (cp & 0x3F));
-    } else {
-      *p++ = (unsigned char)(0xF0 | cp >> 18);
-      *p++ = (unsigned char)(0x80 | (cp >> 12 & 0x3F));
-      *p++ = (unsigned char)(0x80 | (cp >> 6 & 0x3F));
-      *p++ = (unsigned char)(0x80 | (cp & 0x3F));
-    }
-  }
-  return (int)(p - out);
-}
-
-static void number5(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
-  (void)argc;
-  int type = sqlite3_value_type(argv[0]);
-  const unsigned char *bytes;
-  if (type == SQLITE_BLOB) {
-    bytes = sqlite3_value_blob(argv[0]);
-  } else if (type == SQLITE_TEXT) {
-    bytes = sqlite3_value_text(argv[0]);
-  } else if (type == SQLITE_NULL) {
-    return;
-  } else {
-    fail_type(ctx, "TEXT or BLOB", type);
-    return;
-  }
-  int n = sqlite3_value_bytes(argv[0]);
+/* number5 of the bytes it is given. */
+static void number5_bytes(sqlite3_context *ctx, const unsigned char *bytes, int64_t n) {
   if (!bytes && n > 0) {
     sqlite3_result_error_nomem(ctx);
     return;
@@ -299,9 +153,75 @@ static void number5(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   sqlite3_result_int64(ctx, vorlask5_number5(bytes, (size_t)n));
 }
 
+static void number5(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  (void)argc;
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_BLOB) {
+    number5_bytes(ctx, sqlite3_value_blob(argv[0]), sqlite3_value_bytes(argv[0]));
+  } else if (type == SQLITE_TEXT) {
+    number5_bytes(ctx, sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]));
+  } else if (type != SQLITE_NULL) {
+    fail_type(ctx, "TEXT or BLOB", type);
+  }
+}
+
+/* The same in a UTF-16 database: a TEXT's bytes are its UTF-8, made here
+ * from the stored units, so that a lone surrogate, which has no UTF-8, is an
+ * error instead of being joined with its neighbour. */
+static void number5_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_endian) {
+  if (sqlite3_value_type(arg) != SQLITE_TEXT) {
+    number5(ctx, 1, &arg);
+    return;
+  }
+  /* Past the capacity the code is 0 whatever the units: only their
+   * validity is left to see, over the whole text. */
+  uint16_t kept[UNITS_KEPT];
+  int64_t n = text16_arg(ctx, arg, big_endian, kept, UNITS_KEPT);
+  if (n < 0) {
+    return;
+  }
+  uint16_t *units = kept;
+  char small[VORLASK5_UTF8_MAX(UNITS_KEPT)];
+  char *utf8 = small;
+  if (n > UNITS_KEPT) {
+    units = sqlite3_malloc64((sqlite3_uint64)n * sizeof *units);
+    utf8 = sqlite3_malloc64(VORLASK5_UTF8_MAX(n));
+    if (!units || !utf8) {
+      sqlite3_free(units);
+      sqlite3_free(utf8);
+      sqlite3_result_error_nomem(ctx);
+      return;
+    }
+    text16_arg(ctx, arg, big_endian, units, n);
+  }
+  size_t len;
+  if (vorlask5_utf16_to_utf8(units, (size_t)n, utf8, &len) == VORLASK5_OK) {
+    sqlite3_result_int64(ctx, vorlask5_number5((const unsigned char *)utf8, len));
+  } else {
+    fail(ctx,
+         "TEXT holds a lone surrogate (unit %u at index %lld), which has no UTF-8 bytes; give "
+         "the bytes as a BLOB",
+         units[len], (long long)len);
+  }
+  if (units != kept) {
+    sqlite3_free(units);
+    sqlite3_free(utf8);
+  }
+}
+
+static void number5_utf16le(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  (void)argc;
+  number5_utf16(ctx, argv[0], 0);
+}
+
+static void number5_utf16be(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  (void)argc;
+  number5_utf16(ctx, argv[0], 1);
+}
+
 /* Returns the UTF-8 bytes of a TEXT argument and sets *n to their count;
  * NULL when the result is already decided: NULL for NULL, or an error. */
-static const unsigned char *text_arg(sqlite3_context *ctx, sqlite3_value *arg, int *n) {
+static const char *text_arg(sqlite3_context *ctx, sqlite3_value *arg, size_t *n) {
   int type = sqlite3_value_type(arg);
   if (type == SQLITE_NULL) {
     return NULL;
@@ -310,70 +230,76 @@ static const unsigned char *text_arg(sqlite3_context *ctx, sqlite3_value *arg, i
     fail_type(ctx, "TEXT", type);
     return NULL;
   }
-  const unsigned char *s = sqlite3_value_text(arg);
-  *n = sqlite3_value_bytes(arg);
+  const char *s = (const char *)sqlite3_value_text(arg);
+  *n = (size_t)sqlite3_value_bytes(arg);
   if (!s) {
     sqlite3_result_error_nomem(ctx);
   }
   return s;
 }
 
+static void result_number3(sqlite3_context *ctx, const uint16_t *units, size_t count) {
+  sqlite3_result_int64(ctx, vorlask5_number3(units, count < UNITS_KEPT ? count : UNITS_KEPT));
+}
+
 static void number3(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   (void)argc;
-  int n;
-  const unsigned char *s = text_arg(ctx, argv[0], &n);
+  size_t n;
+  const char *s = text_arg(ctx, argv[0], &n);
   if (!s) {
     return;
   }
   uint16_t units[UNITS_KEPT];
-  int64_t count = utf8_to_units(s, n, units);
-  if (count < 0) {
-    fail(ctx, "TEXT is not valid UTF-8");
+  size_t count;
+  if (vorlask5_utf8_to_utf16(s, n, units, UNITS_KEPT, &count) != VORLASK5_OK) {
+    fail(ctx,
+         "TEXT is not valid UTF-8 (at byte %lld); vorlask5_number3_units takes any units, lone "
+         "surrogates too",
+         (long long)count);
     return;
   }
-  sqlite3_result_int64(ctx,
-                       vorlask5_number3(units, (size_t)(count < UNITS_KEPT ? count : UNITS_KEPT)));
+  result_number3(ctx, units, count);
+}
+
+/* The same in a UTF-16 database, where SQLite picks this variant: the units
+ * are read as stored, lone surrogates included. */
+static void number3_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_endian) {
+  uint16_t units[UNITS_KEPT];
+  int64_t count = text16_arg(ctx, arg, big_endian, units, UNITS_KEPT);
+  if (count >= 0) {
+    result_number3(ctx, units, (size_t)count);
+  }
+}
+
+static void number3_utf16le(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  (void)argc;
+  number3_utf16(ctx, argv[0], 0);
+}
+
+static void number3_utf16be(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  (void)argc;
+  number3_utf16(ctx, argv[0], 1);
 }
 
 static void number3_units(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   (void)argc;
-  int n;
-  const unsigned char *s = text_arg(ctx, argv[0], &n);
+  size_t n;
+  const char *s = text_arg(ctx, argv[0], &n);
   if (!s) {
     return;
   }
   /* "65,66,67", or "" for the empty text; every unit counts for the length. */
   uint16_t units[UNITS_KEPT];
-  int64_t count = 0;
-  int i = 0;
-  while (i < n) {
-    if (count > 0) {
-      if (s[i] != ',') {
-        fail(ctx, "not a list of comma-separated decimal units");
-        return;
-      }
-      ++i;
-    }
-    int start = i;
-    uint32_t unit = 0;
-    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
-      unit = unit * 10 + (uint32_t)(s[i] - '0');
-      if (unit > 0xFFFF) {
-        fail(ctx, "unit out of range (0 to 65535)");
-        return;
-      }
-    }
-    if (i == start) {
-      fail(ctx, "not a list of comma-separated decimal units");
-      return;
-    }
-    if (count < UNITS_KEPT) {
-      units[count] = (uint16_t)unit;
-    }
-    ++count;
+  size_t count;
+  vorlask5_status status =
+      vorlask5_read_units(VORLASK5_FORM_CODES, s, n, units, UNITS_KEPT, &count);
+  if (status == VORLASK5_UNIT_CODE_RANGE) {
+    fail(ctx, "unit out of range (0 to 65535) at byte %lld", (long long)count);
+  } else if (status != VORLASK5_OK) {
+    fail(ctx, "not a list of comma-separated decimal units (at byte %lld)", (long long)count);
+  } else {
+    result_number3(ctx, units, count);
   }
-  sqlite3_result_int64(ctx,
-                       vorlask5_number3(units, (size_t)(count < UNITS_KEPT ? count : UNITS_KEPT)));
 }
 
 static void desnumber5(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
@@ -387,55 +313,45 @@ static void desnumber5(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   sqlite3_result_blob(ctx, out, (int)n, SQLITE_TRANSIENT);
 }
 
-/* Decodes the code argument into units[VORLASK5_DESNUMBER3_MAX] for a TEXT
- * result. Returns the count, or 0 when the result is NULL or an error. */
-static size_t text_units(sqlite3_context *ctx, sqlite3_value *arg, uint16_t *units) {
+/* Decodes the code argument into units[VORLASK5_DESNUMBER3_MAX] and their
+ * UTF-8 into utf8[VORLASK5_UTF8_MAX(VORLASK5_DESNUMBER3_MAX) + 1], ended by
+ * a 0, for a TEXT result. Returns the unit count and sets *len, or returns 0
+ * when the result is NULL or an error. */
+static size_t text_units(sqlite3_context *ctx, sqlite3_value *arg, uint16_t *units, char *utf8,
+                         size_t *len) {
   int64_t code;
   if (code_arg(ctx, arg, &code) <= 0) {
     return 0;
   }
   size_t n = vorlask5_desnumber3(code, units);
-  for (size_t i = 0; i < n; ++i) {
-    unsigned u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      char what[160];
-      sqlite3_snprintf((int)sizeof what, what,
-                       "code %lld decodes to a lone surrogate (unit %u), which TEXT cannot hold; "
-                       "vorlask5_desnumber3_units gives its units",
-                       (long long)code, u);
-      fail(ctx, what);
-      return 0;
-    }
+  if (vorlask5_utf16_to_utf8(units, n, utf8, len) != VORLASK5_OK) {
+    fail(ctx,
+         "code %lld decodes to a lone surrogate (unit %u), which TEXT cannot hold; "
+         "vorlask5_desnumber3_units gives its units",
+         (long long)code, units[*len]);
+    return 0;
   }
+  utf8[*len] = 0;
   return n;
-}
-
-static void result_utf8(sqlite3_context *ctx, const uint16_t *units, size_t n) {
-  unsigned char out[UTF8_MAX + 1];
-  int len = units_to_utf8(units, n, out);
-  out[len] = 0;
-  if (memchr(out, 0, (size_t)len)) {
-    /* A unit 0 stays in the TEXT as a byte 0: the value keeps it (its
-     * bytes, comparisons, vorlask5_number3), though length() stops there. */
-    sqlite3_result_text64(ctx, (const char *)out, (sqlite3_uint64)len, SQLITE_TRANSIENT,
-                          SQLITE_UTF8);
-  } else {
-    /* Length -1: SQLite then knows the copy ends in a 0 and need not grow it
-     * again to add one when the text is read, which costs more than the
-     * whole conversion. */
-    sqlite3_result_text(ctx, (const char *)out, -1, SQLITE_TRANSIENT);
-  }
 }
 
 static void desnumber3(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   (void)argc;
   uint16_t units[VORLASK5_DESNUMBER3_MAX];
-  size_t n = text_units(ctx, argv[0], units);
-  if (n > 0) {
-    result_utf8(ctx, units, n);
+  char out[VORLASK5_UTF8_MAX(VORLASK5_DESNUMBER3_MAX) + 1];
+  size_t len;
+  if (text_units(ctx, argv[0], units, out, &len) == 0) {
+    return;
+  }
+  if (memchr(out, 0, len)) {
+    /* A unit 0 stays in the TEXT as a byte 0: the value keeps it (its
+     * bytes, comparisons, vorlask5_number3), though length() stops there. */
+    sqlite3_result_text64(ctx, out, (sqlite3_uint64)len, SQLITE_TRANSIENT, SQLITE_UTF8);
+  } else {
+    /* Length -1: SQLite then knows the copy ends in a 0 and need not grow it
+     * again to add one when the text is read, which costs more than the
+     * whole conversion. */
+    sqlite3_result_text(ctx, out, -1, SQLITE_TRANSIENT);
   }
 }
 
@@ -446,7 +362,9 @@ static void desnumber3(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
  * one of those goes in behind a byte-order mark of its own, the one dropped. */
 static void desnumber3_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_endian) {
   uint16_t units[VORLASK5_DESNUMBER3_MAX];
-  size_t n = text_units(ctx, arg, units);
+  char utf8[VORLASK5_UTF8_MAX(VORLASK5_DESNUMBER3_MAX) + 1];
+  size_t len;
+  size_t n = text_units(ctx, arg, units, utf8, &len);
   if (n == 0) {
     return;
   }
@@ -483,22 +401,9 @@ static void desnumber3_units(sqlite3_context *ctx, int argc, sqlite3_value **arg
   }
   uint16_t units[VORLASK5_DESNUMBER3_MAX];
   size_t n = vorlask5_desnumber3(code, units);
-  char out[UNITS_TEXT_MAX + 1];
-  char *p = out;
-  for (size_t i = 0; i < n; ++i) {
-    if (i > 0) {
-      *p++ = ',';
-    }
-    unsigned v = units[i];
-    int w = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : 5;
-    for (int k = w - 1; k >= 0; --k) {
-      p[k] = (char)('0' + v % 10);
-      v /= 10;
-    }
-    p += w;
-  }
-  *p = 0;
-  sqlite3_result_text(ctx, out, -1, SQLITE_TRANSIENT); /* -1: see result_utf8 */
+  char out[VORLASK5_FORM_MAX(VORLASK5_DESNUMBER3_MAX) + 1];
+  out[vorlask5_write_unit_codes(units, n, out)] = 0;
+  sqlite3_result_text(ctx, out, -1, SQLITE_TRANSIENT); /* -1: see desnumber3 */
 }
 
 /* SQLite looks the entry point up from the file name's letters: vorlask5.so
@@ -518,7 +423,11 @@ int sqlite3_vorlask_init(sqlite3 *db, char **error, const sqlite3_api_routines *
     void (*fn)(sqlite3_context *, int, sqlite3_value **);
   } functions[] = {
       {"vorlask5_number5", SQLITE_UTF8, number5},
+      {"vorlask5_number5", SQLITE_UTF16LE, number5_utf16le},
+      {"vorlask5_number5", SQLITE_UTF16BE, number5_utf16be},
       {"vorlask5_number3", SQLITE_UTF8, number3},
+      {"vorlask5_number3", SQLITE_UTF16LE, number3_utf16le},
+      {"vorlask5_number3", SQLITE_UTF16BE, number3_utf16be},
       {"vorlask5_number3_units", SQLITE_UTF8, number3_units},
       {"vorlask5_desnumber5", SQLITE_UTF8, desnumber5},
       {"vorlask5_desnumber3", SQLITE_UTF8, desnumber3},

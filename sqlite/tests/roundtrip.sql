@@ -1,24 +1,34 @@
 -- Round trips over generated tables, against what the C API gives
--- (vorlask5_sql_expected writes codes.sql and texts.sql).
-CREATE TABLE codes(c INTEGER, d5 BLOB, d3u TEXT, d3 BLOB, nul INTEGER);
-CREATE TABLE texts(b BLOB, n5 INTEGER, u TEXT, n3 INTEGER, u8 BLOB);
+-- (vorlask5_sql_expected writes codes.sql and texts.sql), in the database's
+-- encoding: UTF-8, UTF-16le or UTF-16be.
+CREATE TABLE codes(c INTEGER, d5 BLOB, d3u TEXT, d3 BLOB, nul INTEGER, d16le BLOB, d16be BLOB);
+CREATE TABLE texts(b BLOB, n5 INTEGER, u TEXT, n3 INTEGER, u8 BLOB, u16le BLOB, u16be BLOB);
 BEGIN;
 .read codes.sql
 .read texts.sql
 COMMIT;
+-- A text's bytes as the database stores them: NULL for lone surrogates in
+-- UTF-8, which cannot hold them.
+CREATE TEMP VIEW stored AS SELECT *,
+  CASE (SELECT encoding FROM pragma_encoding) WHEN 'UTF-8' THEN d3 WHEN 'UTF-16le' THEN d16le
+       ELSE d16be END AS d FROM codes;
+CREATE TEMP VIEW stored_texts AS SELECT *,
+  CASE (SELECT encoding FROM pragma_encoding) WHEN 'UTF-8' THEN u8 WHEN 'UTF-16le' THEN u16le
+       ELSE u16be END AS s FROM texts;
 .mode list
 .separator " | "
+PRAGMA encoding;
 SELECT 'codes', count(*), sum(d3 IS NULL) AS lone_surrogate, sum(nul) AS unit_0 FROM codes;
 SELECT 'desnumber5 wrong', count(*) FROM codes WHERE vorlask5_desnumber5(c) IS NOT d5;
 SELECT 'desnumber3_units wrong', count(*) FROM codes WHERE vorlask5_desnumber3_units(c) IS NOT d3u;
-SELECT 'desnumber3 wrong', count(*) FROM codes
-  WHERE d3 IS NOT NULL AND CAST(vorlask5_desnumber3(c) AS BLOB) IS NOT d3;
+SELECT 'desnumber3: rows, wrong', count(*), sum(CAST(vorlask5_desnumber3(c) AS BLOB) IS NOT d)
+  FROM stored WHERE d IS NOT NULL;
 SELECT 'units back', count(*) FROM codes
   WHERE vorlask5_desnumber3_units(vorlask5_number3_units(d3u)) IS NOT d3u
     AND d3u NOT LIKE '0,%' AND d3u <> '0' AND length(d3u) - length(replace(d3u, ',', '')) < 3;
 SELECT 'as REAL: rows, wrong', count(*), sum(vorlask5_desnumber5(CAST(c AS REAL)) IS NOT d5 OR
                                          vorlask5_desnumber3_units(CAST(c AS REAL)) IS NOT d3u)
-  FROM codes WHERE c BETWEEN -9007199254740992 AND 9007199254740992;
+  FROM codes WHERE c BETWEEN -9007199254740991 AND 9007199254740991;
 SELECT 'as TEXT: wrong', sum(vorlask5_desnumber5(CAST(c AS TEXT)) IS NOT d5 OR
                              vorlask5_desnumber3_units(CAST(c AS TEXT)) IS NOT d3u) FROM codes;
 SELECT 'as REAL in TEXT: rows, wrong', count(*),
@@ -27,10 +37,13 @@ SELECT 'as REAL in TEXT: rows, wrong', count(*),
 SELECT 'texts', count(*), sum(u8 IS NULL) AS lone_surrogate FROM texts;
 SELECT 'number5 wrong', count(*) FROM texts WHERE vorlask5_number5(b) IS NOT n5;
 SELECT 'number3_units wrong', count(*) FROM texts WHERE vorlask5_number3_units(u) IS NOT n3;
-SELECT 'number3 wrong', count(*) FROM texts
-  WHERE u8 IS NOT NULL AND vorlask5_number3(CAST(u8 AS TEXT)) IS NOT n3;
+SELECT 'number3: rows, wrong', count(*), sum(vorlask5_number3(CAST(s AS TEXT)) IS NOT n3)
+  FROM stored_texts WHERE s IS NOT NULL;
+SELECT 'number5 of TEXT: rows, wrong', count(*),
+       sum(vorlask5_number5(CAST(s AS TEXT)) IS NOT vorlask5_number5(u8))
+  FROM stored_texts WHERE u8 IS NOT NULL;
 SELECT 'bytes back: rows, wrong', count(*), sum(vorlask5_desnumber5(n5) IS NOT b) FROM texts
   WHERE length(b) BETWEEN 1 AND 5 AND substr(b, 1, 1) <> X'00';
-SELECT 'text back: rows, wrong', count(*), sum(CAST(vorlask5_desnumber3(n3) AS BLOB) IS NOT u8)
-  FROM texts WHERE u8 IS NOT NULL AND u <> '' AND u NOT LIKE '0,%' AND u <> '0'
-                   AND length(u) - length(replace(u, ',', '')) < 3;
+SELECT 'text back: rows, wrong', count(*), sum(CAST(vorlask5_desnumber3(n3) AS BLOB) IS NOT s)
+  FROM stored_texts WHERE u8 IS NOT NULL AND u <> '' AND u NOT LIKE '0,%' AND u <> '0'
+                          AND length(u) - length(replace(u, ',', '')) < 3;

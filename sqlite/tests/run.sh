@@ -82,7 +82,9 @@ fi
 
 "$expected" codes 100000 8 sqlite >"$tmp/codes.sql"
 "$expected" texts 100000 9 sqlite >"$tmp/texts.sql"
-(cd "$tmp" && run <"$here/roundtrip.sql") >"$tmp/roundtrip.out"
+for encoding in UTF-8 UTF-16le UTF-16be; do
+  (cd "$tmp" && run -cmd "PRAGMA encoding = '$encoding'" <"$here/roundtrip.sql")
+done >"$tmp/roundtrip.out"
 check roundtrip
 
 exit $failed

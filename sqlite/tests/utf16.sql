@@ -14,3 +14,29 @@ SELECT vorlask5_number3(char(0xFEFF, 65)), vorlask5_number5(char(0xFEFF)), vorla
 WITH v(c) AS (VALUES (6553400066), (6553400065), (652796553400065), (6527965535), (655346527900065))
 SELECT c, hex(vorlask5_desnumber3(c)), vorlask5_number3(vorlask5_desnumber3(c)) = c FROM v;
 SELECT vorlask5_desnumber3(5535700065);
+-- The encoders read the stored units themselves: a lone surrogate stays a
+-- unit of its own for vorlask5_number3, and vorlask5_number5, which takes a
+-- TEXT's UTF-8, refuses it instead of joining it with the next unit. The
+-- units go in as bytes in either order; the database's own is used.
+CREATE TABLE u(units TEXT, le BLOB, be BLOB, s TEXT);
+INSERT INTO u(units, le, be) VALUES
+  ('55357,65', X'3DD84100', X'D83D0041'),
+  ('55357', X'3DD8', X'D83D'),
+  ('56320,65', X'00DC4100', X'DC000041'),
+  ('56832,55357', X'00DE3DD8', X'DE00D83D'),
+  ('65,56320', X'410000DC', X'0041DC00'),
+  ('55357,56832', X'3DD800DE', X'D83DDE00'),
+  ('65279,65', X'FFFE4100', X'FEFF0041'),
+  ('65534,66', X'FEFF4200', X'FFFE0042'),
+  ('0,65', X'00004100', X'00000041'),
+  ('65,66,67,68', X'4100420043004400', X'0041004200430044'),
+  ('', X'', X'');
+UPDATE u SET s = CAST(iif((SELECT encoding FROM pragma_encoding) = 'UTF-16le', le, be) AS TEXT);
+SELECT units, vorlask5_number3(s), vorlask5_number3_units(units) FROM u;
+SELECT units, vorlask5_number5(s), hex(CAST(s AS BLOB)) FROM u
+  WHERE units IN ('55357,56832', '65279,65', '65534,66', '0,65', '65,66,67,68', '');
+SELECT vorlask5_number5(s) FROM u WHERE units = '55357,65';
+SELECT vorlask5_number5(s) FROM u WHERE units = '65,56320';
+SELECT vorlask5_number5(printf('%.*c', 1000, 'x') || s), vorlask5_number3(printf('%.*c', 1000, 'x') || s)
+  FROM u WHERE units = '65,66,67,68';
+SELECT vorlask5_number5(printf('%.*c', 1000, 'x') || s) FROM u WHERE units = '55357';

@@ -6,11 +6,11 @@
 SELECT quote(vorlask5_number5(NULL)), quote(vorlask5_number3(NULL)),
        quote(vorlask5_number3_units(NULL)), quote(vorlask5_desnumber5(NULL)),
        quote(vorlask5_desnumber3(NULL)), quote(vorlask5_desnumber3_units(NULL));
-.print -- codes as REAL: exactly whole numbers within 64 bits
+.print -- codes as REAL: whole numbers below 2^53 in magnitude
 SELECT hex(vorlask5_desnumber5(49050051052053.0)), vorlask5_desnumber3(650006600067.0),
        vorlask5_desnumber3_units(-1.0), vorlask5_desnumber3_units(-0.0),
-       hex(vorlask5_desnumber5(-9223372036854775808.0)), hex(vorlask5_desnumber5(9.2233720368547748e18)),
-       hex(vorlask5_desnumber5(1e15));
+       hex(vorlask5_desnumber5(9007199254740991.0)), hex(vorlask5_desnumber5(-9007199254740991.0)),
+       hex(vorlask5_desnumber5(1e15)), hex(vorlask5_desnumber5(655356553565535.0));
 .print -- codes as TEXT: exact decimals, never through a double
 SELECT hex(vorlask5_desnumber5('9223372036854775807')), hex(vorlask5_desnumber5('-9223372036854775808')),
        hex(vorlask5_desnumber5('9223372036854775806')), vorlask5_desnumber3('650006600067'),
@@ -29,12 +29,21 @@ SELECT typeof(r), typeof(t), hex(vorlask5_desnumber5(r)), hex(vorlask5_desnumber
 SELECT vorlask5_desnumber5(1.5);
 SELECT vorlask5_desnumber5(9223372036854775807.0);
 SELECT vorlask5_desnumber5(-9.3e18);
+SELECT vorlask5_desnumber5(9007199254740992.0);
+SELECT vorlask5_desnumber5(-9007199254740992.0);
+SELECT vorlask5_desnumber5(CAST(9007199254740993 AS REAL));
+SELECT vorlask5_desnumber5('9007199254740993') = vorlask5_desnumber5(9007199254740993);
+SELECT vorlask5_desnumber3(-9.2233720368547758e18);
+SELECT vorlask5_desnumber3(1e300);
+SELECT vorlask5_desnumber3(0.5);
+SELECT vorlask5_desnumber3(-4.9e-324);
 SELECT vorlask5_desnumber3(1e308 * 10);
 SELECT vorlask5_desnumber3_units(-(1e308 * 10));
 SELECT vorlask5_desnumber5('9223372036854775808');
 SELECT vorlask5_desnumber5('-9223372036854775809');
 SELECT vorlask5_desnumber5('1e19');
 SELECT vorlask5_desnumber5('123456789012345678901234567890');
+SELECT vorlask5_desnumber5(printf('%.*c', 60, '7'));
 SELECT vorlask5_desnumber5('65.5');
 SELECT vorlask5_desnumber5('1e-1');
 SELECT vorlask5_desnumber5('65.0000000000000000000000000001');

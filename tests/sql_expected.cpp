@@ -4,9 +4,11 @@
 //   sql_expected codes|texts ROWS SEED sqlite|tsv
 //
 // codes: code, desnumber5 bytes, desnumber3 units ("0,1"), desnumber3 as
-//        UTF-8 (NULL when a lone surrogate is in it), whether a unit 0 is in it.
+//        UTF-8 (NULL when a lone surrogate is in it), whether a unit 0 is in
+//        it, desnumber3 as UTF-16LE and as UTF-16BE bytes (NULL as for UTF-8).
 // texts: bytes, their number5 code, units ("65,66"), their number3 code, the
-//        units as UTF-8 (NULL when a lone surrogate is in them).
+//        units as UTF-8 (NULL when a lone surrogate is in them), and as
+//        UTF-16LE and UTF-16BE bytes.
 // sqlite writes INSERT statements (blobs as X'..'), tsv lines for COPY
 // (bytes as hex, NULL as \N).
 //
@@ -88,6 +90,23 @@ std::optional<std::vector<unsigned char>> utf8(const std::vector<std::uint16_t> 
       out.push_back(static_cast<unsigned char>(0x80 + cp / 64 % 64));
       out.push_back(static_cast<unsigned char>(0x80 + cp % 64));
     }
+  }
+  return out;
+}
+
+// The units' bytes in UTF-16LE or UTF-16BE; nothing when a surrogate is
+// unpaired and `paired` asks for well-formed UTF-16.
+std::optional<std::vector<unsigned char>> utf16(const std::vector<std::uint16_t> &u,
+                                                bool big_endian, bool paired) {
+  if (paired && !utf8(u)) {
+    return std::nullopt;
+  }
+  std::vector<unsigned char> out;
+  for (auto unit : u) {
+    auto high = static_cast<unsigned char>(unit >> 8);
+    auto low = static_cast<unsigned char>(unit & 0xFF);
+    out.push_back(big_endian ? high : low);
+    out.push_back(big_endian ? low : high);
   }
   return out;
 }
@@ -187,7 +206,9 @@ void codes(long rows) {
     }
     std::string row = std::to_string(c) + (sqlite_format ? "," : "\t") + blob(d5) +
                       (sqlite_format ? "," : "\t") + text(list(d3)) + (sqlite_format ? "," : "\t") +
-                      blob(utf8(d3)) + (sqlite_format ? "," : "\t") + (nul ? "1" : "0");
+                      blob(utf8(d3)) + (sqlite_format ? "," : "\t") + (nul ? "1" : "0") +
+                      (sqlite_format ? "," : "\t") + blob(utf16(d3, false, true)) +
+                      (sqlite_format ? "," : "\t") + blob(utf16(d3, true, true));
     if (sqlite_format) {
       std::printf("%s(%s)%s\n", i % 1000 == 0 ? "INSERT INTO codes VALUES" : "", row.c_str(),
                   i % 1000 == 999 || i + 1 == rows ? ";" : ",");
@@ -204,7 +225,8 @@ void texts(long rows) {
     std::string sep = sqlite_format ? "," : "\t";
     std::string row = blob(b) + sep + std::to_string(vorlask5_number5(b.data(), b.size())) + sep +
                       text(list(u)) + sep + std::to_string(vorlask5_number3(u.data(), u.size())) +
-                      sep + blob(utf8(u));
+                      sep + blob(utf8(u)) + sep + blob(utf16(u, false, false)) + sep +
+                      blob(utf16(u, true, false));
     if (sqlite_format) {
       std::printf("%s(%s)%s\n", i % 1000 == 0 ? "INSERT INTO texts VALUES" : "", row.c_str(),
                   i % 1000 == 999 || i + 1 == rows ? ";" : ",");
@@ -220,7 +242,7 @@ std::int64_t model_decimal(const std::string &s, std::string &error) {
   static const std::regex form(R"(([+-]?)([0-9]*)(\.([0-9]*))?([eE]([+-]?)([0-9]+))?)");
   std::smatch m;
   if (!std::regex_match(s, m, form) || m[2].length() + m[4].length() == 0) {
-    error = "TEXT code is not a number";
+    error = "is not a number";
     return 0;
   }
   std::string digits = m[2].str() + m[4].str();
@@ -236,20 +258,20 @@ std::int64_t model_decimal(const std::string &s, std::string &error) {
   }
   for (; scale < 0; ++scale) {
     if (digits.back() != '0') {
-      error = "TEXT code is not a whole number";
+      error = "is not a whole number";
       return 0;
     }
     digits.pop_back();
   }
   if (static_cast<long>(digits.size()) + scale > 19) {
-    error = "TEXT code is out of the 64-bit range";
+    error = "is out of the 64-bit range";
     return 0;
   }
   digits.append(static_cast<std::size_t>(scale), '0');
   bool negative = m[1].str() == "-";
   std::string limit = negative ? "9223372036854775808" : "9223372036854775807";
   if (digits.size() == 19 && digits > limit) {
-    error = "TEXT code is out of the 64-bit range";
+    error = "is out of the 64-bit range";
     return 0;
   }
   std::uint64_t a = std::stoull(digits);
@@ -309,8 +331,11 @@ void decimals(long rows, const char *expected_path) {
     std::string error;
     std::int64_t code = model_decimal(s, error);
     if (!error.empty()) {
-      std::fprintf(expected, "Runtime error near line %ld: vorlask5_desnumber3_units: %s\n", i + 1,
-                   error.c_str());
+      // The message quotes the text, cut after 40 bytes.
+      std::string quoted = "'" + s.substr(0, 40) + "'" + (s.size() > 40 ? "..." : "");
+      std::fprintf(expected,
+                   "Runtime error near line %ld: vorlask5_desnumber3_units: TEXT code %s %s\n",
+                   i + 1, quoted.c_str(), error.c_str());
     } else {
       std::vector<std::uint16_t> units(VORLASK5_DESNUMBER3_MAX);
       units.resize(vorlask5_desnumber3(code, units.data()));
