@@ -1,8 +1,12 @@
 /* vorlask5.c -- the code-number conversions as PostgreSQL functions
- * (CREATE EXTENSION vorlask5; the SQL side is vorlask5--1.0.sql).
+ * (CREATE EXTENSION vorlask5; the SQL side is vorlask5--1.0.sql and the
+ * updates after it).
  *
- * Codes are bigint, or double precision and numeric values that are exactly
- * whole numbers within 64 bits. Wide texts go through UTF-8 in the server's
+ * Codes are bigint; numeric and text values that are exactly whole numbers
+ * within 64 bits (text in the library's code grammar, read exactly: an
+ * untyped literal or parameter takes this route); or double precision
+ * values that are whole and below 2^53 in magnitude, above which a double
+ * may already be rounded. Wide texts go through UTF-8 in the server's
  * encoding; one that text cannot hold (a unit 0, a lone surrogate) is an
  * error pointing to the integer[] form of the _units functions.
  */
@@ -16,31 +20,69 @@
 #include "utils/float.h"
 #include "utils/numeric.h"
 
+#include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
 PG_MODULE_MAGIC;
 
-/* Longest UTF-8 form of a decoded wide text: three bytes a unit. */
-#define UTF8_MAX (3 * VORLASK5_DESNUMBER3_MAX)
 /* One more unit than a code holds, so an over-long text is seen as such. */
 #define UNITS_KEPT (VORLASK5_NUMBER3_CAPACITY + 1)
+/* Codes quoted in messages are cut to this many bytes. */
+#define QUOTED_MAX 40
 
 static int64 code_from_float8(float8 d, const char *fn) {
-  if (isnan(d)) {
+  int64 code;
+  switch (vorlask5_code_from_double(d, &code)) {
+  case VORLASK5_OK:
+    return code;
+  case VORLASK5_CODE_NOT_WHOLE:
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("%s: code %s is not a whole number", fn, float8out_internal(d))));
+    break;
+  case VORLASK5_CODE_INEXACT:
     ereport(ERROR,
-            (errcode(ERRCODE_INVALID_PARAMETER_VALUE), errmsg("%s: code NaN is not a number", fn)));
-  }
-  /* 2^63 itself is out: it is what 9223372036854775807 becomes as a double. */
-  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
+            (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
+             errmsg("%s: double precision code %s is 2^53 or more in magnitude, where a double "
+                    "may already be rounded",
+                    fn, float8out_internal(d)),
+             errhint("Give the code as bigint, numeric or text.")));
+    break;
+  default:
+    if (isnan(d)) {
+      ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                      errmsg("%s: code NaN is not a number", fn)));
+    }
     ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
                     errmsg("%s: code %s is out of the 64-bit range", fn, float8out_internal(d))));
   }
-  int64 code = (int64)d;
-  if ((float8)code != d) {
-    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                    errmsg("%s: code %s is not a whole number", fn, float8out_internal(d))));
+  return 0;
+}
+
+/* Reads s[0..n), a code written as text (a text argument, quoted in
+ * messages, or a numeric's exact digits), in the library's code grammar. */
+static int64 code_from_chars(const char *s, int n, bool is_text, const char *fn) {
+  int64 code;
+  vorlask5_status status = vorlask5_read_code(s, (size_t)n, &code);
+  if (status == VORLASK5_OK) {
+    return code;
   }
-  return code;
+  int shown = pg_mbcliplen(s, n, QUOTED_MAX);
+  const char *what = is_text ? "text code \"" : "code ";
+  const char *end = shown < n ? (is_text ? "\"..." : "...") : (is_text ? "\"" : "");
+  if (status == VORLASK5_CODE_RANGE) {
+    ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
+                    errmsg("%s: %s%.*s%s is out of the 64-bit range", fn, what, shown, s, end)));
+  }
+  if (status == VORLASK5_CODE_NOT_WHOLE) {
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("%s: %s%.*s%s is not a whole number", fn, what, shown, s, end)));
+  }
+  ereport(ERROR, (errcode(ERRCODE_INVALID_TEXT_REPRESENTATION),
+                  errmsg("%s: %s%.*s%s is not a number", fn, what, shown, s, end),
+                  errhint("A code written as text is an optional sign, digits with an optional "
+                          "fraction and an optional exponent, with no blanks, and exactly a whole "
+                          "number within 64 bits.")));
+  return 0;
 }
 
 static int64 code_from_numeric(Numeric n, const char *fn) {
@@ -55,123 +97,11 @@ static int64 code_from_numeric(Numeric n, const char *fn) {
   /* The exact decimal digits, without trailing zeros after the point:
    * "65", "-1.5", "100000000000000000000". */
   const char *s = numeric_normalize(n);
-  const char *p = s + (*s == '-');
-  uint64 a = 0;
-  bool range = true;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    unsigned digit = (unsigned)(*p - '0');
-    if (a > (PG_UINT64_MAX - digit) / 10) {
-      range = false;
-      break;
-    }
-    a = a * 10 + digit;
-  }
-  if (strchr(s, '.')) {
-    ereport(ERROR,
-            (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-             errmsg("%s: code %.40s%s is not a whole number", fn, s, strlen(s) > 40 ? "..." : "")));
-  }
-  if (!range || a > (*s == '-' ? (uint64)1 << 63 : ((uint64)1 << 63) - 1)) {
-    ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
-                    errmsg("%s: code %.40s%s is out of the 64-bit range", fn, s,
-                           strlen(s) > 40 ? "..." : "")));
-  }
-  return *s == '-' ? (int64)(0 - a) : (int64)a;
+  return code_from_chars(s, (int)strlen(s), false, fn);
 }
 
-/* Decodes strict UTF-8 s[0..n) (no overlong forms, no surrogates, at most
- * U+10FFFF) into units, keeping the first UNITS_KEPT. Returns the number of
- * units, or -1 when s is not UTF-8. */
-static int64 utf8_to_units(const unsigned char *s, int n, uint16 *units) {
-  int64 count = 0;
-  int i = 0;
-  while (i < n) {
-    uint32 b = s[i];
-    uint32 cp;
-    int extra;
-    uint32 least;
-    if (b < 0x80) {
-      cp = b, extra = 0, least = 0;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      cp = b & 0x1F, extra = 1, least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      cp = b & 0x0F, extra = 2, least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      cp = b & 0x07, extra = 3, least = 0x10000;
-    } else {
-      return -1;
-    }
-    if (n - i <= extra) {
-      return -1;
-    }
-    for (int k = 1; k <= extra; ++k) {
-      uint32 c = s[i + k];
-      if ((c & 0xC0) != 0x80) {
-        return -1;
-      }
-      cp = cp << 6 | (c & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return -1;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      if (count < UNITS_KEPT) {
-        units[count] = (uint16)(0xD800 + (cp >> 10));
-      }
-      ++count;
-      cp = 0xDC00 + (cp & 0x3FF);
-    }
-    if (count < UNITS_KEPT) {
-      units[count] = (uint16)cp;
-    }
-    ++count;
-    i += extra + 1;
-  }
-  return count;
-}
-
-/* Writes units[0..n) as UTF-8 at out[UTF8_MAX] and returns the length;
- * reports an error, naming fn and code, for what text cannot hold. */
-static int units_to_utf8(const uint16 *u, size_t n, char *out, const char *fn, int64 code) {
-  char *p = out;
-  for (size_t i = 0; i < n; ++i) {
-    uint32 cp = u[i];
-    if (cp == 0) {
-      ereport(ERROR, (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
-                      errmsg("%s: code " INT64_FORMAT " decodes to U+0000, which text cannot hold",
-                             fn, code),
-                      errhint("vorlask5_desnumber3_units gives its units as integer[].")));
-    }
-    if (cp >= 0xD800 && cp <= 0xDFFF) {
-      if (cp <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00u);
-        ++i;
-      } else {
-        ereport(ERROR, (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
-                        errmsg("%s: code " INT64_FORMAT
-                               " decodes to a lone surrogate (unit %u), which text cannot hold",
-                               fn, code, cp),
-                        errhint("vorlask5_desnumber3_units gives its units as integer[].")));
-      }
-    }
-    if (cp < 0x80) {
-      *p++ = (char)cp;
-    } else if (cp < 0x800) {
-      *p++ = (char)(0xC0 | cp >> 6);
-      *p++ = (char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *p++ = (char)(0xE0 | cp >> 12);
-      *p++ = (char)(0x80 | (cp >> 6 & 0x3F));
-      *p++ = (char)(0x80 | (cp & 0x3F));
-    } else {
-      *p++ = (char)(0xF0 | cp >> 18);
-      *p++ = (char)(0x80 | (cp >> 12 & 0x3F));
-      *p++ = (char)(0x80 | (cp >> 6 & 0x3F));
-      *p++ = (char)(0x80 | (cp & 0x3F));
-    }
-  }
-  return (int)(p - out);
+static int64 code_from_text(text *t, const char *fn) {
+  return code_from_chars(VARDATA_ANY(t), (int)VARSIZE_ANY_EXHDR(t), true, fn);
 }
 
 static Datum desnumber5(int64 code) {
@@ -200,18 +130,31 @@ static void conversion_context(void *arg) {
 static Datum desnumber3(int64 code, const char *fn) {
   uint16 units[VORLASK5_DESNUMBER3_MAX];
   size_t n = vorlask5_desnumber3(code, units);
-  char out[UTF8_MAX + 1];
-  int len = units_to_utf8(units, n, out, fn, code);
+  char out[VORLASK5_UTF8_MAX(VORLASK5_DESNUMBER3_MAX) + 1];
+  size_t len;
+  if (vorlask5_utf16_to_utf8(units, n, out, &len) != VORLASK5_OK) {
+    ereport(ERROR, (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
+                    errmsg("%s: code " INT64_FORMAT
+                           " decodes to a lone surrogate (unit %u), which text cannot hold",
+                           fn, code, units[len]),
+                    errhint("vorlask5_desnumber3_units gives its units as integer[].")));
+  }
+  if (memchr(out, 0, len)) {
+    ereport(ERROR, (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
+                    errmsg("%s: code " INT64_FORMAT " decodes to U+0000, which text cannot hold",
+                           fn, code),
+                    errhint("vorlask5_desnumber3_units gives its units as integer[].")));
+  }
   if (GetDatabaseEncoding() != PG_UTF8) {
     out[len] = '\0';
     struct conversion what = {fn, code};
     ErrorContextCallback callback = {error_context_stack, conversion_context, &what};
     error_context_stack = &callback;
-    char *converted = pg_any_to_server(out, len, PG_UTF8); /* reports what it cannot convert */
+    char *converted = pg_any_to_server(out, (int)len, PG_UTF8); /* reports what it cannot convert */
     error_context_stack = callback.previous;
     PG_RETURN_TEXT_P(cstring_to_text(converted));
   }
-  PG_RETURN_TEXT_P(cstring_to_text_with_len(out, len));
+  PG_RETURN_TEXT_P(cstring_to_text_with_len(out, (int)len));
 }
 
 static Datum desnumber3_units(int64 code) {
@@ -244,12 +187,12 @@ Datum vorlask5_number3_text(PG_FUNCTION_ARGS) {
     s = converted;
   }
   uint16 units[UNITS_KEPT];
-  int64 count = utf8_to_units((const unsigned char *)s, n, units);
-  if (count < 0) {
+  size_t count;
+  if (vorlask5_utf8_to_utf16(s, (size_t)n, units, UNITS_KEPT, &count) != VORLASK5_OK) {
     ereport(ERROR, (errcode(ERRCODE_CHARACTER_NOT_IN_REPERTOIRE),
                     errmsg("vorlask5_number3: the text is not valid UTF-8")));
   }
-  PG_RETURN_INT64(vorlask5_number3(units, (size_t)(count < UNITS_KEPT ? count : UNITS_KEPT)));
+  PG_RETURN_INT64(vorlask5_number3(units, count < UNITS_KEPT ? count : UNITS_KEPT));
 }
 
 PG_FUNCTION_INFO_V1(vorlask5_number3_units_array);
@@ -283,7 +226,7 @@ Datum vorlask5_number3_units_array(PG_FUNCTION_ARGS) {
   PG_RETURN_INT64(vorlask5_number3(units, (size_t)(count < UNITS_KEPT ? count : UNITS_KEPT)));
 }
 
-/* The decoders, each for a bigint, double precision and numeric code. */
+/* The decoders, each for a bigint, double precision, numeric and text code. */
 #define VORLASK5_DECODER(name, call)                                                               \
   PG_FUNCTION_INFO_V1(vorlask5_##name##_int8);                                                     \
   Datum vorlask5_##name##_int8(PG_FUNCTION_ARGS) {                                                 \
@@ -298,6 +241,11 @@ Datum vorlask5_number3_units_array(PG_FUNCTION_ARGS) {
   PG_FUNCTION_INFO_V1(vorlask5_##name##_numeric);                                                  \
   Datum vorlask5_##name##_numeric(PG_FUNCTION_ARGS) {                                              \
     int64 code = code_from_numeric(PG_GETARG_NUMERIC(0), "vorlask5_" #name);                       \
+    return call;                                                                                   \
+  }                                                                                                \
+  PG_FUNCTION_INFO_V1(vorlask5_##name##_text);                                                     \
+  Datum vorlask5_##name##_text(PG_FUNCTION_ARGS) {                                                 \
+    int64 code = code_from_text(PG_GETARG_TEXT_PP(0), "vorlask5_" #name);                          \
     return call;                                                                                   \
   }
 

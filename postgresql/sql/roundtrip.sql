@@ -1,14 +1,15 @@
--- Round trips over generated tables, against what the C API gives
--- (vorlask5_sql_expected writes codes.tsv and texts.tsv).
+-- Round trips over generated tables, against what the C API gives (the
+-- Makefile has the SQL test-data generator write them, as COPY data, into
+-- roundtrip_data.sql in the build folder).
 SET client_min_messages = warning;
 CREATE EXTENSION IF NOT EXISTS vorlask5;
-\getenv data VORLASK5_DATA
-\set codes_file :data '/codes.tsv'
-\set texts_file :data '/texts.tsv'
-CREATE TABLE codes (c bigint, d5 text, d3u text, d3 text, nul int);
-COPY codes FROM :'codes_file';
-CREATE TABLE texts (b text, n5 bigint, u text, n3 bigint, u8 text);
-COPY texts FROM :'texts_file';
+CREATE TABLE codes (c bigint, d5 text, d3u text, d3 text, nul int, d16le text, d16be text);
+CREATE TABLE texts (b text, n5 bigint, u text, n3 bigint, u8 text, u16le text, u16be text);
+\getenv builddir PG_ABS_BUILDDIR
+\set data :builddir '/roundtrip_data.sql'
+\set ECHO none
+\i :data
+\set ECHO all
 ALTER TABLE codes ADD units integer[], ADD bytes bytea;
 UPDATE codes SET units = string_to_array(d3u, ',')::integer[], bytes = decode(d5, 'hex');
 ALTER TABLE texts ADD units integer[];
@@ -27,7 +28,11 @@ FROM codes WHERE d3 IS NOT NULL AND nul = 0;
 SELECT count(*) AS double_rows,
        count(*) FILTER (WHERE vorlask5_desnumber5(c::float8) IS DISTINCT FROM bytes OR
                               vorlask5_desnumber3_units(c::float8) IS DISTINCT FROM units) AS double_wrong
-FROM codes WHERE c BETWEEN -9007199254740992 AND 9007199254740992;
+FROM codes WHERE c BETWEEN -9007199254740991 AND 9007199254740991;
+SELECT count(*) AS text_code_rows,
+       count(*) FILTER (WHERE vorlask5_desnumber5(c::text) IS DISTINCT FROM bytes OR
+                              vorlask5_desnumber3_units(c::text) IS DISTINCT FROM units) AS text_code_wrong
+FROM codes;
 SELECT count(*) AS texts, count(*) FILTER (WHERE u8 IS NULL) AS lone_surrogate,
        count(*) FILTER (WHERE vorlask5_number5(decode(b, 'hex')) IS DISTINCT FROM n5) AS number5_wrong,
        count(*) FILTER (WHERE vorlask5_number3_units(units) IS DISTINCT FROM n3) AS number3_units_wrong

@@ -1,28 +1,52 @@
--- The upgrade path: 0.9 updated to 1.0 has exactly what 1.0 installs.
+-- The upgrade paths: 0.9 and 1.0 updated to the current version have
+-- exactly what a new installation has, and objects that use the functions
+-- keep working across the update.
 SET client_min_messages = warning;
 CREATE DATABASE vorlask5_upgrade;
 \c vorlask5_upgrade
 SET client_min_messages = warning;
 SELECT * FROM pg_extension_update_paths('vorlask5') ORDER BY source, target;
-CREATE EXTENSION vorlask5 VERSION '0.9';
-SELECT extversion FROM pg_extension WHERE extname = 'vorlask5';
-CREATE TABLE old (c bigint, t bytea GENERATED ALWAYS AS (vorlask5_desnumber5(c)) STORED);
-INSERT INTO old(c) VALUES (49050051052053);
-ALTER EXTENSION vorlask5 UPDATE TO '1.0';
-SELECT extversion FROM pg_extension WHERE extname = 'vorlask5';
 CREATE VIEW functions AS
   SELECT p.oid::regprocedure::text AS function, p.prorettype::regtype::text AS returns, p.provolatile,
          p.proisstrict, p.proparallel, p.prosrc, p.probin, obj_description(p.oid, 'pg_proc') AS comment
   FROM pg_proc p JOIN pg_depend d ON d.objid = p.oid AND d.classid = 'pg_proc'::regclass
   JOIN pg_extension e ON d.refobjid = e.oid AND e.extname = 'vorlask5';
-CREATE TABLE updated AS SELECT * FROM functions;
+-- 0.9 to the current version
+CREATE EXTENSION vorlask5 VERSION '0.9';
+SELECT extversion FROM pg_extension WHERE extname = 'vorlask5';
+CREATE TABLE old (c bigint, t bytea GENERATED ALWAYS AS (vorlask5_desnumber5(c)) STORED);
+INSERT INTO old(c) VALUES (49050051052053);
+ALTER EXTENSION vorlask5 UPDATE;
+SELECT extversion FROM pg_extension WHERE extname = 'vorlask5';
+CREATE TABLE from_0_9 AS SELECT * FROM functions;
 SELECT c, t, vorlask5_desnumber3_units(c::float8) AS units FROM old;
 DROP TABLE old;
-DROP EXTENSION vorlask5 CASCADE;
+DROP EXTENSION vorlask5;
+-- 1.0 to the current version: in 1.0 an untyped literal takes the double
+-- precision route, which refuses a code it could not hold exactly; after the
+-- update it takes the exact text route
+CREATE EXTENSION vorlask5 VERSION '1.0';
+SELECT extversion FROM pg_extension WHERE extname = 'vorlask5';
+CREATE TABLE old (c bigint, t bytea GENERATED ALWAYS AS (vorlask5_desnumber5(c)) STORED);
+CREATE VIEW old_view AS SELECT c, vorlask5_desnumber3_units(c::float8) AS units FROM old;
+INSERT INTO old(c) VALUES (49050051052053);
+SELECT vorlask5_desnumber5('9007199254740993');
+SELECT vorlask5_desnumber5('65') AS untyped_1_0;
+ALTER EXTENSION vorlask5 UPDATE TO '1.1';
+SELECT extversion FROM pg_extension WHERE extname = 'vorlask5';
+SELECT vorlask5_desnumber5('9007199254740993') = vorlask5_desnumber5(9007199254740993) AS exact;
+CREATE TABLE from_1_0 AS SELECT * FROM functions;
+SELECT c, t, units FROM old JOIN old_view USING (c);
+DROP VIEW old_view;
+DROP TABLE old;
+DROP EXTENSION vorlask5;
 CREATE EXTENSION vorlask5;
+SELECT extversion FROM pg_extension WHERE extname = 'vorlask5';
 SELECT count(*) AS functions,
-       (SELECT count(*) FROM (SELECT * FROM functions EXCEPT SELECT * FROM updated) AS a) AS only_fresh,
-       (SELECT count(*) FROM (SELECT * FROM updated EXCEPT SELECT * FROM functions) AS b) AS only_updated
+       (SELECT count(*) FROM (SELECT * FROM functions EXCEPT SELECT * FROM from_0_9) AS a) AS only_fresh_0_9,
+       (SELECT count(*) FROM (SELECT * FROM from_0_9 EXCEPT SELECT * FROM functions) AS b) AS only_0_9,
+       (SELECT count(*) FROM (SELECT * FROM functions EXCEPT SELECT * FROM from_1_0) AS a) AS only_fresh_1_0,
+       (SELECT count(*) FROM (SELECT * FROM from_1_0 EXCEPT SELECT * FROM functions) AS b) AS only_1_0
 FROM functions;
 \c vorlask5_regress
 SET client_min_messages = warning;

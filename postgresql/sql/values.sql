@@ -1,5 +1,5 @@
--- NULL, codes as double precision and numeric, each error with its SQLSTATE
--- and hint, the integer[] forms, and every function's markings.
+-- NULL, codes as double precision, numeric and text, each error with its
+-- SQLSTATE and hint, the integer[] forms, and every function's markings.
 SET client_min_messages = warning;
 SET client_encoding = 'UTF8';
 CREATE EXTENSION IF NOT EXISTS vorlask5;
@@ -7,12 +7,31 @@ CREATE EXTENSION IF NOT EXISTS vorlask5;
 SELECT vorlask5_number5(NULL) IS NULL AS n5, vorlask5_number3(NULL) IS NULL AS n3,
        vorlask5_number3_units(NULL) IS NULL AS n3u, vorlask5_desnumber5(NULL::bigint) IS NULL AS d5,
        vorlask5_desnumber5(NULL::float8) IS NULL AS d5f, vorlask5_desnumber5(NULL::numeric) IS NULL AS d5n,
-       vorlask5_desnumber3(NULL::bigint) IS NULL AS d3, vorlask5_desnumber3_units(NULL::numeric) IS NULL AS d3u;
--- codes as double precision: exactly whole numbers within 64 bits
+       vorlask5_desnumber3(NULL::bigint) IS NULL AS d3, vorlask5_desnumber3_units(NULL::numeric) IS NULL AS d3u,
+       vorlask5_desnumber5(NULL::text) IS NULL AS d5t, vorlask5_desnumber3(NULL) IS NULL AS d3_untyped;
+-- codes as double precision: whole numbers below 2^53 in magnitude
 SELECT vorlask5_desnumber5(49050051052053::float8) AS d5, vorlask5_desnumber3(650006600067::float8) AS d3,
        vorlask5_desnumber3_units(-1::float8) AS m1, vorlask5_desnumber3_units('-0'::float8) AS m0,
-       vorlask5_desnumber5(-9223372036854775808::float8) AS min, vorlask5_desnumber5(9.2233720368547748e18::float8) AS top,
+       vorlask5_desnumber5(-9007199254740991::float8) AS min, vorlask5_desnumber5(9007199254740991::float8) AS top,
        vorlask5_desnumber5(1e15::float8) AS e15;
+-- codes as text, and untyped literals and parameters, which take the text
+-- route: read exactly, never through a double
+SELECT vorlask5_desnumber5('9007199254740993') = vorlask5_desnumber5(9007199254740993) AS above_2_53,
+       vorlask5_desnumber3_units('123456789012345678') = vorlask5_desnumber3_units(123456789012345678) AS units,
+       vorlask5_desnumber5('9223372036854775807') = vorlask5_desnumber5(9223372036854775807) AS max,
+       vorlask5_desnumber5('-9223372036854775808') = vorlask5_desnumber5(-9223372036854775808) AS min,
+       vorlask5_desnumber3('650006600067') AS abc, vorlask5_desnumber3_units('+65') AS plus,
+       vorlask5_desnumber3_units('.65e2') AS point_first, vorlask5_desnumber3_units('65.') AS point_last,
+       vorlask5_desnumber3_units('6500e-2') AS e_minus, vorlask5_desnumber3_units('-0') AS m0,
+       vorlask5_desnumber5('65'::varchar) AS varchar;
+PREPARE untyped(unknown) AS SELECT vorlask5_desnumber5($1) AS d5, vorlask5_desnumber3_units($1) AS d3u;
+PREPARE inferred AS SELECT vorlask5_desnumber5($1) AS d5;
+EXECUTE untyped('9007199254740993');
+EXECUTE inferred('9007199254740993');
+SELECT vorlask5_desnumber5(9007199254740993) AS exact;
+SELECT parameter_types FROM pg_prepared_statements WHERE name = 'inferred';
+DEALLOCATE untyped;
+DEALLOCATE inferred;
 -- codes as numeric: exact, also at the ends of the range
 SELECT vorlask5_desnumber5(9223372036854775807::numeric) AS max, vorlask5_desnumber5(-9223372036854775808::numeric) AS min,
        vorlask5_desnumber5(9223372036854775806::numeric) AS below_max, vorlask5_desnumber3(650006600067.000) AS abc,
@@ -37,6 +56,10 @@ SELECT q, (attempt(q)).* FROM (VALUES
   ('SELECT vorlask5_desnumber5(1.5::float8)'),
   ('SELECT vorlask5_desnumber5(9223372036854775807::float8)'),
   ('SELECT vorlask5_desnumber5(-9.3e18::float8)'),
+  ('SELECT vorlask5_desnumber5(9007199254740992::float8)'),
+  ('SELECT vorlask5_desnumber5(-9007199254740992::float8)'),
+  ('SELECT vorlask5_desnumber5(9007199254740993::float8)'),
+  ('SELECT vorlask5_desnumber3(1e300::float8)'),
   ('SELECT vorlask5_desnumber3(''Infinity''::float8)'),
   ('SELECT vorlask5_desnumber3_units(''-Infinity''::float8)'),
   ('SELECT vorlask5_desnumber5(''NaN''::float8)'),
@@ -63,7 +86,20 @@ SELECT q, (attempt(q)).* FROM (VALUES
   ('SELECT vorlask5_number3_units(''{65,NULL}'')'),
   ('SELECT vorlask5_number3_units(''{{65,66},{67,68}}'')'),
   ('SELECT vorlask5_number5(''12345''::text)'),
-  ('SELECT vorlask5_desnumber5(''65''::text)')
+  ('SELECT vorlask5_desnumber5(''9223372036854775808'')'),
+  ('SELECT vorlask5_desnumber5(''-9223372036854775809'')'),
+  ('SELECT vorlask5_desnumber3(''1e19'')'),
+  ('SELECT vorlask5_desnumber3_units(''65.5'')'),
+  ('SELECT vorlask5_desnumber5(''1e-1'')'),
+  ('SELECT vorlask5_desnumber5('''')'),
+  ('SELECT vorlask5_desnumber5('' 65'')'),
+  ('SELECT vorlask5_desnumber5(''0x41'')'),
+  ('SELECT vorlask5_desnumber5(''NaN'')'),
+  ('SELECT vorlask5_desnumber5(''1,000'')'),
+  ('SELECT vorlask5_desnumber5(''é'')'),
+  ('SELECT vorlask5_desnumber5(repeat(''7'', 60))'),
+  ('SELECT vorlask5_desnumber5(repeat(''€'', 60))'),
+  ('SELECT vorlask5_desnumber3(''55357'')')
 ) AS t(q);
 \pset format aligned
 -- over-long texts give 0, however long
@@ -119,7 +155,7 @@ SELECT count(*) AS doubles,
                                               vorlask5_desnumber5(x::bigint)) AS wrong
 FROM (SELECT x, (attempt(format('SELECT vorlask5_desnumber5(%s::float8)', quote_literal(x)))).state,
              CASE WHEN x = 'NaN' THEN '22023'
-                  WHEN x >= 9223372036854775808::float8 OR x < -9223372036854775808::float8 THEN '22003'
+                  WHEN abs(x) >= 9007199254740992::float8 THEN '22003'
                   WHEN x <> trunc(x) THEN '22023'
                   ELSE 'ok' END AS expected
       FROM doubles) AS t;
