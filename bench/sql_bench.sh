@@ -3,18 +3,25 @@
 # the same 1,000,000-row table: SQLite (sqlite3 shell, in memory) and
 # PostgreSQL (a throwaway cluster on a Unix socket, serial plans). Each query
 # is run three times and the best time is kept; the ratio is against the
-# built-in query on its line. VORLASK5_SQL_BENCH_ROWS sets the row count.
-# PostgreSQL needs the extension installed into the server's directories:
-# done here (with sudo when not root).
+# built-in query on its line. VORLASK5_SQL_BENCH_ROWS sets the row count;
+# VORLASK5_PG_CONFIG the server (by default the build's, the newest one).
+# PostgreSQL needs the extension in the server's folders: it is installed
+# there for the run and what was there is put back after it
+# (postgresql/tests/with-extension.sh; as root, or with sudo -n).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLASK5_BUILD:-$root/build}/bench-sql
 rows=${VORLASK5_SQL_BENCH_ROWS:-1000000}
-pg_config=${VORLASK5_PG_CONFIG:-/usr/lib/postgresql/15/bin/pg_config}
 
-cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLASK5_TESTS=OFF \
-  -DVORLASK5_BENCH=OFF -DVORLASK5_PG_CONFIG="$pg_config" >/dev/null
-cmake --build "$out" --target vorlask5_sqlite vorlask5_postgresql >/dev/null
+if [ "${1:-}" != --installed ]; then
+  cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLASK5_TESTS=OFF \
+    -DVORLASK5_BENCH=OFF ${VORLASK5_PG_CONFIG:+-DVORLASK5_PG_CONFIG="$VORLASK5_PG_CONFIG"} >/dev/null
+  cmake --build "$out" --target vorlask5_sqlite vorlask5_postgresql >/dev/null
+  pg_config=$(sed -n 's/^VORLASK5_PG_CONFIG:[A-Z]*=//p' "$out/CMakeCache.txt")
+  exec "$root/postgresql/tests/with-extension.sh" "$pg_config" "$out/postgresql" "$0" --installed \
+    "$pg_config"
+fi
+pg_config=$2
 
 tmp=$(mktemp -d /tmp/vorlask5-bench.XXXXXX)
 chmod 755 "$tmp"
@@ -90,9 +97,6 @@ report_pairs "${queries[@]}"
 
 echo
 echo "== PostgreSQL $("$pg_config" --version | cut -d' ' -f2), $rows rows, serial plans"
-sudo=()
-[ "$(id -u)" = 0 ] || sudo=(sudo)
-"${sudo[@]}" "$root/postgresql/install.sh" "$pg_config" "$out/postgresql/vorlask5.so" >/dev/null
 "${as[@]}" "$bindir/initdb" -D "$tmp/data" -E UTF8 --locale=C -A trust >/dev/null
 "${as[@]}" "$bindir/pg_ctl" -D "$tmp/data" -w -l "$tmp/server.log" -o "-c listen_addresses='' \
   -c unix_socket_directories='$tmp' -c fsync=off -c shared_buffers=256MB" start >/dev/null

@@ -11,11 +11,12 @@ out=${VORLASK5_BUILD:-$root/build}
 cmake -S "$root" -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/native"
 # The SQL extensions: SQLite loads sqlite/vorlask5.so from the build itself;
-# PostgreSQL's CREATE EXTENSION needs it in the server's directories.
-pg_sudo=""
-if [ "$(id -u)" != 0 ]; then pg_sudo="sudo"; fi
-$pg_sudo "$root/postgresql/install.sh" /usr/lib/postgresql/15/bin/pg_config \
-  "$out/native/postgresql/vorlask5.so"
+# PostgreSQL's CREATE EXTENSION needs it in the server's directories: the
+# PGXS Makefile's install, one at a time on the machine, as the tests do.
+pg_sudo=()
+if [ "$(id -u)" != 0 ]; then pg_sudo=(sudo); fi
+flock /tmp/vorlask5-postgresql.lock "${pg_sudo[@]}" cmake --build "$out/native" \
+  --target postgresql_install
 cmake -S "$root" -B "$out/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine" >/dev/null
 cmake --build "$out/win32"
