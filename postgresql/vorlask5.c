@@ -139,7 +139,11 @@ static Datum desnumber3(int64 code, const char *fn) {
                            fn, code, units[len]),
                     errhint("vorlask5_desnumber3_units gives its units as integer[].")));
   }
-  if (memchr(out, 0, len)) {
+  bool nul = false;
+  for (size_t i = 0; i < n; ++i) {
+    nul |= units[i] == 0;
+  }
+  if (nul) {
     ereport(ERROR, (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
                     errmsg("%s: code " INT64_FORMAT " decodes to U+0000, which text cannot hold",
                            fn, code),

@@ -116,6 +116,18 @@ static int code_arg(sqlite3_context *ctx, sqlite3_value *v, int64_t *code) {
   return -1;
 }
 
+/* The functions SQLite calls in a UTF-16LE and a UTF-16BE database, for
+ * fn(ctx, arg, big_endian). */
+#define BOTH_BYTE_ORDERS(fn)                                                                       \
+  static void fn##le(sqlite3_context *ctx, int argc, sqlite3_value **argv) {                       \
+    (void)argc;                                                                                    \
+    fn(ctx, argv[0], 0);                                                                           \
+  }                                                                                                \
+  static void fn##be(sqlite3_context *ctx, int argc, sqlite3_value **argv) {                       \
+    (void)argc;                                                                                    \
+    fn(ctx, argv[0], 1);                                                                           \
+  }
+
 /* The UTF-16 units of a TEXT argument in a UTF-16 database, in its byte
  * order, read as they are stored: SQLite's own conversion to UTF-8 would
  * join a lone surrogate with the unit after it. Keeps the first `room` units;
@@ -209,15 +221,7 @@ static void number5_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_endi
   }
 }
 
-static void number5_utf16le(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
-  (void)argc;
-  number5_utf16(ctx, argv[0], 0);
-}
-
-static void number5_utf16be(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
-  (void)argc;
-  number5_utf16(ctx, argv[0], 1);
-}
+BOTH_BYTE_ORDERS(number5_utf16)
 
 /* Returns the UTF-8 bytes of a TEXT argument and sets *n to their count;
  * NULL when the result is already decided: NULL for NULL, or an error. */
@@ -271,15 +275,7 @@ static void number3_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_endi
   }
 }
 
-static void number3_utf16le(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
-  (void)argc;
-  number3_utf16(ctx, argv[0], 0);
-}
-
-static void number3_utf16be(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
-  (void)argc;
-  number3_utf16(ctx, argv[0], 1);
-}
+BOTH_BYTE_ORDERS(number3_utf16)
 
 static void number3_units(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   (void)argc;
@@ -383,15 +379,7 @@ static void desnumber3_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_e
                         big_endian ? SQLITE_UTF16BE : SQLITE_UTF16LE);
 }
 
-static void desnumber3_utf16le(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
-  (void)argc;
-  desnumber3_utf16(ctx, argv[0], 0);
-}
-
-static void desnumber3_utf16be(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
-  (void)argc;
-  desnumber3_utf16(ctx, argv[0], 1);
-}
+BOTH_BYTE_ORDERS(desnumber3_utf16)
 
 static void desnumber3_units(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   (void)argc;

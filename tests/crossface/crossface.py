@@ -36,16 +36,7 @@ from model import INT64_MAX, INT64_MIN  # noqa: E402
 # Faults still open on main, each as (route pattern, which inputs, the fault).
 # A mismatch of a matching route on such an input is listed but does not fail
 # the test; a mark that no mismatch needs any more is reported, so that it goes.
-KNOWN_FAULTS = [
-    (r"^postgresql untyped", lambda f, form, v: form == "text",
-     "PostgreSQL reads an untyped literal or parameter through double precision"),
-    (r"^sqlite .* REAL", lambda f, form, v: form == "float" and abs(v) >= 2.0**53,
-     "SQLite takes whole REALs at or over 2^53"),
-    (r"^postgresql double", lambda f, form, v: form == "float" and abs(v) >= 2.0**53,
-     "PostgreSQL takes whole doubles at or over 2^53"),
-    (r"^sqlite UTF-16.. TEXT$", lambda f, form, v: f == "number3" and model.lone_surrogates(v),
-     "SQLite's number3 in UTF-16 databases goes through UTF-8: lone surrogates merged or refused"),
-]
+KNOWN_FAULTS = []
 
 
 # Routes whose every error comes from the face itself.
@@ -370,7 +361,7 @@ def postgresql_face(requests, native):
 
 
 def installed_then(pg_config, module, src, face, requests):
-    """The face with the extension installed by postgresql/install.sh, under
+    """The face with the extension installed by the PGXS Makefile, under
     the machine-wide lock of the PostgreSQL tests."""
     def config(flag):
         return subprocess.run([pg_config, flag], capture_output=True, text=True,
@@ -393,8 +384,9 @@ def installed_then(pg_config, module, src, face, requests):
         if not same(module, os.path.join(libdir, "vorlask5.so")) or not all(
                 same(os.path.join(src, f), os.path.join(extdir, f)) for f in files):
             sudo = [] if os.access(libdir, os.W_OK) and os.access(extdir, os.W_OK) else ["sudo", "-n"]
-            subprocess.run(sudo + [os.path.join(src, "install.sh"), pg_config, module], check=True,
-                           capture_output=True)
+            subprocess.run(sudo + ["make", "-s", "-C", os.path.dirname(module), "-f",
+                                   os.path.join(src, "Makefile"), f"PG_CONFIG={pg_config}",
+                                   "install"], check=True, capture_output=True)
         return subprocess.run(face, input=json.dumps(requests).encode(), capture_output=True,
                               timeout=300)
 
