@@ -17,7 +17,6 @@ at once.
 """
 
 import concurrent.futures
-import fcntl
 import json
 import os
 import random
@@ -345,50 +344,15 @@ def postgresql_face(requests, native):
                             check=True).stdout.strip()
     face = ["/usr/bin/python3", os.path.join(HERE, "faces.py"), "postgresql", bindir]
     src = os.path.join(ROOT, "postgresql")
-    with_extension = os.path.join(src, "tests", "with-extension.sh")
-    if os.path.exists(with_extension):
-        command = [with_extension, pg_config, os.path.join(native, "postgresql")] + face
-        done = subprocess.run(command, input=json.dumps(requests).encode(), capture_output=True,
-                              timeout=300)
-    else:
-        done = installed_then(pg_config, os.path.join(native, "postgresql", "vorlask5.so"), src,
-                              face, requests)
+    command = [os.path.join(src, "tests", "with-extension.sh"), pg_config,
+               os.path.join(native, "postgresql")] + face
+    done = subprocess.run(command, input=json.dumps(requests).encode(), capture_output=True,
+                          timeout=300)
     if done.returncode != 0:
         raise RuntimeError(f"the PostgreSQL face: status {done.returncode}: "
                            f"{done.stdout.decode(errors='replace')[-1000:]}"
                            f"{done.stderr.decode(errors='replace')[-3000:]}")
     return json.loads(done.stdout)
-
-
-def installed_then(pg_config, module, src, face, requests):
-    """The face with the extension installed by the PGXS Makefile, under
-    the machine-wide lock of the PostgreSQL tests."""
-    def config(flag):
-        return subprocess.run([pg_config, flag], capture_output=True, text=True,
-                              check=True).stdout.strip()
-
-    libdir, extdir = config("--pkglibdir"), os.path.join(config("--sharedir"), "extension")
-
-    def same(a, b):
-        try:
-            with open(a, "rb") as x, open(b, "rb") as y:
-                return x.read() == y.read()
-        except OSError:
-            return False
-
-    with open(os.path.join(os.environ.get("TMPDIR", "/tmp"), "vorlask5-postgresql.lock"),
-              "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        files = ["vorlask5.control"] + [f for f in os.listdir(src)
-                                        if re.fullmatch(r"vorlask5--.*\.sql", f)]
-        if not same(module, os.path.join(libdir, "vorlask5.so")) or not all(
-                same(os.path.join(src, f), os.path.join(extdir, f)) for f in files):
-            sudo = [] if os.access(libdir, os.W_OK) and os.access(extdir, os.W_OK) else ["sudo", "-n"]
-            subprocess.run(sudo + ["make", "-s", "-C", os.path.dirname(module), "-f",
-                                   os.path.join(src, "Makefile"), f"PG_CONFIG={pg_config}",
-                                   "install"], check=True, capture_output=True)
-        return subprocess.run(face, input=json.dumps(requests).encode(), capture_output=True,
-                              timeout=300)
 
 
 # --- Comparing ----------------------------------------------------------------------
