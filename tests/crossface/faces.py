@@ -101,6 +101,12 @@ def python(requests):
                 answers.run("python float", ident, lambda: decoded[function](f(value)))
                 answers.run("python float64 array", ident,
                             lambda: decoded[function](f(np.array([value]))[0]))
+                if np.float32(value) == value or value != value:
+                    answers.run("python float32 array", ident, lambda: decoded[function](
+                        f(np.array([value], dtype=np.float32))[0]))
+            if form == "int" and 0 <= value < 2**64:
+                answers.run("python uint64 array", ident, lambda: decoded[function](
+                    f(np.array([value], dtype=np.uint64))[0]))
         elif form == "bytes":
             answers.run("python bytes", ident, lambda: f(bytes(value)))
             batch[function].append((ident, bytes(value)))
@@ -279,14 +285,16 @@ def postgresql(requests, socket_dir):
                          value)
             elif form == "text":
                 # (numeric's exponents stop far short of a billion)
-                if decimal_value(value) is not None and not re.search(r"[eE][+-]?[0-9]{5}", value):
+                if (decimal_value(value) is not None and not re.search(r"[eE][+-]?[0-9]{5}", value)
+                        or value.lower().lstrip("+-") in ("nan", "inf", "infinity")):
                     decoders("postgresql numeric", ident, function, "%s::numeric", Decimal(value))
                 if not set(value) & set("'\\\0%"):
                     literal = "'" + value + "'"
                     decoders("postgresql untyped literal", ident, function, literal)
                 # psycopg sends a str as a parameter of unknown type: the server
                 # picks the function, as for a literal, but binds the value itself.
-                decoders("postgresql untyped parameter", ident, function, "%s", value)
+                if "\0" not in value:  # which no PostgreSQL text holds
+                    decoders("postgresql untyped parameter", ident, function, "%s", value)
         elif function == "number5":
             answers.run("postgresql bytea", ident,
                         lambda: one("SELECT vorlask5_number5(%s::bytea)", bytes(value)))
