@@ -42,7 +42,9 @@ int main(int argc, char **argv) {
   std::vector<std::int64_t> codes = {INT64_MIN, INT64_MIN + 1, INT64_MAX, INT64_MAX - 1, 0, -1};
   std::int64_t p = 1;
   for (int digits = 1; digits <= 19; ++digits) {
-    for (std::int64_t c : {p - 1, p, p + 1, 2 * p - 1, 9 * p + (p - 1)}) {
+    // 10^19 - 1 is past INT64_MAX, which is in the list already.
+    std::int64_t top = digits < 19 ? 9 * p + (p - 1) : INT64_MAX;
+    for (std::int64_t c : {p - 1, p, p + 1, 2 * p - 1, top}) {
       codes.push_back(c);
       codes.push_back(-c);
     }

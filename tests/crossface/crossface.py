@@ -122,6 +122,12 @@ def make_inputs(rng, cases):
               "0" * 5000 + "65", "1" + "0" * 3000 + "e-3000", "65" + "0" * 3000 + "e-3000",
               "0." + "0" * 3000 + "1e3001", "1e-3000"}
 
+    # Texts as code lists, as the command's --codes and SQLite's _units take them.
+    lists = {",".join(map(str, t)) for t in unit_texts + byte_texts if len(t) < 8}
+    lists |= {"", ",", "65,", ",65", "65,,66", " 65", "65 ", "+65", "-1", "0x41", "1e1", "65.0",
+              "065", "0" * 30 + "65", "255", "256", "65535", "65536", "4294967361",
+              "18446744073709551681", "65;66", "\uff16\uff15"}
+
     floats = {float(c) for c in codes if abs(c) < 2**53}
     floats |= {2.0**53 - 1, 2.0**53, 2.0**53 + 2, -(2.0**53), 2.0**63, -(2.0**63), 1e300, 0.5, 1.5,
                -2.5, 2.0**52 + 0.5, float("nan"), float("inf"), float("-inf"), -0.0, 65000.0}
@@ -134,6 +140,7 @@ def make_inputs(rng, cases):
         requests += [(function, "text", t) for t in sorted(texts)]
     requests += [("number5", "bytes", t) for t in byte_texts]
     requests += [("number3", "units", t) for t in unit_texts]
+    requests += [(f, "list", t) for f in ("number5", "number3") for t in sorted(lists)]
     return [[k, *r] for k, r in enumerate(requests)]
 
 
@@ -170,7 +177,11 @@ def expected(route, function, form, value):
         return text
     utf8_host = route in ("sqlite UTF-8 TEXT", "postgresql text") or (
         route.endswith(" raw") and route.startswith(COMMANDS))
-    if function == "number3" and utf8_host:
+    if form == "list":
+        value = model.units_of_list(value, 255 if function == "number5" else 65535)
+        if value is None:
+            return ERROR
+    elif function == "number3" and utf8_host:
         if model.lone_surrogates(value) or (0 in value and route == "postgresql text"):
             return ERROR
     return (model.number5 if function == "number5" else model.number3)(value)
@@ -273,9 +284,11 @@ def command_face(requests, command, name):
         for function, kind in (("number5", "bytes"), ("number3", "units")):
             items = []
             for i, f, k, v in requests:
-                if f != function:
+                if f != function or (k == "list" and form != "codes"):
                     continue
-                if form == "codes":
+                if k == "list":
+                    line = v.encode()
+                elif form == "codes":
                     line = ",".join(map(str, v)).encode()
                 elif form == "escape":
                     line = escape5(v) if kind == "bytes" else escape3(v)
@@ -299,6 +312,8 @@ def dll_face(requests, win32):
     for i, function, form, value in requests:
         if form == "int" and INT64_MIN <= value <= INT64_MAX:
             lines.append(("d5 " if function == "desnumber5" else "d3 ") + str(value))
+        elif form == "list":
+            continue
         elif function == "number5":
             lines.append("n5 " + bytes(value).hex())
         elif function == "number3" and 0 not in value:  # a zero-terminated text holds no unit 0

@@ -12,7 +12,8 @@ the answers go to standard output as JSON: for each route, a list of
 a value (a type, an encoding, a way of binding); a request that a route
 cannot even express (an int beyond 64 bits for an int64_t parameter) is left
 out of that route. Results are codes, or lists of the bytes or units of a
-text.
+text. Forms: int, float, text (a code as text), bytes, units, list (a text
+as comma-separated decimal codes).
 """
 
 import ctypes
@@ -195,6 +196,10 @@ def sqlite(requests, module):
                     decoders(f"sqlite {encoding} REAL", ident, function, value)
                 elif form == "text":
                     decoders(f"sqlite {encoding} TEXT", ident, function, value)
+            elif form == "list":
+                if function == "number3":
+                    answers.run(f"sqlite {encoding} _units", ident, lambda: one(
+                        "SELECT vorlask5_number3_units(?)", value))
             elif function == "number5":
                 answers.run(f"sqlite {encoding} BLOB", ident,
                             lambda: one("SELECT vorlask5_number5(?)", bytes(value)))
@@ -295,6 +300,8 @@ def postgresql(requests, socket_dir):
                 # picks the function, as for a literal, but binds the value itself.
                 if "\0" not in value:  # which no PostgreSQL text holds
                     decoders("postgresql untyped parameter", ident, function, "%s", value)
+        elif form == "list":
+            continue  # integer[] is no text
         elif function == "number5":
             answers.run("postgresql bytea", ident,
                         lambda: one("SELECT vorlask5_number5(%s::bytea)", bytes(value)))

@@ -198,3 +198,14 @@ def with_replacement(units):
             out.append(0xFFFD if 0xD800 <= units[k] <= 0xDFFF else units[k])
             k += 1
     return out
+
+
+def units_of_list(text, largest):
+    """A text written as comma-separated decimal codes, each at most largest
+    (zeros in front are fine); the empty list is the empty text."""
+    if text == "":
+        return []
+    if not re.fullmatch(r"[0-9]+(,[0-9]+)*", text):
+        return None
+    units = [int(x) for x in text.split(",")]
+    return units if max(units) <= largest else None
