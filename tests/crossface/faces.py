@@ -82,14 +82,12 @@ def capi(requests, path):
 
 def python(requests):
     import numpy as np
+    import pandas as pd
 
     import vorlask5
 
-    def units_of(result):
-        return to_units(result)
-
     answers = Answers()
-    decoded = {"desnumber5": lambda r: list(r), "desnumber3": units_of}
+    decoded = {"desnumber5": list, "desnumber3": to_units}
     batch = {"desnumber5": [], "desnumber3": [], "number5": [], "number3": []}
     for ident, function, form, value in requests:
         f = getattr(vorlask5, function)
@@ -121,14 +119,16 @@ def python(requests):
         codes = np.array([c for _, c in batch[function]], dtype=np.int64)
         f = getattr(vorlask5, function)
         whole = f(codes)
+        column = f(pd.Series(codes, index=np.arange(len(codes))[::-1], name="code"))
         offsets, data = getattr(vorlask5, function + "_buffers")(codes)
         for k, ident in enumerate(idents):
             answers.run("python int64 array", ident, lambda: decoded[function](whole[k]))
+            answers.run("python Series", ident, lambda: decoded[function](column.iloc[k]))
             answers.run("python _buffers", ident,
                         lambda: data[offsets[k] : offsets[k + 1]].tolist())
     texts5 = [t for _, t in batch["number5"]]
     offsets5 = np.cumsum([0] + [len(t) for t in texts5])
-    whole5 = vorlask5.number5(np.array(texts5 + [b""], dtype=object)[:-1])
+    whole5 = vorlask5.number5(np.array(texts5, dtype=object))
     buffers5 = vorlask5.number5_buffers(offsets5, b"".join(texts5))
     texts3 = [t for _, t in batch["number3"]]
     offsets3 = np.cumsum([0] + [len(t) for t in texts3])
