@@ -233,11 +233,19 @@ mkdir -m 755 "$tmp/pg"
 if clean "${as[@]}" "$pg_bin/initdb" -D "$tmp/pg/data" -E UTF8 --locale=C -A trust >"$tmp/pg/initdb.log" 2>&1 &&
   clean "${as[@]}" "$pg_bin/pg_ctl" -D "$tmp/pg/data" -w -l "$tmp/pg/server.log" \
     -o "-c listen_addresses='' -c unix_socket_directories='$tmp/pg' -c fsync=off" start >/dev/null; then
-  got=$(clean "${as[@]}" "$pg_bin/psql" -h "$tmp/pg" -d postgres -X -q -A -t -v ON_ERROR_STOP=1 -c \
-    'CREATE EXTENSION vorlask5' -c \
-    "SELECT vorlask5_desnumber3(650006600067) || '|' || vorlask5_number5('\x3132333435'::bytea)" 2>&1) ||
-    true
-  [ "$(tail -1 <<<"$got")" = 'ABC|49050051052053' ] || fail "CREATE EXTENSION vorlask5: $got"
+  # The default version, then the oldest one packaged brought up to date
+  # through every update script.
+  default=$(sed -n "s/^default_version = '\(.*\)'$/\1/p" "$root/postgresql/vorlask5.control")
+  psql=(clean "${as[@]}" "$pg_bin/psql" -h "$tmp/pg" -d postgres -X -q -A -t -v ON_ERROR_STOP=1)
+  got=$("${psql[@]}" -c 'CREATE EXTENSION vorlask5' -c \
+    "SELECT vorlask5_desnumber3(650006600067) || '|' || vorlask5_number5('\x3132333435'::bytea)
+       || '|' || extversion FROM pg_extension WHERE extname = 'vorlask5'" 2>&1) || true
+  [ "$(tail -1 <<<"$got")" = "ABC|49050051052053|$default" ] || fail "CREATE EXTENSION vorlask5: $got"
+  got=$("${psql[@]}" -c 'DROP EXTENSION vorlask5' -c "CREATE EXTENSION vorlask5 VERSION '0.9'" \
+    -c 'ALTER EXTENSION vorlask5 UPDATE' -c \
+    "SELECT vorlask5_desnumber3(650006600067) || '|' || extversion FROM pg_extension
+       WHERE extname = 'vorlask5'" 2>&1) || true
+  [ "$(tail -1 <<<"$got")" = "ABC|$default" ] || fail "vorlask5 0.9 updated to $default: $got"
   clean "${as[@]}" "$pg_bin/pg_ctl" -D "$tmp/pg/data" -m fast -w stop >/dev/null
 else
   cat "$tmp/pg"/*.log
