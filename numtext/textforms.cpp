@@ -245,46 +245,65 @@ std::uint64_t eight_digits_value(std::uint64_t v) {
   return v;
 }
 
+// Reads the last r (1 to 8) bytes of the word that ends at end as digits,
+// the bytes before them not at all. Requires eight bytes before end.
+// Returns the value, or sets bad.
+std::uint64_t last_digits(const char *end, unsigned r, bool &bad) {
+  std::uint64_t v;
+  std::memcpy(&v, end - 8, 8);
+  std::uint64_t low = r == 8 ? 0 : (std::uint64_t{1} << (8 * (8 - r))) - 1;
+  v = (v & ~low) | (0x3030303030303030u & low);
+  bad |= !eight_digits(v);
+  return eight_digits_value(v);
+}
+
+// Reads the first r (1 to 8) bytes of the word at p as digits, the bytes
+// after them not at all. Requires eight bytes at p. Returns the value, or
+// sets bad.
+std::uint64_t first_digits(const char *p, unsigned r, bool &bad) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  auto shift = 8 * (8 - r); // the r digits to the top, zeros in front
+  v = r == 8 ? v : v << shift | (0x3030303030303030u & ((std::uint64_t{1} << shift) - 1));
+  bad |= !eight_digits(v);
+  return eight_digits_value(v);
+}
+
 // The short path of the whole-text reader: an optional sign and at most 19
-// digits, eight at a time. Returns false when the text is anything else.
+// digits, read eight at a time in straight code. Returns false when the
+// text is anything else.
 bool read_plain_code(const char *text, std::size_t length, std::int64_t *code) {
   std::size_t i = length > 0 && (text[0] == '-' || text[0] == '+');
   if (length <= i || length - i > kInt64DigitsMax) {
     return false;
   }
+  auto digits = static_cast<unsigned>(length - i);
   std::uint64_t a = 0;
-  std::size_t k = i;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (length - k >= 8) {
-      for (std::uint64_t v; length - k >= 8; k += 8) {
-        std::memcpy(&v, text + k, 8);
-        if (!eight_digits(v)) {
-          return false;
-        }
-        a = a * 100000000 + eight_digits_value(v); // at most 19 digits in all: fits
-      }
-      if (k < length) {
-        // The last r < 8 digits as the top of the word that ends the text;
-        // the bytes below them, read already, count as leading zeros.
-        auto r = static_cast<unsigned>(length - k);
-        std::uint64_t v;
-        std::memcpy(&v, text + length - 8, 8);
-        std::uint64_t low = (std::uint64_t{1} << (8 * (8 - r))) - 1;
-        v = (v & ~low) | (0x3030303030303030u & low);
-        if (!eight_digits(v)) {
-          return false;
-        }
-        a = a * pow10(r) + eight_digits_value(v);
-        k = length;
-      }
+  if (std::endian::native == std::endian::little && length >= 8) {
+    // Words within the text: the first digits from the word that starts
+    // with them, then whole words of eight that end at the text's end.
+    const char *end = text + length;
+    bool bad = false;
+    if (digits <= 8) {
+      a = last_digits(end, digits, bad);
+    } else if (digits <= 16) {
+      a = first_digits(text + i, digits - 8, bad) * 100000000 + last_digits(end, 8, bad);
+    } else {
+      a = (first_digits(text + i, digits - 16, bad) * 100000000 + last_digits(end - 8, 8, bad)) *
+              100000000 +
+          last_digits(end, 8, bad); // at most 19 digits: fits
     }
-  }
-  for (; k < length; ++k) {
-    auto d = static_cast<unsigned char>(text[k]) - unsigned{'0'};
-    if (d > 9) {
+    if (bad) {
       return false;
     }
-    a = a * 10 + d;
+  } else {
+    for (std::size_t k = i; k < length; ++k) {
+      auto d = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+      if (d > 9) {
+        return false;
+      }
+      a = a * 10 + d;
+    }
   }
   bool negative = text[0] == '-';
   if (a > (negative ? kInt64Max + 1 : kInt64Max)) {
@@ -313,6 +332,27 @@ char *put_last_digits(std::uint32_t x, unsigned n, char *out) {
   std::uint64_t w = eight_ascii(x) >> (8 * (8 - n));
   std::memcpy(out, &w, 8);
   return out + n;
+}
+
+// Stores the 17 to 20 digits of a >= 10^16 at out, and writes up to 7 bytes
+// after them; returns where they end. Out of line: rare, and it keeps the
+// common paths small.
+[[gnu::noinline]] char *put_long_digits(std::uint64_t a, char *out) {
+  constexpr std::uint64_t kE8 = 100000000;
+  std::uint64_t high = a / kE8;
+  std::uint64_t top = high / kE8; // 1 to 1844
+  out = put_last_digits(static_cast<std::uint32_t>(top), count_digits(top), out);
+  out = put_last_digits(static_cast<std::uint32_t>(high - top * kE8), 8, out);
+  return put_last_digits(static_cast<std::uint32_t>(a - high * kE8), 8, out);
+}
+
+// The general reader for a whole text; out of line, so that the short path
+// stays a small function.
+[[gnu::noinline]] vorlask5_status read_general_code(const char *text, std::size_t length,
+                                                    std::int64_t *code) {
+  vorlask5_code_reader reader{};
+  feed_code(reader, text, text + length);
+  return finish_code(reader, code);
 }
 
 // ---------------------------------------------------------------------------
@@ -655,6 +695,36 @@ std::size_t write_unit_code_list(const std::uint16_t *units, std::size_t n, char
   return n == 0 ? 0 : static_cast<std::size_t>(p - out) - 1; // no comma after the last
 }
 
+// UTF-16 as UTF-8, unit by unit. A lone surrogate becomes U+FFFD and is
+// counted in lone (Replace), or stops the writing: then lone is 1 and the
+// index of that unit is returned.
+template <bool Replace>
+std::size_t utf16_to_utf8(const std::uint16_t *units, std::size_t n, char *out, std::size_t &lone) {
+  char *p = out;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t c = units[i];
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      p[0] = static_cast<char>(0xC0 | c >> 6);
+      p[1] = static_cast<char>(0x80 | (c & 0x3F));
+      p += 2;
+    } else if (!is_surrogate(c)) {
+      p = put_utf8(c, p);
+    } else if (is_high_surrogate(c) && i + 1 < n && is_low_surrogate(units[i + 1])) {
+      p = put_utf8(0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u), p);
+      ++i;
+    } else if (Replace) {
+      p = put_utf8(kReplacement, p);
+      ++lone;
+    } else {
+      lone = 1;
+      return i;
+    }
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
 // The whole-text readers of the forms the faces use most, in one pass with
 // the state in locals; they give exactly what the streaming reader gives.
 
@@ -727,11 +797,42 @@ vorlask5_status read_code_list(const char *text, std::size_t length, Unit *out, 
   while (i < length) { // "" is the empty text
     std::size_t start = i;
     std::uint32_t value = 0;
-    for (; i < length && is_digit(text[i]); ++i) {
-      value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
-      if (value > max) {
-        *count = start;
-        return range;
+    std::size_t digits = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The code's digits from one word that does not read past the text:
+      // the next eight bytes, or the last eight moved down (zeros, no
+      // digits, come in above the end).
+      if (length >= 8) {
+        std::uint64_t w;
+        std::size_t left = length - i;
+        std::memcpy(&w, text + (left >= 8 ? i : length - 8), 8);
+        w >>= left >= 8 ? 0 : 8 * (8 - left);
+        // A set nibble marks a byte that is no digit; the first one is
+        // marked truly, as no carry comes out of the digits before it.
+        std::uint64_t other =
+            ((w & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u) |
+            (((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u);
+        digits = other == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(other)) / 8;
+        if (digits > 0 && digits < 8) { // 8 or more: zeros in front, read below
+          auto shift = static_cast<unsigned>(8 * (8 - digits));
+          std::uint64_t v = w << shift | (0x3030303030303030u & ((std::uint64_t{1} << shift) - 1));
+          std::uint64_t code = eight_digits_value(v);
+          if (code > max) {
+            *count = start;
+            return range;
+          }
+          value = static_cast<std::uint32_t>(code);
+          i += digits;
+        }
+      }
+    }
+    if (digits == 0 || digits >= 8) {
+      for (; i < length && is_digit(text[i]); ++i) {
+        value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+        if (value > max) {
+          *count = start;
+          return range;
+        }
       }
     }
     if (i == start || (i < length && text[i] != ',') || i + 1 == length) {
@@ -789,13 +890,7 @@ const char *vorlask5_status_text(vorlask5_status status) {
 }
 
 vorlask5_status vorlask5_read_code(const char *text, size_t length, int64_t *code) {
-  if (read_plain_code(text, length, code)) {
-    return VORLASK5_OK;
-  }
-  vorlask5_code_reader reader;
-  vorlask5_code_reader_init(&reader);
-  feed_code(reader, text, text + length);
-  return finish_code(reader, code);
+  return read_plain_code(text, length, code) ? VORLASK5_OK : read_general_code(text, length, code);
 }
 
 void vorlask5_code_reader_init(vorlask5_code_reader *reader) {
@@ -862,11 +957,7 @@ size_t vorlask5_write_int64(int64_t v, char *out) {
       p = put_last_digits(static_cast<std::uint32_t>(high), count_digits(high), p);
       p = put_last_digits(static_cast<std::uint32_t>(a - high * kE8), 8, p);
     } else {
-      std::uint64_t high = a / kE8;
-      std::uint64_t top = high / kE8; // 1 to 184
-      p = put_last_digits(static_cast<std::uint32_t>(top), count_digits(top), p);
-      p = put_last_digits(static_cast<std::uint32_t>(high - top * kE8), 8, p);
-      p = put_last_digits(static_cast<std::uint32_t>(a - high * kE8), 8, p);
+      p = put_long_digits(a, p);
     }
     return static_cast<std::size_t>(p - out);
   }
@@ -882,41 +973,20 @@ vorlask5_status vorlask5_utf8_to_utf16(const char *text, size_t length, uint16_t
 
 vorlask5_status vorlask5_utf16_to_utf8(const uint16_t *units, size_t length, char *out,
                                        size_t *count) {
-  char *p = out;
-  for (std::size_t i = 0; i < length;) {
-    std::size_t width;
-    bool lone;
-    std::uint32_t cp = next_char(units, length, i, width, lone);
-    if (lone) {
-      *count = i;
-      return VORLASK5_LONE_SURROGATE;
-    }
-    p = put_utf8(cp, p);
-    i += width;
-  }
-  *count = static_cast<std::size_t>(p - out);
-  return VORLASK5_OK;
+  std::size_t lone = 0;
+  std::size_t n = utf16_to_utf8<false>(units, length, out, lone);
+  *count = n;
+  return lone == 0 ? VORLASK5_OK : VORLASK5_LONE_SURROGATE;
 }
 
 size_t vorlask5_utf16_to_utf8_replacing(const uint16_t *units, size_t length, char *out,
                                         size_t *replaced) {
-  char *p = out;
-  std::size_t lone_units = 0;
-  for (std::size_t i = 0; i < length;) {
-    std::size_t width;
-    bool lone;
-    std::uint32_t cp = next_char(units, length, i, width, lone);
-    if (lone) {
-      cp = kReplacement;
-      ++lone_units;
-    }
-    p = put_utf8(cp, p);
-    i += width;
-  }
+  std::size_t lone = 0;
+  std::size_t n = utf16_to_utf8<true>(units, length, out, lone);
   if (replaced != nullptr) {
-    *replaced = lone_units;
+    *replaced = lone;
   }
-  return static_cast<std::size_t>(p - out);
+  return n;
 }
 
 void vorlask5_text_reader_init_bytes(vorlask5_text_reader *reader, vorlask5_form form,

@@ -292,6 +292,23 @@ bounded "endless line of UTF-8 in the escape form" endless "yes '\\u20AC€' | t
 if "$tool" --help | grep -q '^usage: vorlask5' && cmp -s <("$tool" -h) <("$tool" --help); then
   passed=$((passed + 1)); else echo "FAIL --help, -h"; failed=$((failed + 1)); fi
 
+# A line break is found at every place of a decoded text, and only a line
+# break: codes 9 to 14 and 138 to 141 at each position of a full text.
+awk 'BEGIN { split("9 10 11 12 13 14 138 141", c, " ");
+  for (p = 1; p <= 5; p++) for (k = 1; k <= 8; k++) {
+    s = ""; for (i = 1; i <= 5; i++) s = s (i > 1 ? "," : "") (i == p ? c[k] : 65); print s } }' >"$tmp/brk5"
+awk 'BEGIN { split("9 10 11 12 13 14 138 141 2570 3338", c, " ");
+  for (p = 1; p <= 3; p++) for (k = 1; k <= 10; k++) {
+    s = ""; for (i = 1; i <= 3; i++) s = s (i > 1 ? "," : "") (i == p ? c[k] : 65); print s } }' >"$tmp/brk3"
+bad5=$("$tool" number5 --codes <"$tmp/brk5" | "$tool" desnumber5 2>&1 >/dev/null | grep -c 'line break')
+bad3=$("$tool" number3 --codes <"$tmp/brk3" | "$tool" desnumber3 2>&1 >/dev/null | grep -c 'line break')
+empty5=$("$tool" number5 --codes <"$tmp/brk5" | "$tool" desnumber5 2>/dev/null | grep -c '^$')
+lines5=$("$tool" number5 --codes <"$tmp/brk5" | "$tool" desnumber5 2>/dev/null | wc -l)
+if [ "$bad5" = 10 ] && [ "$bad3" = 6 ] && [ "$empty5" = 10 ] && [ "$lines5" = 40 ]; then
+  passed=$((passed + 1)); else
+  echo "FAIL line breaks in decoded texts: $bad5 of bytes, $bad3 of units, $empty5 of $lines5 empty"
+  failed=$((failed + 1)); fi
+
 # A large stream converts line for line, including lines across read blocks.
 { seq 1 99999; seq 1 99999; seq 1 99999; } >"$tmp/in"
 "$tool" number5 <"$tmp/in" >"$tmp/codes" || { echo "FAIL large stream status"; failed=$((failed + 1)); }

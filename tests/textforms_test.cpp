@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -321,6 +322,34 @@ TEST(CodeReader, TableInEveryPieceSize) {
       }
       std::int64_t model = 0;
       ASSERT_EQ(textforms_model::code(text, model), c.status) << "model [" << text << "]";
+    }
+  }
+}
+
+// The readers read words at a time: texts in heap blocks of exactly their
+// size, so that the sanitizers see any read outside them, at every length.
+TEST(Readers, StayWithinExactBuffers) {
+  std::mt19937_64 rng(17);
+  const std::string alphabet = "0123456789012345678901234567890123456789,,-+.e";
+  for (int i = 0; i < 200000; ++i) {
+    auto n = static_cast<std::size_t>(rng() % 26);
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) {
+      s += alphabet[rng() % alphabet.size()];
+    }
+    auto exact = std::make_unique<char[]>(n == 0 ? 1 : n);
+    std::memcpy(exact.get(), s.data(), n);
+    std::int64_t code = 0;
+    std::int64_t want = 0;
+    ASSERT_EQ(vorlask5_read_code(exact.get(), n, &code), textforms_model::code(s, want)) << s;
+    for (bool wide : {false, true}) {
+      std::uint16_t units[8];
+      unsigned char bytes[8];
+      std::size_t count = 0;
+      vorlask5_status status = wide ? vorlask5_read_units(kCodes, exact.get(), n, units, 8, &count)
+                                    : vorlask5_read_bytes(kCodes, exact.get(), n, bytes, 8, &count);
+      ASSERT_EQ(status == VORLASK5_OK, textforms_model::text(wide, kCodes, s).has_value()) << s;
+      ASSERT_EQ(vorlask5_utf8_to_utf16(exact.get(), n, units, 8, &count), VORLASK5_OK) << s;
     }
   }
 }

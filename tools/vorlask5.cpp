@@ -395,12 +395,28 @@ struct Units {
   }
 };
 
-// Whether a decoded text holds a CR or LF (in UTF-8 too, only the units 10
-// and 13 give those bytes).
+// Whether a decoded text of n <= 8 units holds a CR or LF (in UTF-8 too,
+// only the units 10 and 13 give those bytes), read as words of 8 bytes:
+// text must have room for 8 units. A lane is zero in v when the top bit of
+// (v - 1) & ~v is set in it; a borrow can set that bit wrongly only above a
+// lane that is zero indeed, so the lanes of the text alone tell the truth.
 template <typename Unit> bool has_line_break(const Unit *text, std::size_t n) {
+  constexpr unsigned kLane = 8 * sizeof(Unit);
+  constexpr std::uint64_t kOnes = ~std::uint64_t{0} / ((std::uint64_t{1} << kLane) - 1);
+  constexpr std::uint64_t kTops = kOnes << (kLane - 1);
+  constexpr std::size_t kPerWord = 8 / sizeof(Unit);
   bool found = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    found |= text[i] == '\n' || text[i] == '\r';
+  for (std::size_t at = 0; at < n; at += kPerWord) {
+    std::uint64_t w;
+    std::memcpy(&w, text + at, 8);
+    std::uint64_t lf = w ^ (kOnes * '\n');
+    std::uint64_t cr = w ^ (kOnes * '\r');
+    std::uint64_t zero = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kTops;
+    std::size_t left = n - at;
+    if (left < kPerWord) {
+      zero &= (std::uint64_t{1} << (kLane * left)) - 1;
+    }
+    found |= zero != 0;
   }
   return found;
 }
