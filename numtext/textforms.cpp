@@ -23,7 +23,7 @@ constexpr std::uint32_t kByteCodeMax = 255;
 constexpr std::uint32_t kUnitCodeMax = 65535;
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
-const char kHex[] = "0123456789ABCDEF";
+constexpr char kHex[] = "0123456789ABCDEF";
 
 bool is_digit(char c) {
   return static_cast<unsigned char>(c) - unsigned{'0'} <= 9;
@@ -667,6 +667,30 @@ constexpr auto kByteCodes = [] {
   return t;
 }();
 
+// The escape form of every byte, as the four bytes of a word: printable
+// ASCII as itself, "\\", "\n", "\r", "\t", and "\xNN" for the others.
+struct ByteForm {
+  char text[4];
+  unsigned char length;
+};
+constexpr auto kByteEscapes = [] {
+  struct {
+    ByteForm form[256];
+  } t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    ByteForm &f = t.form[b];
+    char named = b == '\\' ? '\\' : b == '\n' ? 'n' : b == '\r' ? 'r' : b == '\t' ? 't' : 0;
+    if (named != 0) {
+      f = {{'\\', named, 0, 0}, 2};
+    } else if (b >= 0x20 && b <= 0x7E) {
+      f = {{static_cast<char>(b), 0, 0, 0}, 1};
+    } else {
+      f = {{'\\', 'x', kHex[b >> 4], kHex[b & 15]}, 4};
+    }
+  }
+  return t;
+}();
+
 std::size_t write_byte_code_list(const unsigned char *text, std::size_t n, char *out) {
   char *p = out;
   for (std::size_t i = 0; i < n; ++i) {
@@ -798,8 +822,8 @@ vorlask5_status read_code_list(const char *text, std::size_t length, Unit *out, 
     std::size_t start = i;
     std::uint32_t value = 0;
     std::size_t digits = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      // The code's digits from one word that does not read past the text:
+    if constexpr (std::endian::native == std::endian::little && sizeof(Unit) == 2) {
+      // Codes of up to five digits: their digits from one word that does not read past the text:
       // the next eight bytes, or the last eight moved down (zeros, no
       // digits, come in above the end).
       if (length >= 8) {
@@ -1063,18 +1087,9 @@ size_t vorlask5_write_unit_codes(const uint16_t *units, size_t n, char *out) {
 size_t vorlask5_write_byte_escapes(const unsigned char *text, size_t n, char *out) {
   char *p = out;
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned c = text[i];
-    char *named = put_named_escape(c, p);
-    if (named != p) {
-      p = named;
-    } else if (c >= 0x20 && c <= 0x7E) {
-      *p++ = static_cast<char>(c);
-    } else {
-      *p++ = '\\';
-      *p++ = 'x';
-      *p++ = kHex[c >> 4];
-      *p++ = kHex[c & 15];
-    }
+    const ByteForm &f = kByteEscapes.form[text[i]];
+    std::memcpy(p, f.text, 4); // within the room: at most four of its six a byte
+    p += f.length;
   }
   return static_cast<std::size_t>(p - out);
 }
