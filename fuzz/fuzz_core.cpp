@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     break;
   }
-  default: {
+  case 2:
+  case 3: { // one code through the decoders: two of the six numbers, a third of the inputs
     std::int64_t code = read_code(data, size);
     char text[vorlask5::numtext::kCompactTextMax];
     std::size_t n = vorlask5::numtext::compact_text(code, text);
@@ -125,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(model::desnumber3(code) == std::vector<unsigned>(units, units + n3));
     break;
   }
+  default:
+    std::abort(); // op is below 6
   }
   return 0;
 }

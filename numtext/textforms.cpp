@@ -326,6 +326,20 @@ std::uint64_t eight_ascii(std::uint32_t x) {
   return v + 0x3030303030303030u;
 }
 
+// Six decimal digits of a unit x < 65536, zeros in front, as the low six
+// bytes of a little-endian word (first digit lowest): x / 10^4 and the two
+// pairs of the rest in 16-bit lanes, then every lane cut into its two digits
+// at once (x / 10 is x * 103 >> 10 for lane values below 179).
+std::uint64_t six_ascii(std::uint32_t x) {
+  std::uint32_t high = x / 10000;
+  std::uint32_t rest = x - high * 10000;
+  std::uint32_t hundreds = rest * 5243 >> 19; // rest / 100
+  std::uint64_t v = high | hundreds << 16 | std::uint64_t{rest - hundreds * 100} << 32;
+  std::uint64_t tens = (v * 103 >> 10) & 0x0000000F000F000Fu;
+  v = tens | (v - tens * 10) << 8;
+  return v + 0x0000303030303030u;
+}
+
 // Stores the last n (1 to 8) of the eight digits of x at out, and writes
 // up to 8 - n bytes after them; returns out + n.
 char *put_last_digits(std::uint32_t x, unsigned n, char *out) {
@@ -707,7 +721,7 @@ std::size_t write_unit_code_list(const std::uint16_t *units, std::size_t n, char
     unsigned digits = count_digits(units[i]);
     if constexpr (std::endian::native == std::endian::little) {
       // The digits and a comma in one store of six bytes, a unit's room.
-      std::uint64_t w = eight_ascii(units[i]) >> (8 * (8 - digits));
+      std::uint64_t w = six_ascii(units[i]) >> (8 * (6 - digits));
       w |= std::uint64_t{','} << (8 * digits);
       std::memcpy(p, &w, 6);
     } else {

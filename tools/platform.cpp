@@ -1,6 +1,8 @@
-// platform.cpp -- POSIX read/write, or on Windows the C runtime's _read/_write
-// on streams switched to binary mode, so that bytes pass unchanged, and the
-// arguments in UTF-8 from the UTF-16 command line.
+// The command's Windows layer, and its POSIX counterpart: POSIX read and
+// write, or on Windows the C runtime's _read and _write on streams switched
+// to binary mode, so that bytes pass unchanged, and the arguments in UTF-8
+// from the UTF-16 command line. No other file of the command includes a
+// Windows header.
 #include "platform.h"
 
 #include <cerrno>
@@ -17,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-namespace platform {
+namespace vorlask5::platform {
 
 namespace {
 
@@ -110,4 +112,4 @@ bool write_output(const char *data, std::size_t n) {
   return true;
 }
 
-} // namespace platform
+} // namespace vorlask5::platform

@@ -1,11 +1,13 @@
-// platform.h -- the command's few calls that differ between POSIX and
-// Windows: binary standard streams and unbuffered reads and writes.
+// The command's calls that differ between POSIX and Windows: binary
+// standard streams, the arguments in UTF-8, unbuffered reads and writes.
+// platform.cpp is the command's Windows layer: every Windows call of the
+// command is made there, and nothing else in tools/ sees a Windows type.
 #ifndef VORLASK5_TOOLS_PLATFORM_H
 #define VORLASK5_TOOLS_PLATFORM_H
 
 #include <cstddef>
 
-namespace platform {
+namespace vorlask5::platform {
 
 // Puts standard input and output in binary mode where there is a text mode.
 void binary_streams();
@@ -23,6 +25,6 @@ long read_input(char *buf, std::size_t n);
 // when a write fails.
 bool write_output(const char *data, std::size_t n);
 
-} // namespace platform
+} // namespace vorlask5::platform
 
 #endif

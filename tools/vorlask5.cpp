@@ -395,9 +395,9 @@ struct Units {
   }
 };
 
-// Whether a decoded text of n <= 8 units holds a CR or LF (in UTF-8 too,
-// only the units 10 and 13 give those bytes), read as words of 8 bytes:
-// text must have room for 8 units. A lane is zero in v when the top bit of
+// Whether decoded texts of n units hold a CR or LF (in UTF-8 too, only the
+// units 10 and 13 give those bytes), read as words of 8 bytes: text must
+// have room for 8 bytes more. A lane is zero in v when the top bit of
 // (v - 1) & ~v is set in it; a borrow can set that bit wrongly only above a
 // lane that is zero indeed, so the lanes of the text alone tell the truth.
 template <typename Unit> bool has_line_break(const Unit *text, std::size_t n) {
@@ -537,48 +537,51 @@ public:
 
 private:
   void write(std::size_t n, std::uint64_t first, Output &out, Reporter &reporter) {
-    Kind::decode(codes_, n, offsets_, data_);
+    auto total = static_cast<std::size_t>(Kind::decode(codes_, n, offsets_, data_));
+    switch (form_) {
+    case VORLASK5_FORM_RAW:
+      // In a stream a line break would split the line (a single operand has
+      // its output to itself); one look over all the texts mostly finds none.
+      write_lines<VORLASK5_FORM_RAW>(n, first, out, reporter,
+                                     reporter.stream() && has_line_break(data_, total));
+      return;
+    case VORLASK5_FORM_CODES:
+      write_lines<VORLASK5_FORM_CODES>(n, first, out, reporter, false);
+      return;
+    case VORLASK5_FORM_ESCAPE:
+      write_lines<VORLASK5_FORM_ESCAPE>(n, first, out, reporter, false);
+      return;
+    }
+  }
+
+  template <vorlask5_form Form>
+  void write_lines(std::size_t n, std::uint64_t first, Output &out, Reporter &reporter,
+                   bool breaks) {
     char *p = out.reserve(n * kLineMax);
     for (std::size_t i = 0; i < n; ++i) {
+      const Unit *text = data_ + offsets_[i];
+      auto length = static_cast<std::size_t>(offsets_[i + 1] - offsets_[i]);
       if (status_[i] != VORLASK5_OK) {
         reporter.bad(first + i, vorlask5_status_text(status_[i]));
+      } else if (Form == VORLASK5_FORM_CODES) {
+        p += Kind::write_codes(text, length, p);
+      } else if (Form == VORLASK5_FORM_ESCAPE) {
+        p += Kind::write_escapes(text, length, p);
+      } else if (breaks && has_line_break(text, length)) {
+        reporter.bad(first + i, kLineBreak);
+      } else if constexpr (sizeof(Unit) == 1) {
+        std::memcpy(p, text, 8); // at most 8 bytes; the output has room past the line
+        p += length;
       } else {
-        const Unit *text = data_ + offsets_[i];
-        auto length = static_cast<std::size_t>(offsets_[i + 1] - offsets_[i]);
-        p = put(text, length, first + i, p, reporter);
+        std::size_t replaced = 0;
+        p += vorlask5_utf16_to_utf8_replacing(text, length, p, &replaced);
+        if (replaced > 0) {
+          reporter.warn(first + i, kLoneSurrogate);
+        }
       }
       *p++ = '\n';
     }
     out.commit(p);
-  }
-
-  // Writes one text in the form; returns where it ends.
-  char *put(const Unit *text, std::size_t n, std::uint64_t line, char *p, Reporter &reporter) {
-    switch (form_) {
-    case VORLASK5_FORM_CODES:
-      return p + Kind::write_codes(text, n, p);
-    case VORLASK5_FORM_ESCAPE:
-      return p + Kind::write_escapes(text, n, p);
-    case VORLASK5_FORM_RAW:
-      break;
-    }
-    // In a stream a line break would split the line; a single operand has
-    // its output to itself.
-    if (reporter.stream() && has_line_break(text, n)) {
-      reporter.bad(line, kLineBreak);
-      return p;
-    }
-    if constexpr (sizeof(Unit) == 1) {
-      std::memcpy(p, text, 8); // at most 8 bytes; the output has room past the line
-      return p + n;
-    } else {
-      std::size_t replaced = 0;
-      p += vorlask5_utf16_to_utf8_replacing(text, n, p, &replaced);
-      if (replaced > 0) {
-        reporter.warn(line, kLoneSurrogate);
-      }
-      return p;
-    }
   }
 
   vorlask5_form form_;
@@ -846,8 +849,8 @@ int run(const Options &o, Output &out) {
 
 int main(int argc, char **argv) {
   using namespace vorlask5::tool;
-  platform::binary_streams();
-  if (!platform::utf8_arguments(argc, argv)) {
+  vorlask5::platform::binary_streams();
+  if (!vorlask5::platform::utf8_arguments(argc, argv)) {
     Message().add("cannot read the command line").say();
     return kExitUsage;
   }
