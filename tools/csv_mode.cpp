@@ -11,7 +11,7 @@
 #include "platform.h"
 #include "vorlask5/textforms.h"
 
-namespace csv_mode {
+namespace vorlask5::csv_mode {
 
 namespace {
 
@@ -162,4 +162,4 @@ int run(const Settings &s, vorlask5_csv_conversion conversion, bool escape,
   return 0;
 }
 
-} // namespace csv_mode
+} // namespace vorlask5::csv_mode

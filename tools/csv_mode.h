@@ -8,7 +8,7 @@
 
 #include "vorlask5/csv.h"
 
-namespace csv_mode {
+namespace vorlask5::csv_mode {
 
 struct Settings {
   bool on = false;    // --csv
@@ -31,6 +31,6 @@ const char *check(const Settings &s, bool operand, bool codes, bool keep_cr);
 int run(const Settings &s, vorlask5_csv_conversion conversion, bool escape,
         std::uint64_t max_errors);
 
-} // namespace csv_mode
+} // namespace vorlask5::csv_mode
 
 #endif
