@@ -15,6 +15,7 @@
 #                                         libvorlask5-dev, vorlask5, python3-vorlask5,
 #                                         postgresql-15-vorlask5, sqlite3-vorlask5
 #   vorlask5-VERSION.tgz                  the npm package (npm pack), over the WebAssembly module
+#   vorlask5-VERSION-web.html             the web page, one file
 # and checks that each holds what it must. The version comes from version.h.
 #
 # usage: VORLASK5_MAKER_ADDRESS=https://... scripts/package.sh    a release
@@ -35,7 +36,7 @@ while [ $# -gt 0 ]; do
   --dev) dev=1 ;;
   --maker-address) address=${2:?--maker-address needs a URL}; shift ;;
   --maker-address=*) address=${1#*=} ;;
-  -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "package.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
   shift
@@ -200,6 +201,8 @@ done
 # The npm package, staged over the WebAssembly module by the release build.
 npm_tgz=vorlask5-$version.tgz
 (cd "$out/release/npm/vorlask5" && npm pack --silent --pack-destination "$dist" >/dev/null)
+# The web page: one HTML file, for any static host or to open from disk.
+cp "$out/release/web/vorlask5.html" "$dist/vorlask5-$version-web.html"
 check "$npm_tgz" package/package.json package/index.d.ts package/src/index.js \
   package/src/api.js package/src/wasm.js package/README.md package/LICENSE
 
