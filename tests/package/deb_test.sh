@@ -28,6 +28,11 @@ if [ "$(id -u)" != 0 ]; then
   sudo=(sudo -n)
 fi
 
+# The machine-wide lock, for the whole test, keeps the PostgreSQL tests of
+# other build trees (and other runs of this one) out of the server's folders.
+exec 9>/tmp/vorlask5-postgresql.lock
+flock 9
+
 version=$(cmake -P "$root/cmake/version.cmake")
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -100,10 +105,6 @@ for deb in "${debs[@]}"; do
   dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$'
 done | sort -u >"$tmp/paths"
 
-# The machine-wide lock keeps the PostgreSQL tests of other build trees out
-# of the server's folders meanwhile.
-exec 9>/tmp/vorlask5-postgresql.lock
-flock 9
 for p in "${packages[@]}"; do
   if present "$p"; then
     echo "FAIL: $p is on this machine already; the test installs and purges it"
