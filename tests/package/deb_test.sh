@@ -189,6 +189,7 @@ if flags=$(clean pkg-config --cflags --libs vorlask5); then
   clean ldd ./pc | grep -q "libvorlask5.so.1 => /\(usr/\)\?lib/$multiarch/libvorlask5.so.1" ||
     fail "the pkg-config build does not load the installed library"
   [ "$(clean pkg-config --modversion vorlask5)" = "$version" ] || fail "pkg-config --modversion"
+  [ "$(echo $flags)" = -lvorlask5 ] || fail "pkg-config gives more than -lvorlask5: $flags"
   [ "$(clean pkg-config --variable=pcfiledir vorlask5)" = "/usr/lib/$multiarch/pkgconfig" ] ||
     fail "pkg-config finds another vorlask5.pc than the installed one"
 else
