@@ -299,10 +299,11 @@ TEST(Csv, CountsAndRowBytes) {
   ASSERT_EQ(r.problems.size(), 2u);
   EXPECT_EQ(r.problems[0].row, 3u);
   EXPECT_EQ(r.problems[0].column, 1u);
-  EXPECT_EQ(in.substr(r.problems[0].row_start, r.problems[0].row_end - r.problems[0].row_start),
+  EXPECT_EQ(in.substr(static_cast<std::size_t>(r.problems[0].row_start),
+                      static_cast<std::size_t>(r.problems[0].row_end - r.problems[0].row_start)),
             "bad,\"b\r\nb\"\r\n");
   EXPECT_EQ(r.problems[1].row, 6u); // the empty line is a line, not a row
-  EXPECT_EQ(in.substr(r.problems[1].row_start), "x");
+  EXPECT_EQ(in.substr(static_cast<std::size_t>(r.problems[1].row_start)), "x");
   EXPECT_EQ(r.problems[1].row_end, in.size());
   EXPECT_EQ(r.end, VORLASK5_CSV_DONE);
 }
@@ -431,6 +432,8 @@ std::string model_convert(const ModelField &f, bool &bad) {
 
 TEST(Csv, RandomFilesAgainstTheModel) {
   std::mt19937_64 rng(20261224);
+  // A draw below n, in size_t also where that is 32 bits wide.
+  auto below = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   const std::vector<std::string> atoms = {",",
                                           "\"",
                                           "\"\"",
@@ -454,12 +457,12 @@ TEST(Csv, RandomFilesAgainstTheModel) {
     std::string in;
     const int n = static_cast<int>(rng() % 40);
     for (int k = 0; k < n; ++k) {
-      in += atoms[rng() % atoms.size()];
+      in += atoms[below(atoms.size())];
     }
     if (rng() % 8 == 0) {
-      in = "\"" + std::string(rng() % 300, '1') + "\"," + in;
+      in = "\"" + std::string(below(300), '1') + "\"," + in;
     }
-    const std::size_t column = 1 + rng() % 3;
+    const std::size_t column = 1 + below(3);
     const Opts opts{VORLASK5_CSV_DESNUMBER5, nullptr, column, true, true};
     // The expected output and problems from the model.
     std::string expected;
@@ -498,7 +501,7 @@ TEST(Csv, RandomFilesAgainstTheModel) {
       }
     }
     // Streamed in odd pieces into a small output.
-    const Result r = run(in, opts, 1 + rng() % 9, 1 + rng() % 40);
+    const Result r = run(in, opts, 1 + below(9), 1 + below(40));
     ASSERT_EQ(r.out, expected) << "input: " << testing::PrintToString(in) << " column " << column;
     std::vector<std::uint64_t> reported;
     for (const auto &p : r.problems) {
