@@ -900,27 +900,40 @@ struct Texts {
   npy_intp n = 0;
 
   ~Texts() { Py_XDECREF(objects); }
-  // Returns a new reference to item i, or NULL with an exception.
-  PyObject *item(const Where &w, npy_intp i) const {
+  // Returns item i, borrowed, or NULL with an exception; valid until the
+  // caller's code runs.
+  PyObject *borrow(const Where &w, npy_intp i) const {
     if (objects != nullptr) {
-      return Py_NewRef(static_cast<PyObject **>(PyArray_DATA(objects))[i]);
+      return static_cast<PyObject **>(PyArray_DATA(objects))[i];
     }
-    return seq.item(w, i);
+    PyObject *item = seq.item(w, i);
+    Py_XDECREF(item); // the sequence holds it
+    return item;
   }
 };
 
 // Gathers the texts of items [base, base + m) into one column of at most
 // kKept units each, with their offsets from 0; false with an exception on a
-// bad item.
+// bad item. Reading a str or a bytes runs no Python code; any other
+// bytes-like object is held while its buffer is taken, which may.
 template <typename K>
 bool gather_chunk(const Texts &texts, npy_intp base, npy_intp m, const Where &w,
                   std::int64_t *offsets, typename K::Unit *column) {
   offsets[0] = 0;
   std::int64_t at = 0;
   for (npy_intp j = 0; j < m; ++j) {
-    PyObject *item = texts.item(w, base + j);
-    const Py_ssize_t got = item == nullptr ? -1 : K::gather(item, column + at, w, base + j);
-    Py_XDECREF(item);
+    PyObject *item = texts.borrow(w, base + j);
+    if (item == nullptr) {
+      return false;
+    }
+    Py_ssize_t got;
+    if (PyUnicode_Check(item) || PyBytes_Check(item)) {
+      got = K::gather(item, column + at, w, base + j);
+    } else {
+      Py_INCREF(item);
+      got = K::gather(item, column + at, w, base + j);
+      Py_DECREF(item);
+    }
     if (got < 0) {
       return false;
     }
