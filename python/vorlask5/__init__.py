@@ -11,12 +11,16 @@ Every function takes one value or a whole array:
 - ``desnumber5(65000) == b"A\\x00"``; ``desnumber5(np.array([...]))`` is a
   numpy object array of bytes;
 - a pandas Series in gives a Series out, with the same index and name;
+- a pandas Index gives an Index; a nullable column (Int64, Float64,
+  string) gives NA where NA came in; a DataFrame is refused;
 - ``desnumber5_buffers`` / ``number5_buffers`` (and the ``3`` forms) use
   Arrow's large layout, ``(int64 offsets, data)``, with no Python object per
-  value.
+  value, and write into the caller's arrays with ``out=``.
 
-The work on arrays runs with the GIL released. Bad input raises TypeError,
-ValueError or OverflowError naming the element.
+Codes are integers within int64, or floats that are whole and below 2**53
+in magnitude (above that a float may have been rounded already); a bool is
+no code. The work on buffers runs with the GIL released. Bad input raises
+TypeError, ValueError or OverflowError naming the function and the element.
 """
 
 import sys as _sys
@@ -175,8 +179,8 @@ def number3(text):
 def desnumber5(code):
     """Byte text of a code number (three digits per byte), as ``bytes``.
 
-    ``code`` is an ``int`` within int64 (or a float that is exactly whole):
-    every such value has a text of 1 to 8 bytes. A numpy integer array of any
+    ``code`` is an ``int`` within int64 (or a float that is whole and below
+    2**53 in magnitude): every such value has a text of 1 to 8 bytes. A numpy integer array of any
     shape, or a sequence of ints, gives a numpy object array of bytes; a
     pandas Series gives a Series with the same index and name.
 
