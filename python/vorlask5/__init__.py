@@ -180,15 +180,17 @@ def desnumber5(code):
     """Byte text of a code number (three digits per byte), as ``bytes``.
 
     ``code`` is an ``int`` within int64 (or a float that is whole and below
-    2**53 in magnitude): every such value has a text of 1 to 8 bytes. A numpy integer array of any
-    shape, or a sequence of ints, gives a numpy object array of bytes; a
-    pandas Series gives a Series with the same index and name.
+    2**53 in magnitude): every such value has a text of 1 to 8 bytes. A
+    numpy integer array of any shape, or a sequence of ints, gives a numpy
+    object array of bytes; a pandas Series gives a Series with the same
+    index and name.
 
     >>> desnumber5(49050051052053), desnumber5(-1)
     (b'12345', b'\\x00\\x01')
 
-    Raises TypeError (not a number), ValueError (NaN, not whole) or
-    OverflowError (outside int64), naming the element.
+    Raises TypeError (not a number, a bool), ValueError (NaN, not whole, a
+    float of 2**53 or more) or OverflowError (outside int64), naming the
+    element.
     """
     return _decode(_vorlask5.desnumber5, "desnumber5", code, None)
 
