@@ -20,6 +20,11 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VORLASK5_PYTHON_AVX2 1
+#include <immintrin.h>
+#endif
+
 #include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
@@ -1032,8 +1037,7 @@ bool rises_portable(const std::int64_t *v, npy_intp m) {
   return down == 0;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
+#ifdef VORLASK5_PYTHON_AVX2
 // The same, four at a time where the CPU has AVX2 (chosen at run time).
 [[gnu::target("avx2")]] bool rises_avx2(const std::int64_t *v, npy_intp m) {
   __m256i down = _mm256_setzero_si256();

@@ -601,3 +601,21 @@ def test_outputs_that_overlap_an_input_are_refused():
         vorlask5.number5_buffers([0, 0, 0], data.view(np.uint8), out=data)
     with pytest.raises(ValueError, match=re.escape("number5_buffers: out codes has 1 items, too few: 2 are needed (len(offsets) - 1)")):
         vorlask5.number5_buffers([0, 0, 0], b"", out=np.empty(1, np.int64))
+
+
+@pytest.mark.parametrize("n", [1, 4, 5, 8, 255, 256, 257, 511, 512, 513, 2000])
+def test_offsets_checked_at_every_place(n):
+    # The offsets are checked in pieces, four at a time where the CPU can:
+    # a fall or an end past the data is found wherever it is.
+    data = bytes(range(65, 91)) * 100
+    good = np.arange(n + 1, dtype=np.int64)
+    assert vorlask5.number5_buffers(good, data).tolist() == [vorlask5.number5(data[k : k + 1]) for k in range(n)]
+    for k in sorted({1, 2, 3, 4, n // 2 + 1, n - 1, n} & set(range(1, n + 1))):
+        bad = good.copy()
+        bad[k] = bad[k - 1] - 1
+        with pytest.raises(ValueError, match=re.escape(f"number5_buffers: offsets[{k}] is {bad[k]}, below offsets[{k - 1}] = {bad[k - 1]}")):
+            vorlask5.number5_buffers(bad, data)
+    past = good.copy()
+    past[-1] = len(data) + 1
+    with pytest.raises(ValueError, match=re.escape(f"offsets[{n}] is {len(data) + 1}, past the end of the data ({len(data)})")):
+        vorlask5.number5_buffers(past, data)
