@@ -18,7 +18,11 @@ import vorlask5
 
 INT64_MIN, INT64_MAX = -(2**63), 2**63 - 1
 pytestmark = pytest.mark.filterwarnings("ignore::RuntimeWarning")
-quick = settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+# New examples every run, no database written, and no health check that a
+# loaded machine could trip: a failure is a fault, and hypothesis prints how
+# to see it again.
+quick = settings(max_examples=60, deadline=None, database=None,
+                 suppress_health_check=list(HealthCheck))
 
 DECODERS = ["desnumber5", "desnumber3", "desnumber5_buffers", "desnumber3_buffers"]
 
