@@ -3,14 +3,66 @@
 // the codes FIRST-CODE - i (default: 15 digits), the encoders texts of full
 // capacity. Two runs with different N give the cost of one call as the
 // difference of their totals over the difference of N.
+//
+// The batch forms: bench_calls OP_batch N MIX runs the batch form N times
+// over the 65,536 inputs of a mix of bench_batch (0: texts of random length
+// and their codes; 1: general codes, or texts of 0 to capacity + 1 units),
+// so the cost of one code is the difference of two totals over 65,536
+// times the difference of N.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "mixes.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
+
+template <typename Unit, typename Encode>
+std::vector<std::int64_t> mixed_codes(long mix, std::size_t capacity, Encode encode) {
+  if (mix == 1) {
+    return mixes::general_codes();
+  }
+  std::vector<std::int64_t> v;
+  for (const auto &t : mixes::mixed_texts<Unit>(1, capacity)) {
+    v.push_back(encode(t.data(), t.size()));
+  }
+  return v;
+}
+
+template <typename Unit, typename Decode>
+std::uint64_t run_decode_batch(long n, long mix, std::size_t capacity, std::size_t max,
+                               std::int64_t (*encode)(const Unit *, std::size_t), Decode batch) {
+  const auto codes = mixed_codes<Unit>(mix, capacity, encode);
+  std::vector<Unit> data(codes.size() * max);
+  std::vector<std::int64_t> offsets(codes.size() + 1);
+  std::uint64_t sink = 0;
+  for (long i = 0; i < n; ++i) {
+    sink +=
+        static_cast<std::uint64_t>(batch(codes.data(), codes.size(), offsets.data(), data.data()));
+  }
+  return sink;
+}
+
+template <typename Unit, typename Encode>
+std::uint64_t run_encode_batch(long n, long mix, std::size_t capacity, Encode batch) {
+  std::vector<std::int64_t> offsets = {0};
+  std::vector<Unit> data;
+  for (const auto &t :
+       mixes::mixed_texts<Unit>(mix == 0 ? 1 : 0, capacity + static_cast<std::size_t>(mix), 7)) {
+    data.insert(data.end(), t.begin(), t.end());
+    offsets.push_back(static_cast<std::int64_t>(data.size()));
+  }
+  std::vector<std::int64_t> codes(offsets.size() - 1);
+  std::uint64_t sink = 0;
+  for (long i = 0; i < n; ++i) {
+    batch(offsets.data(), data.data(), codes.size(), codes.data());
+    sink += static_cast<std::uint64_t>(codes[static_cast<std::size_t>(i) % codes.size()]);
+  }
+  return sink;
+}
 
 std::uint64_t run_number5(long n, long long) {
   std::uint64_t sink = 0;
@@ -54,15 +106,31 @@ std::uint64_t run_desnumber3(long n, long long first) {
 
 int main(int argc, char **argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr,
-                 "usage: bench_calls number5|number3|desnumber5|desnumber3 N [FIRST-CODE]\n");
+    std::fprintf(stderr, "usage: bench_calls number5|number3|desnumber5|desnumber3 N [FIRST-CODE]\n"
+                         "       bench_calls number5_batch|number3_batch|desnumber5_batch|"
+                         "desnumber3_batch N MIX\n");
     return 2;
   }
   const char *op = argv[1];
   long n = std::atol(argv[2]);
   long long first = argc == 4 ? std::atoll(argv[3]) : 0;
+  const long mix = static_cast<long>(first);
   std::uint64_t sink;
-  if (std::strcmp(op, "number5") == 0) {
+  if (std::strcmp(op, "number5_batch") == 0) {
+    sink =
+        run_encode_batch<unsigned char>(n, mix, VORLASK5_NUMBER5_CAPACITY, vorlask5_number5_batch);
+  } else if (std::strcmp(op, "number3_batch") == 0) {
+    sink =
+        run_encode_batch<std::uint16_t>(n, mix, VORLASK5_NUMBER3_CAPACITY, vorlask5_number3_batch);
+  } else if (std::strcmp(op, "desnumber5_batch") == 0) {
+    sink =
+        run_decode_batch<unsigned char>(n, mix, VORLASK5_NUMBER5_CAPACITY, VORLASK5_DESNUMBER5_MAX,
+                                        vorlask5_number5, vorlask5_desnumber5_batch);
+  } else if (std::strcmp(op, "desnumber3_batch") == 0) {
+    sink =
+        run_decode_batch<std::uint16_t>(n, mix, VORLASK5_NUMBER3_CAPACITY, VORLASK5_DESNUMBER3_MAX,
+                                        vorlask5_number3, vorlask5_desnumber3_batch);
+  } else if (std::strcmp(op, "number5") == 0) {
     sink = run_number5(n, first);
   } else if (std::strcmp(op, "number3") == 0) {
     sink = run_number3(n, first);

@@ -24,3 +24,14 @@ printf '%-34s %s\n' "desnumber5 (negative, 15 digits)" "$(per_call desnumber5 -1
 printf '%-34s %s\n' "desnumber3 (negative, 15 digits)" "$(per_call desnumber3 -123456789012345)"
 printf '%-34s %s\n' "desnumber5 (19 digits)" "$(per_call desnumber5 9123456789012345678)"
 printf '%-34s %s\n' "desnumber3 (19 digits)" "$(per_call desnumber3 9123456789012345678)"
+per_code() { # OP MIX: a batch form over 65,536 inputs, run 3 and 6 times
+  local a b
+  a=$(count "$1" 3 "$2")
+  b=$(count "$1" 6 "$2")
+  echo "$(( (b - a) / (3 * 65536) ))"
+}
+printf '%-34s %s\n' "batch form (mix)" "instructions per code"
+for op in desnumber5_batch desnumber3_batch number5_batch number3_batch; do
+  printf '%-34s %s\n' "$op (mix 0)" "$(per_code "$op" 0)"
+  printf '%-34s %s\n' "$op (mix 1)" "$(per_code "$op" 1)"
+done
