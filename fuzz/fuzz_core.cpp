@@ -96,6 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       }
       offsets.push_back(static_cast<std::int64_t>(bytes.size()));
     }
+    // Exactly the texts' room, so that the sanitizer sees a word read that
+    // reaches past the last one.
+    bytes.shrink_to_fit();
+    units.shrink_to_fit();
     const std::size_t n = offsets.size() - 1;
     std::vector<std::int64_t> codes(n);
     vorlask5_number5_batch(offsets.data(), bytes.data(), n, codes.data());
