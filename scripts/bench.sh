@@ -11,7 +11,7 @@ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLASK5_TESTS=
 cmake --build "$out" --target bench_core bench_calls vorlask5 >/dev/null
 
 echo "== core and model, side by side"
-"$out/bench/bench_core" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+taskset -c "$(($(nproc) - 1))" "$out/bench/bench_core" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '^(BM_.*_median|Benchmark|-)'
 
 echo
