@@ -77,8 +77,8 @@ template <typename Kind> std::int64_t encode_word(std::uint64_t w, std::uint64_t
   constexpr std::uint64_t cap = Kind::kCapacity;
   constexpr std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
   static_assert(cap * bits <= 64 - bits); // an empty text's shift stays below 64
-  const std::uint64_t kept = length < cap ? length : cap;
-  w <<= bits * (cap - kept);
+  // Over-long texts shift by some count below 64; their code is dropped.
+  w <<= (bits * (cap - length)) & 63;
   std::uint64_t code;
   if constexpr (Kind::kGroupWidth == 3) {
     code = (w & mask) * 1000000000000u + ((w >> 8) & mask) * 1000000000u +
@@ -86,8 +86,9 @@ template <typename Kind> std::int64_t encode_word(std::uint64_t w, std::uint64_t
   } else {
     code = (w & mask) * 10000000000u + ((w >> 16) & mask) * 100000u + ((w >> 32) & mask);
   }
-  code = numtext::pick(length > cap, 0, code);
-  return static_cast<std::int64_t>(numtext::pick(length == 0, 0u - std::uint64_t{1}, code));
+  // 1 to cap units keep the code; 0 gives -1, more than cap give 0.
+  return static_cast<std::int64_t>(
+      numtext::pick(length - 1 < cap, code, 0u - static_cast<std::uint64_t>(length == 0)));
 }
 
 #ifdef VORLASK5_BATCH_AVX2
