@@ -156,8 +156,10 @@ inline bool mantissa_ends_in_zero(std::uint64_t a, unsigned own) {
 
 // A negative code of at most 15 digits: L is the sign and A's n digits
 // rounded up to whole groups, so r = 1 and m + 1 = ceil((n + 1) / width).
+// Out of line, reached by a tail call: inlined, it would make the exponent
+// form's registers saved and restored on this path too.
 template <typename Kind>
-std::size_t decode_negative_plain(std::uint64_t a, typename Kind::Unit *out) {
+[[gnu::noinline]] std::size_t decode_negative_plain(std::uint64_t a, typename Kind::Unit *out) {
   const std::uint64_t rest = a / 10;
   std::size_t m;
   std::uint32_t g[kSplitGroups<Kind> - 1];
