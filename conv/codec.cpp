@@ -201,10 +201,31 @@ std::size_t decode_full(std::uint64_t a, typename Kind::Unit *out) {
   return write_pieces<Kind>(g, m, Negative, a - rest * 10, Negative, out);
 }
 
+// A magnitude of 16 to 19 digits whose exponent form drops digits (its
+// mantissa ends in 0): d, and so r and m, follow from the mantissa's
+// length. Out of line, as one code in ten of that size comes here, so that
+// its registers are not saved on the common paths.
+template <typename Kind>
+[[gnu::noinline]] std::size_t decode_short_mantissa(std::uint64_t a, unsigned own, bool negative,
+                                                    typename Kind::Unit *out) {
+  constexpr unsigned width = Kind::kGroupWidth;
+  const unsigned d = negative + numtext::exponent_form_length(a, own);
+  const unsigned mask = (d + width - 1) / width * width;
+  const unsigned length = mask > own ? mask : own;
+  const unsigned r = (length - (width - negative)) % width;
+  const unsigned m = (length - (width - negative)) / width;
+  std::uint64_t rest = a; // a / 10^r, picked from constant divisions
+  for (unsigned i = 1; i < width; ++i) {
+    rest = numtext::pick(r == i, a / numtext::pow10(i), rest);
+  }
+  std::uint32_t g[kSplitGroups<Kind>];
+  split<Kind>(rest, g);
+  return write_pieces<Kind>(g, m, negative, a - rest * numtext::pow10(r), r != 0, out);
+}
+
 // Kept out of line, so that the common case pays nothing for it.
 template <typename Kind>
 [[gnu::noinline]] std::size_t decode_pieces(std::int64_t code, typename Kind::Unit *out) {
-  constexpr unsigned width = Kind::kGroupWidth;
   const bool negative = code < 0;
   if (negative && code >= -kPlainMax) { // magnitude exact, no rounding to work out
     return decode_negative_plain<Kind>(0u - static_cast<std::uint64_t>(code), out);
@@ -219,18 +240,7 @@ template <typename Kind>
   if (!mantissa_ends_in_zero(a, own)) [[likely]] {
     return negative ? decode_full<Kind, true>(a, out) : decode_full<Kind, false>(a, out);
   }
-  const unsigned d = negative + numtext::exponent_form_length(a, own);
-  const unsigned mask = (d + width - 1) / width * width;
-  const unsigned length = mask > own ? mask : own;
-  const unsigned r = (length - (width - negative)) % width;
-  const unsigned m = (length - (width - negative)) / width;
-  std::uint64_t rest = a; // a / 10^r, picked from constant divisions
-  for (unsigned i = 1; i < width; ++i) {
-    rest = numtext::pick(r == i, a / numtext::pow10(i), rest);
-  }
-  std::uint32_t g[kSplitGroups<Kind>];
-  split<Kind>(rest, g);
-  return write_pieces<Kind>(g, m, negative, a - rest * numtext::pow10(r), r != 0, out);
+  return decode_short_mantissa<Kind>(a, own, negative, out);
 }
 
 } // namespace
