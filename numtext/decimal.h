@@ -94,9 +94,11 @@ inline std::uint64_t working_magnitude(std::int64_t v) {
   // Unsigned negation also covers -9223372036854775808.
   std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   // Both candidates are worked out and one is picked, as digit counts mix.
+  // Up when the last digit is over 5, or 5 after an odd tens digit: when it
+  // and the tens digit's parity add up to more than 5.
   std::uint64_t q = a / 10;
-  auto r = static_cast<unsigned>(a % 10);
-  std::uint64_t rounded = (q + ((r > 5) | ((r == 5) & q))) * 10;
+  std::uint64_t r = a - q * 10;
+  std::uint64_t rounded = (q + (r + (q & 1) > 5)) * 10;
   return pick(a < detail::kPow10[kWorkingDigits], a, rounded);
 }
 
