@@ -194,7 +194,8 @@ Datum vorlask5_number3_text(PG_FUNCTION_ARGS) {
   size_t count;
   if (vorlask5_utf8_to_utf16(s, (size_t)n, units, UNITS_KEPT, &count) != VORLASK5_OK) {
     ereport(ERROR, (errcode(ERRCODE_CHARACTER_NOT_IN_REPERTOIRE),
-                    errmsg("vorlask5_number3: the text is not valid UTF-8")));
+                    errmsg("vorlask5_number3: the text is not valid UTF-8 (at byte %zu)", count),
+                    errhint("vorlask5_number3_units takes any units as integer[].")));
   }
   PG_RETURN_INT64(vorlask5_number3(units, count < UNITS_KEPT ? count : UNITS_KEPT));
 }
