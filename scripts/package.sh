@@ -139,6 +139,8 @@ if [ "$changelog_version" != "$version" ]; then
 fi
 rm -rf "$deb"
 mkdir -p "$deb/vorlask5-$version"
+checkout_state() { git -C "$root" status --porcelain --ignored=no 2>/dev/null || true; }
+before=$(checkout_state)
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   (cd "$root" && git ls-files -z --cached --others --exclude-standard |
     while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
@@ -161,6 +163,10 @@ if ! (cd "$deb/vorlask5-$version" && env -u PYTHONPATH -u PYTHONHOME -u VIRTUAL_
   fi
   exit 1
 fi
+[ "$(checkout_state)" = "$before" ] || {
+  echo "package.sh: building the Debian packages changed the checkout" >&2
+  exit 1
+}
 # The -dbgsym packages (debug information) stay in build/deb with the
 # .changes file.
 debs=(libvorlask5-1 libvorlask5-dev vorlask5 python3-vorlask5 postgresql-15-vorlask5
