@@ -138,6 +138,13 @@ if [ -n "$others" ]; then
   echo "FAIL: apt would install other packages too: $others (scripts/install-deps.sh installs them)"
   exit 1
 fi
+# The command, the Python package and the SQL extensions each install on
+# their own: they have the library inside.
+for p in vorlask5 python3-vorlask5 postgresql-15-vorlask5 sqlite3-vorlask5; do
+  alone=$(apt-get install -s --no-install-recommends "$tmp/${p}_${version}_$arch.deb" 2>/dev/null |
+    awk '$1 == "Inst" { print $2 }')
+  [ "$alone" = "$p" ] || fail "apt install of $p alone would install: $alone"
+done
 touch "$tmp/installing"
 if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
   --no-install-recommends -o DPkg::Lock::Timeout=300 "${local_debs[@]}" >"$tmp/install.log" 2>&1; then
