@@ -5,7 +5,8 @@ with code 0, lone surrogates and over-long texts) through the C API, the
 command, the Python package, the SQLite extension (UTF-8 and both UTF-16
 databases), the PostgreSQL extension (bigint, numeric, double precision,
 an untyped literal and an untyped parameter bound by the server) and the
-32-bit Vorlask5.dll and vorlask5.exe under Wine, each held against the slow
+32-bit Vorlask5.dll and vorlask5.exe under Wine, and the npm package (BigInt,
+Number, typed arrays, strings and its batch forms) under Node, each held against the slow
 model in model.py. A face must give the model's result, or an error where
 the model has none or where its host type cannot hold the value.
 
@@ -39,7 +40,7 @@ KNOWN_FAULTS = []
 
 
 # Routes whose every error comes from the face itself.
-NAMING = ("python", "sqlite", "postgresql untyped")
+NAMING = ("python", "sqlite", "postgresql untyped", "npm")
 
 
 # --- Inputs -------------------------------------------------------------------
@@ -352,6 +353,22 @@ def python_faces(face, requests, *args, env=None):
     return json.loads(done.stdout)
 
 
+def npm_face(requests, native):
+    """The npm package under Node, over the WebAssembly module (npm_face.mjs)."""
+    package = os.path.join(native, "npm", "vorlask5", "src", "index.js")
+    sent = [[i, f, form, str(v) if form in ("int", "float") else v] for i, f, form, v in requests]
+    done = subprocess.run(["node", os.path.join(HERE, "npm_face.mjs"), package],
+                          input=json.dumps(sent), capture_output=True, text=True, check=False)
+    if done.returncode != 0:
+        raise RuntimeError(f"npm_face.mjs: status {done.returncode}: {done.stderr.strip()[-2000:]}")
+    answers = json.loads(done.stdout)
+    for rows in answers.values():
+        for row in rows:
+            if row[1] == "ok" and isinstance(row[2], str):
+                row[2] = int(row[2])  # a code
+    return answers
+
+
 def postgresql_face(requests, native):
     """This build's extension installed into the server's folders for the run
     (postgresql/tests/with-extension.sh, which takes the machine-wide lock and
@@ -405,6 +422,10 @@ def main(argv):
                                   os.path.join(native, "sqlite", "vorlask5")),
             "PostgreSQL": pool.submit(postgresql_face, requests, native),
         }
+        if os.path.exists(os.path.join(native, "npm", "vorlask5", "src", "wasm.js")):
+            runs["npm"] = pool.submit(npm_face, requests, native)
+        else:
+            print("the npm package is left out: not built (needs node and clang's wasm32 target)")
         if win32:
             runs["Vorlask5.dll"] = pool.submit(dll_face, requests, win32)
             runs["vorlask5.exe"] = pool.submit(command_face, requests, [
