@@ -139,7 +139,7 @@
         if (m.type === 'error') reject(new Error(m.message));
         else resolve(m);
       });
-      worker.postMessage({ type: 'convert', id, file, options, limit });
+      worker.postMessage({ type: 'convert', id, file, options, limit, headerEnd });
     });
 
   const delimiter = () => ({ comma: ',', semicolon: ';', tab: '\t', pipe: '|' })[$('csv-delimiter').value];
@@ -307,12 +307,10 @@
       link.hidden = false;
       $('csv-status').textContent = `${r.rows.toLocaleString('en')} rows in ${seconds} s. ` +
         (r.bad ? `${r.summary}: they are kept as they were and listed below.` : 'No bad rows.');
-      if (r.bad) {
-        const parts = headerEnd ? [file.slice(0, headerEnd)] : [];
-        for (let k = 0; k < r.ranges.length; k += 2) parts.push(file.slice(r.ranges[k], r.ranges[k + 1]));
+      if (r.badRows) {
         const badLink = $('csv-bad-download');
         if (badLink.href) URL.revokeObjectURL(badLink.href);
-        badLink.href = URL.createObjectURL(new Blob(parts, { type: 'text/csv' }));
+        badLink.href = URL.createObjectURL(r.badRows);
         badLink.download = `${base}-bad-rows.csv`;
         badLink.textContent = `Download the ${r.bad.toLocaleString('en')} bad rows`;
         badLink.hidden = false;

@@ -128,6 +128,8 @@ try:
     by_id("tab-convert").send_keys(Keys.ARROW_RIGHT)
     check("arrow key opens the CSV tab", by_id("panel-csv").is_displayed()
           and not by_id("panel-convert").is_displayed())
+    check("no download before a conversion", not by_id("csv-download").is_displayed()
+          and not by_id("csv-bad-download").is_displayed())
 
     # --- CSV: the page writes what the command writes. ---
     small = (b"\xef\xbb\xbfid,code,note\r\n1,49050051052053,\"a, b\"\r\n2,\"65066067\",x\r\n"

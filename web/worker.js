@@ -12,6 +12,46 @@ onmessage = (event) => {
   queue = queue.then(() => handle(event.data));
 };
 
+// The header and the rows at the byte ranges given (sorted, apart), as one
+// Blob of a few large pieces: a Blob of a million small slices would stall
+// the browser.
+async function rowsOf(file, headerEnd, ranges) {
+  const parts = [];
+  let piece = new Uint8Array(CHUNK);
+  let used = 0;
+  const append = (bytes) => {
+    for (let at = 0; at < bytes.length; ) {
+      const n = Math.min(bytes.length - at, piece.length - used);
+      piece.set(bytes.subarray(at, at + n), used);
+      used += n;
+      at += n;
+      if (used === piece.length) {
+        parts.push(piece);
+        piece = new Uint8Array(CHUNK);
+        used = 0;
+      }
+    }
+  };
+  let chunkStart = 0;
+  let chunk = new Uint8Array(0);
+  const read = async (at) => {
+    chunkStart = Math.floor(at / CHUNK) * CHUNK;
+    chunk = new Uint8Array(await file.slice(chunkStart, chunkStart + CHUNK).arrayBuffer());
+  };
+  const copy = async (start, end) => {
+    while (start < end) {
+      if (start < chunkStart || start >= chunkStart + chunk.length) await read(start);
+      const n = Math.min(end, chunkStart + chunk.length) - start;
+      append(chunk.subarray(start - chunkStart, start - chunkStart + n));
+      start += n;
+    }
+  };
+  if (headerEnd) await copy(0, headerEnd);
+  for (let k = 0; k < ranges.length; k += 2) await copy(ranges[k], ranges[k + 1]);
+  parts.push(piece.subarray(0, used));
+  return new Blob(parts, { type: 'text/csv' });
+}
+
 async function handle(m) {
   if (m.type === 'init') {
     const instance = await WebAssembly.instantiate(m.module, {});
@@ -20,7 +60,7 @@ async function handle(m) {
     return;
   }
   if (m.type !== 'convert') return;
-  const { id, file, options, limit } = m;
+  const { id, file, options, limit, headerEnd } = m;
   try {
     const conv = full.csvConverter(options);
     const total = limit ? Math.min(limit, file.size) : file.size;
@@ -57,13 +97,14 @@ async function handle(m) {
       if (last || failed) break;
     }
     const counts = conv.counts();
+    const badRows = bad && whole ? await rowsOf(file, headerEnd, ranges.subarray(0, 2 * bad)) : null;
     postMessage({
       type: 'done',
       id,
       whole,
       blob: new Blob(output, { type: 'text/csv' }),
       problems,
-      ranges: ranges.slice(0, 2 * bad),
+      badRows,
       rows: counts.rows,
       bad: counts.bad,
       summary: conv.summary(),
