@@ -1,6 +1,6 @@
 // The npm package beside a straightforward pure-JS peer that uses BigInt
 // arithmetic, on 1,000,000 codes of random texts of 1 to 5 characters (every
-// code an encoder makes is of this kind), best of five runs each.
+// code an encoder makes is of this kind), best of seven runs each.
 // usage: node bench/npm_bench.mjs [STAGED_PACKAGE_DIR]   (default build/native/npm/vorlask5)
 import assert from 'node:assert/strict';
 import { resolve } from 'node:path';
@@ -41,6 +41,16 @@ const peer = {
     }
     return { offsets, data: data.slice(0, at) };
   },
+  desnumber3Batch(codes) {
+    const offsets = new Int32Array(codes.length + 1);
+    const units = new Uint16Array(codes.length * 3);
+    let at = 0;
+    for (let k = 0; k < codes.length; k++) {
+      for (const g of peerDecode(codes[k], 100000n, 0xffff)) units[at++] = g;
+      offsets[k + 1] = at;
+    }
+    return { offsets, units: units.slice(0, at) };
+  },
 };
 
 let seed = 12345;
@@ -58,42 +68,62 @@ const codes3 = BigInt64Array.from({ length: n }, () => {
 // The same answers first, on every input.
 assert.ok([...codes5, ...codes3].every((c) => c >= 0n && c < 10n ** 15n));
 assert.deepEqual(v.desnumber5Batch(codes5), peer.desnumber5Batch(codes5));
+assert.deepEqual(v.desnumber3Batch(codes3), peer.desnumber3Batch(codes3));
 for (let k = 0; k < n; k += 997) {
   assert.deepEqual(v.desnumber5(codes5[k]), peer.desnumber5(codes5[k]));
   assert.equal(v.desnumber3(codes3[k]), peer.desnumber3(codes3[k]));
   assert.equal(v.number5(texts5[k]), peer.number5(texts5[k]));
 }
 
-function best(fn) {
-  let ms = Infinity;
-  for (let run = 0; run < 5; run++) {
-    const t = process.hrtime.bigint();
-    fn();
-    ms = Math.min(ms, Number(process.hrtime.bigint() - t) / 1e6);
+// Best of seven runs each, the two sides taking turns so that both meet the
+// same state of the heap.
+function best(ours, theirs) {
+  const ms = [Infinity, Infinity];
+  for (let run = 0; run < 7; run++) {
+    [ours, theirs].forEach((fn, side) => {
+      const t = process.hrtime.bigint();
+      fn();
+      ms[side] = Math.min(ms[side], Number(process.hrtime.bigint() - t) / 1e6);
+    });
   }
   return ms;
 }
 let sink = 0;
-const perCall = (f, inputs) => () => {
-  for (let k = 0; k < inputs.length; k++) sink += f(inputs[k]).length;
+// Each loop written out on its own, so that every call site sees one
+// function: a loop shared by both sides would make its call site
+// polymorphic and slow the faster side most.
+const ours5 = () => {
+  for (let k = 0; k < n; k++) sink += v.desnumber5(codes5[k]).length;
 };
-const perCallCode = (f, inputs) => () => {
-  for (let k = 0; k < inputs.length; k++) sink += Number(f(inputs[k]) & 1n);
+const peer5 = () => {
+  for (let k = 0; k < n; k++) sink += peer.desnumber5(codes5[k]).length;
+};
+const ours3 = () => {
+  for (let k = 0; k < n; k++) sink += v.desnumber3(codes3[k]).length;
+};
+const peer3 = () => {
+  for (let k = 0; k < n; k++) sink += peer.desnumber3(codes3[k]).length;
+};
+const oursEncode = () => {
+  for (let k = 0; k < n; k++) sink += Number(v.number5(texts5[k]) & 1n);
+};
+const peerEncode = () => {
+  for (let k = 0; k < n; k++) sink += Number(peer.number5(texts5[k]) & 1n);
 };
 
 const rows = [
   ['desnumber5Batch', 10, () => v.desnumber5Batch(codes5), () => peer.desnumber5Batch(codes5)],
-  ['desnumber5 per call', 3, perCall(v.desnumber5, codes5), perCall(peer.desnumber5, codes5)],
-  ['desnumber3 per call', 3, perCall(v.desnumber3, codes3), perCall(peer.desnumber3, codes3)],
-  ['number5 per call', 0, perCallCode(v.number5, texts5), perCallCode(peer.number5, texts5)],
+  ['desnumber3Batch', 10, () => v.desnumber3Batch(codes3), () => peer.desnumber3Batch(codes3)],
+  ['desnumber5 per call', 3, ours5, peer5],
+  ['desnumber3 per call', 3, ours3, peer3],
+  ['number5 per call', 0, oursEncode, peerEncode],
 ];
-console.log(`1,000,000 codes, best of 5, node ${process.version}`);
+console.log(`1,000,000 codes, best of 7, node ${process.version}`);
 console.log('| operation | vorlask5 | pure-JS BigInt peer | ratio | goal |');
 console.log('|---|---|---|---|---|');
 let missed = 0;
 for (const [name, goal, ours, theirs] of rows) {
-  const a = best(ours);
-  const b = best(theirs);
+  const [a, b] = best(ours, theirs);
   const ratio = b / a;
   const verdict = goal ? (ratio >= goal ? `${goal}x: met` : `${goal}x: MISSED`) : '';
   if (goal && ratio < goal) missed++;
