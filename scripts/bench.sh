@@ -51,3 +51,8 @@ echo
 echo "== batch forms against the simplest loop (bench_batch, one pinned core)"
 cmake --build "$out" --target bench_batch >/dev/null
 "$root/scripts/batch-ratios.sh" "$out/bench/bench_batch"
+
+echo
+echo "== the npm package against a pure-JS BigInt implementation"
+cmake --build "$out" --target vorlask5_npm >/dev/null
+node "$root/bench/npm_bench.mjs" "$out/npm/vorlask5" || echo "(a goal missed in this run)"
