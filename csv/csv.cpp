@@ -207,7 +207,7 @@ struct Csv {
 
   void end_field() {
     if (in_header) {
-      if (by_name && !name_differs && name_at == name_length) {
+      if (by_name && !row_empty && !name_differs && name_at == name_length) {
         if (found++ == 0) {
           target = column;
         }
@@ -339,6 +339,10 @@ struct Csv {
     }
     if (in_header) {
       in_header = false;
+      if (what != nullptr) { // a malformed header names no column for sure
+        fail(what, what_column);
+        return;
+      }
       if (by_name && found != 1) {
         fail(found == 0 ? kNameMissing : kNameTwice, 0);
         return;

@@ -27,7 +27,8 @@
  * anything but a delimiter or line end after a closing quote), a byte 0
  * (not a text file), and a quote left open at the end of the input. Nothing
  * is dropped: the output always holds every input byte outside the
- * converted cells.
+ * converted cells. A header row with such a problem, without the named
+ * column, or with it twice stops the conversion after the header.
  */
 #ifndef VORLASK5_CSV_H
 #define VORLASK5_CSV_H
@@ -73,7 +74,7 @@ typedef enum vorlask5_csv_status {
   VORLASK5_CSV_OUTPUT,    /* the output buffer is full: call again with room */
   VORLASK5_CSV_BAD,       /* a bad row ended and is written: see vorlask5_csv_problem */
   VORLASK5_CSV_DONE,      /* the last input is converted and written */
-  VORLASK5_CSV_FAILED     /* the header has no such column: see vorlask5_csv_problem */
+  VORLASK5_CSV_FAILED /* the header is malformed or has no such column: see vorlask5_csv_problem */
 } vorlask5_csv_status;
 
 /* A bad row, or why the conversion failed. */
