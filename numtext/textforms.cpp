@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "numtext/decimal.h"
 
 namespace vorlask5::numtext {
@@ -245,6 +249,45 @@ std::uint64_t eight_digits_value(std::uint64_t v) {
   return v;
 }
 
+std::uint64_t word_at(const char *p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The word at p with its first r (1 to 8) bytes moved to the top and zeros
+// ("0") in front of them; requires eight bytes at p.
+std::uint64_t word_of_first_digits(const char *p, unsigned r) {
+  std::uint64_t v = word_at(p);
+  auto shift = 8 * (8 - r);
+  return r == 8 ? v : v << shift | (0x3030303030303030u & ((std::uint64_t{1} << shift) - 1));
+}
+
+// The value of the sixteen digit bytes of high and low (first digit lowest
+// in each), or bad set. Both words go through the steps at once where the
+// CPU has SSE2: digits to pairs, pairs to fours, fours to eights.
+std::uint64_t sixteen_digits(std::uint64_t high, std::uint64_t low, bool &bad) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  __m128i v =
+      _mm_sub_epi8(_mm_set_epi64x(static_cast<long long>(low), static_cast<long long>(high)),
+                   _mm_set1_epi8('0'));
+  __m128i nine = _mm_set1_epi8(9);
+  bad |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, nine), nine)) != 0xFFFF;
+  // d0 + 256 d1 in a 16-bit lane: (10 x + x / 256) mod 256 is 10 d0 + d1
+  v = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(10)), _mm_srli_epi16(v, 8)),
+                    _mm_set1_epi16(0xFF));
+  v = _mm_madd_epi16(v, _mm_set1_epi32(100 | 1 << 16));   // pairs to fours
+  v = _mm_packs_epi32(v, v);                              // fours below 10^4: 16 bits
+  v = _mm_madd_epi16(v, _mm_set1_epi32(10000 | 1 << 16)); // fours to eights
+  auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+  auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 4)));
+  return std::uint64_t{first} * 100000000 + second;
+#else
+  bad |= !eight_digits(high) || !eight_digits(low);
+  return eight_digits_value(high) * 100000000 + eight_digits_value(low);
+#endif
+}
+
 // Reads the last r (1 to 8) bytes of the word that ends at end as digits,
 // the bytes before them not at all. Requires eight bytes before end.
 // Returns the value, or sets bad.
@@ -287,7 +330,7 @@ bool read_plain_code(const char *text, std::size_t length, std::int64_t *code) {
     if (digits <= 8) {
       a = last_digits(end, digits, bad);
     } else if (digits <= 16) {
-      a = first_digits(text + i, digits - 8, bad) * 100000000 + last_digits(end, 8, bad);
+      a = sixteen_digits(word_of_first_digits(text + i, digits - 8), word_at(end - 8), bad);
     } else {
       a = (first_digits(text + i, digits - 16, bad) * 100000000 + last_digits(end - 8, 8, bad)) *
               100000000 +
@@ -346,6 +389,36 @@ char *put_last_digits(std::uint32_t x, unsigned n, char *out) {
   std::uint64_t w = eight_ascii(x) >> (8 * (8 - n));
   std::memcpy(out, &w, 8);
   return out + n;
+}
+
+// Stores the last n (1 to 8) of the eight digits of high and then the eight
+// of low at out, and writes up to 8 - n bytes after them; returns where the
+// digits end. Both halves go through the steps of eight_ascii at once where
+// the CPU has SSE2 (every x86-64 does).
+char *put_sixteen_digits(std::uint32_t high, std::uint32_t low, unsigned n, char *out) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  __m128i v = _mm_set_epi64x(low, high);
+  // x / 10^4 as x * 0xD1B71759 >> 45 in each 64-bit lane
+  __m128i q = _mm_srli_epi64(_mm_mul_epu32(v, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+  __m128i r = _mm_sub_epi32(v, _mm_mul_epu32(q, _mm_set1_epi32(10000)));
+  v = _mm_or_si128(q, _mm_slli_epi64(r, 32)); // 32-bit lanes below 10^4
+  // y / 100 as y * 5243 >> 19 in each 16-bit lane (the upper ones are 0)
+  q = _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(5243)), 3);
+  r = _mm_sub_epi16(v, _mm_mullo_epi16(q, _mm_set1_epi16(100)));
+  v = _mm_or_si128(q, _mm_slli_epi32(r, 16)); // 16-bit lanes below 100
+  // z / 10 as z * 6554 >> 16 in each 16-bit lane
+  q = _mm_mulhi_epu16(v, _mm_set1_epi16(6554));
+  r = _mm_sub_epi16(v, _mm_mullo_epi16(q, _mm_set1_epi16(10)));
+  v = _mm_add_epi8(_mm_or_si128(q, _mm_slli_epi16(r, 8)), _mm_set1_epi8('0'));
+  auto first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)) >> (8 * (8 - n));
+  auto second = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+  std::memcpy(out, &first, 8);
+  std::memcpy(out + n, &second, 8);
+  return out + n + 8;
+#else
+  out = put_last_digits(high, n, out);
+  return put_last_digits(low, 8, out);
+#endif
 }
 
 // Stores the 17 to 20 digits of a >= 10^16 at out, and writes up to 7 bytes
@@ -767,8 +840,9 @@ std::size_t utf16_to_utf8(const std::uint16_t *units, std::size_t n, char *out, 
 // the state in locals; they give exactly what the streaming reader gives.
 
 // Strict UTF-8 by the table of well-formed sequences.
-vorlask5_status utf8_to_utf16(const char *text, std::size_t length, std::uint16_t *out,
-                              std::size_t room, std::size_t *count) {
+[[gnu::always_inline]] inline vorlask5_status utf8_to_utf16(const char *text, std::size_t length,
+                                                            std::uint16_t *out, std::size_t room,
+                                                            std::size_t *count) {
   const auto *s = reinterpret_cast<const unsigned char *>(text);
   std::size_t i = 0;
   std::size_t units = 0;
@@ -992,8 +1066,8 @@ size_t vorlask5_write_int64(int64_t v, char *out) {
       p = put_last_digits(static_cast<std::uint32_t>(a), count_digits(a), p);
     } else if (a < kE8 * kE8) {
       std::uint64_t high = a / kE8;
-      p = put_last_digits(static_cast<std::uint32_t>(high), count_digits(high), p);
-      p = put_last_digits(static_cast<std::uint32_t>(a - high * kE8), 8, p);
+      p = put_sixteen_digits(static_cast<std::uint32_t>(high),
+                             static_cast<std::uint32_t>(a - high * kE8), count_digits(high), p);
     } else {
       p = put_long_digits(a, p);
     }
