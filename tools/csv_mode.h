@@ -1,5 +1,5 @@
-// csv_mode.h -- the command's --csv mode: one column of a CSV on standard
-// input converted in place, over the CSV unit of vorlask5/csv.h.
+// The command's --csv mode: one column of a CSV on standard input converted
+// in place, over the CSV unit of vorlask5/csv.h.
 #ifndef VORLASK5_TOOLS_CSV_MODE_H
 #define VORLASK5_TOOLS_CSV_MODE_H
 

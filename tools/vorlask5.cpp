@@ -336,7 +336,7 @@ public:
 
 // Lines per call of a batch form: enough to pay for the call, few enough to
 // stay in the cache.
-constexpr std::size_t kChunk = 2048;
+constexpr std::size_t kChunk = 1024;
 
 // The two kinds of text, for the templates below.
 struct Bytes {
