@@ -335,7 +335,7 @@ TEST(Readers, StayWithinExactBuffers) {
     auto n = static_cast<std::size_t>(rng() % 26);
     std::string s;
     for (std::size_t k = 0; k < n; ++k) {
-      s += alphabet[rng() % alphabet.size()];
+      s += alphabet[static_cast<std::size_t>(rng() % alphabet.size())];
     }
     auto exact = std::make_unique<char[]>(n == 0 ? 1 : n);
     std::memcpy(exact.get(), s.data(), n);
