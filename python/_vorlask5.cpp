@@ -34,8 +34,8 @@ namespace {
 // first-level cache.
 constexpr npy_intp kChunk = 1024;
 // Offsets per private copy checked before use: small enough that reading the
-// caller's offsets overlaps the work on the copy (measured best at 10^7
-// texts; 1024 is half again slower).
+// caller's offsets overlaps the work on the copy (256 and 512 measured best
+// at 10^7 texts; 1024 is a tenth slower).
 constexpr npy_intp kOffsetsChunk = 256;
 
 // ---- positions in error messages -------------------------------------------
@@ -1028,34 +1028,44 @@ struct BadOffset {
   std::int64_t value = 0, previous = 0;
 };
 
-// Returns whether v[0..m] never falls: v[k] >= v[k - 1] for every k.
-bool rises_portable(const std::int64_t *v, npy_intp m) {
+// Copies src[0..m) into copy[1..m] and returns whether copy[0..m] never
+// falls: copy[k] >= copy[k - 1] for every k. Each value is read once, so
+// what is checked is what was copied.
+bool copy_rising_portable(const std::int64_t *src, std::int64_t *copy, npy_intp m) {
   std::uint64_t down = 0;
-  for (npy_intp k = 1; k <= m; ++k) {
-    down |= static_cast<std::uint64_t>(v[k] < v[k - 1]);
+  for (npy_intp k = 0; k < m; ++k) {
+    copy[k + 1] = src[k];
+    down |= static_cast<std::uint64_t>(copy[k + 1] < copy[k]);
   }
   return down == 0;
 }
 
 #ifdef VORLASK5_PYTHON_AVX2
-// The same, four at a time where the CPU has AVX2 (chosen at run time).
-[[gnu::target("avx2")]] bool rises_avx2(const std::int64_t *v, npy_intp m) {
+// The same, four at a time where the CPU has AVX2 (chosen at run time): each
+// value is compared with the one before it in the same registers it is
+// stored from.
+[[gnu::target("avx2")]] bool copy_rising_avx2(const std::int64_t *src, std::int64_t *copy,
+                                              npy_intp m) {
   __m256i down = _mm256_setzero_si256();
-  npy_intp k = 1;
-  for (; k + 3 <= m; k += 4) {
-    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + k));
-    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(v + k - 1));
+  __m256i last = _mm256_set1_epi64x(copy[0]);
+  npy_intp k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(copy + 1 + k), now);
+    // (last, now[0], now[1], now[2]): each lane's predecessor.
+    const __m256i before = _mm256_blend_epi32(_mm256_permute4x64_epi64(now, 0x90), last, 0x03);
     down = _mm256_or_si256(down, _mm256_cmpgt_epi64(before, now));
+    last = _mm256_permute4x64_epi64(now, 0xFF);
   }
-  return _mm256_testz_si256(down, down) != 0 && rises_portable(v + k - 1, m - k + 1);
+  return _mm256_testz_si256(down, down) != 0 && copy_rising_portable(src + k, copy + k, m - k);
 }
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
-bool rises(const std::int64_t *v, npy_intp m) {
-  return kHaveAvx2 ? rises_avx2(v, m) : rises_portable(v, m);
+bool copy_rising(const std::int64_t *src, std::int64_t *copy, npy_intp m) {
+  return kHaveAvx2 ? copy_rising_avx2(src, copy, m) : copy_rising_portable(src, copy, m);
 }
 #else
-bool rises(const std::int64_t *v, npy_intp m) {
-  return rises_portable(v, m);
+bool copy_rising(const std::int64_t *src, std::int64_t *copy, npy_intp m) {
+  return copy_rising_portable(src, copy, m);
 }
 #endif
 
@@ -1075,8 +1085,7 @@ bool encode_chunks(const std::int64_t *offsets, npy_intp n, const typename K::Un
   }
   for (npy_intp base = 0; base < n; base += kOffsetsChunk) {
     const npy_intp m = n - base < kOffsetsChunk ? n - base : kOffsetsChunk;
-    std::memcpy(copy + 1, offsets + base + 1, static_cast<std::size_t>(m) * sizeof(std::int64_t));
-    if (!rises(copy, m) || copy[m] > length) {
+    if (!copy_rising(offsets + base + 1, copy, m) || copy[m] > length) {
       for (npy_intp k = 1; k <= m; ++k) {
         if (copy[k] < copy[k - 1] || copy[k] > length) {
           *bad = BadOffset{base + k, copy[k], copy[k - 1]};
