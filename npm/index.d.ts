@@ -30,5 +30,11 @@ export function desnumber3Batch(codes: BigInt64Array | Code[]): {
   units: Uint16Array;
 };
 
+/** A code written as text, read exactly by the library's one grammar: an
+ * optional sign, digits with an optional fraction, an optional exponent, and
+ * a whole value within 64 bits ("65", "+65", "65.", ".65e2", "6.5E1" are 65n).
+ * Anything else is a RangeError in the library's words. */
+export function readCode(text: string): bigint;
+
 /** The library's version, "1.2.0". */
 export const version: string;

@@ -29,11 +29,11 @@ function createFullApi(api) {
 
   // A code typed as text: { code } or { error } in the library's words.
   function readCode(typed) {
-    const bytes = utf8.encode(typed);
-    const at = place(bytes, 8, 0);
-    const status = wasm.vorlask5_read_code(at, bytes.length, arena);
-    if (status !== 0) return { error: statusText(status) };
-    return { code: views().i64[arena >> 3] };
+    try {
+      return { code: api.readCode(typed) };
+    } catch (error) {
+      return { error: error.message.replace(/^readCode: /, '') };
+    }
   }
 
   // A typed text as bytes (wide false) or UTF-16 units, as it is or in the

@@ -226,10 +226,32 @@ export function createApi(wasm) {
     return i64.slice(c >> 3, (c >> 3) + n);
   }
 
+  const utf8 = new TextEncoder();
+  const cString = (at) => {
+    let end = at;
+    while (u8[end] !== 0) end++;
+    return String.fromCharCode(...u8.subarray(at, end));
+  };
+
+  // A code written as text, read by the library's one grammar (exactly, never
+  // through a double): "65", "+65", "65.", ".65e2" and "6.5E1" are all 65n.
+  function readCode(text) {
+    if (typeof text !== 'string') {
+      throw new TypeError(`readCode: the text is ${describe(text)}, not a string`);
+    }
+    const bytes = utf8.encode(text);
+    reserve(8 + bytes.length);
+    u8.set(bytes, arena + 8);
+    const status = wasm.vorlask5_read_code(arena + 8, bytes.length, arena);
+    if (status !== 0) {
+      const shown = text.length > 40 ? `${text.slice(0, 40)}...` : text;
+      throw new RangeError(`readCode: ${JSON.stringify(shown)} is ${cString(wasm.vorlask5_status_text(status))}`);
+    }
+    return i64[arena >> 3];
+  }
+
   const versionAt = wasm.vorlask5_version();
-  let versionEnd = versionAt;
-  while (u8[versionEnd] !== 0) versionEnd++;
-  const version = String.fromCharCode(...u8.subarray(versionAt, versionEnd));
+  const version = cString(versionAt);
 
   return {
     number5,
@@ -241,6 +263,7 @@ export function createApi(wasm) {
     number3Batch,
     desnumber5Batch,
     desnumber3Batch,
+    readCode,
     version,
     // For the web page, which calls further exports over the same memory.
     internal: { wasm, reserve, arena, views: () => (views(), { u8, u16, i32, i64 }) },

@@ -17,5 +17,6 @@ export const {
   number3Batch,
   desnumber5Batch,
   desnumber3Batch,
+  readCode,
   version,
 } = api;

@@ -106,6 +106,22 @@ test('the native results, per call and in batches', () => {
   assert.deepEqual(v.number3Batch(u.offsets, u.data), BigInt64Array.from(table.units, ([, c]) => BigInt(c)));
 });
 
+test('codes written as text: the native reading of each, exactly', () => {
+  const table = JSON.parse(readFileSync(process.env.VORLASK5_RESULTS, 'utf8'));
+  assert.ok(table.texts.length > 100);
+  for (const [text, code] of table.texts) {
+    if (code === null) {
+      assert.throws(() => v.readCode(text), { name: 'RangeError', message: /^readCode: ".*" is not a 64-bit integer/ }, text);
+    } else {
+      assert.equal(v.readCode(text), BigInt(code), text);
+    }
+  }
+  assert.equal(v.readCode('9007199254740993'), 9007199254740993n, 'never through a double');
+  assert.equal(v.readCode('1' + '0'.repeat(3000) + 'e-3000'), 1n);
+  assert.throws(() => v.readCode(65), { name: 'TypeError', message: /readCode: the text is number 65, not a string/ });
+  assert.throws(() => v.readCode('\uD83D'), { name: 'RangeError' });
+});
+
 test('codes: a Number only when it is a safe integer', () => {
   assert.deepEqual([...v.desnumber5(2 ** 53 - 1)], [...v.desnumber5(2n ** 53n - 1n)]);
   assert.deepEqual([...v.desnumber5(-(2 ** 53 - 1))], [...v.desnumber5(-(2n ** 53n - 1n))]);

@@ -1,12 +1,14 @@
 // Writes the native library's results for boundary and random inputs as JSON,
 // for the npm package's tests to hold the WebAssembly build to: codes at
 // every digit-count edge of both signs and random 64-bit codes with their
-// texts, and random byte and UTF-16 texts (surrogates and over-long ones
-// among them) with their codes.
+// texts, random byte and UTF-16 texts (surrogates and over-long ones among
+// them) with their codes, and codes written as text with what they read as.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
@@ -94,6 +96,55 @@ int main(int argc, char **argv) {
     std::fprintf(f, "%s[", k ? ",\n" : "");
     list(f, text, n);
     std::fprintf(f, ",\"%lld\"]", static_cast<long long>(vorlask5_number3(text, n)));
+  }
+  // Codes written as text, in forms of the grammar and out of it.
+  std::fprintf(f, "],\n\"texts\":[\n");
+  std::vector<std::string> texts = {"",
+                                    " 65",
+                                    "65 ",
+                                    "0x41",
+                                    "1e",
+                                    "-",
+                                    "+",
+                                    ".",
+                                    "e5",
+                                    "1.5",
+                                    "1e19",
+                                    "nan",
+                                    "inf",
+                                    "1,0",
+                                    "65e-1",
+                                    "+-65",
+                                    "-0",
+                                    "+0",
+                                    ".0",
+                                    "0.",
+                                    "1e-999999999",
+                                    "1e999999999",
+                                    "9223372036854775808",
+                                    "-9223372036854775809",
+                                    "9223372036854775807.0",
+                                    "922337203685477580.7e1"};
+  for (std::size_t k = 0; k < codes.size(); k += 7) {
+    const std::uint64_t m = codes[k] < 0 ? 0 - static_cast<std::uint64_t>(codes[k])
+                                         : static_cast<std::uint64_t>(codes[k]);
+    const std::string d = std::to_string(m);
+    const std::string sign = codes[k] < 0 ? "-" : "";
+    for (const std::string &t :
+         {sign + d, "+" + d, sign + d + ".", sign + d + ".000", sign + d + "e0",
+          sign + "." + d + "e" + std::to_string(d.size()), sign + d + "0e-1", sign + "000" + d,
+          sign + d + ".5", sign + d + "e-1"}) {
+      texts.push_back(t);
+    }
+  }
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    std::int64_t code = 0;
+    const vorlask5_status status = vorlask5_read_code(texts[k].data(), texts[k].size(), &code);
+    std::fprintf(f, "%s[\"%s\",%s", k ? ",\n" : "", texts[k].c_str(),
+                 status == VORLASK5_OK ? "\"" : "null]");
+    if (status == VORLASK5_OK) {
+      std::fprintf(f, "%lld\"]", static_cast<long long>(code));
+    }
   }
   std::fprintf(f, "]}\n");
   return std::fclose(f) == 0 ? 0 : 1;

@@ -6,7 +6,7 @@ command, the Python package, the SQLite extension (UTF-8 and both UTF-16
 databases), the PostgreSQL extension (bigint, numeric, double precision,
 an untyped literal and an untyped parameter bound by the server) and the
 32-bit Vorlask5.dll and vorlask5.exe under Wine, and the npm package (BigInt,
-Number, typed arrays, strings and its batch forms) under Node, each held against the slow
+Number, code text, typed arrays, strings and its batch forms) under Node, each held against the slow
 model in model.py. A face must give the model's result, or an error where
 the model has none or where its host type cannot hold the value.
 
@@ -40,7 +40,9 @@ KNOWN_FAULTS = []
 
 
 # Routes whose every error comes from the face itself.
-NAMING = ("python", "sqlite", "postgresql untyped", "npm")
+# The npm readCode route is left out: its errors name readCode, which refused.
+NAMING = ("python", "sqlite", "postgresql untyped", "npm BigInt", "npm Number", "npm batch",
+          "npm Uint", "npm string")
 
 
 # --- Inputs -------------------------------------------------------------------

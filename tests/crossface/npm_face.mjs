@@ -42,6 +42,8 @@ for (const [id, fn, form, value] of requests) {
   } else if (fn.startsWith('des') && form === 'float') {
     const x = float(value);
     answer('npm Number', id, () => (fn === 'desnumber5' ? [...v.desnumber5(x)] : units(v.desnumber3(x))));
+  } else if (fn.startsWith('des') && form === 'text') {
+    answer('npm readCode', id, () => decoders[fn](v.readCode(value)));
   } else if (fn === 'number5' && form === 'bytes') {
     answer('npm Uint8Array', id, () => v.number5(Uint8Array.from(value)));
     batch.number5.push([id, value]);
