@@ -109,5 +109,37 @@ else
   failed=$((failed + 1))
 fi
 
+# Long fields stream through in bounded memory: 50 MB in one quoted field of
+# another column, and in one cell of the chosen column (too long, so kept as
+# it came), are all read within a few seconds while the peak resident size
+# stays small; the command waits for more input after them.
+asan=0
+if grep -q __asan_init "$tool"; then asan=1; fi
+limit_kb=$((asan ? 32768 : 8192)) # sanitizers keep shadow memory
+streams() { # NAME PRODUCER ARGS...
+  local name=$1 producer=$2 pid hwm read_bytes i
+  shift 2
+  "$tool" "$@" < <(bash -c "$producer; exec sleep 30" 2>/dev/null) >/dev/null 2>&1 &
+  pid=$!
+  for ((i = 0; i < 100; i++)); do
+    read_bytes=$(awk '/^rchar:/ { print $2 }' "/proc/$pid/io" 2>/dev/null)
+    [ "${read_bytes:-0}" -ge 50000000 ] && break
+    sleep 0.1
+  done
+  hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  if [ "${read_bytes:-0}" -ge 50000000 ] && [ -n "$hwm" ] && [ "$hwm" -le "$limit_kb" ]; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL $name: read ${read_bytes:-?} bytes, peak resident ${hwm:-?} kB (at most $limit_kb)"
+    failed=$((failed + 1))
+  fi
+}
+streams "a 50 MB field of another column" \
+  "printf 'c,x\\n65,\"'; head -c 50000000 /dev/zero | tr '\\0' a" desnumber5 --csv --column c
+streams "a 50 MB cell of the chosen column" \
+  "printf 'x,c\\n1,'; head -c 50000000 /dev/zero | tr '\\0' 7" desnumber5 --csv --column c
+
 echo "csv cli: $passed passed, $failed failed"
 [ "$failed" = 0 ]
