@@ -8,7 +8,8 @@
 // over the 65,536 inputs of a mix of bench_batch (0: texts of random length
 // and their codes; 1: general codes, or texts of 0 to capacity + 1 units),
 // so the cost of one code is the difference of two totals over 65,536
-// times the difference of N.
+// times the difference of N. OP_calls does the same with a loop of per-call
+// calls in place of the batch form: the per-call cost on those mixes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,27 @@ std::uint64_t run_encode_batch(long n, long mix, std::size_t capacity, Encode ba
   return sink;
 }
 
+// Loops of per-call calls in the batch forms' shape.
+template <typename Unit, std::int64_t (*Encode)(const Unit *, std::size_t)>
+void encode_calls(const std::int64_t *offsets, const Unit *data, std::size_t n,
+                  std::int64_t *codes) {
+  for (std::size_t i = 0; i < n; ++i) {
+    codes[i] = Encode(data + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
+  }
+}
+
+template <typename Unit, std::size_t (*Decode)(std::int64_t, Unit *)>
+std::int64_t decode_calls(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                          Unit *data) {
+  std::int64_t at = 0;
+  offsets[0] = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    at += static_cast<std::int64_t>(Decode(codes[i], data + at));
+    offsets[i + 1] = at;
+  }
+  return at;
+}
+
 std::uint64_t run_number5(long n, long long) {
   std::uint64_t sink = 0;
   unsigned char text[VORLASK5_NUMBER5_CAPACITY] = {'1', '2', '3', '4', '5'};
@@ -108,7 +130,9 @@ int main(int argc, char **argv) {
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr, "usage: bench_calls number5|number3|desnumber5|desnumber3 N [FIRST-CODE]\n"
                          "       bench_calls number5_batch|number3_batch|desnumber5_batch|"
-                         "desnumber3_batch N MIX\n");
+                         "desnumber3_batch N MIX\n"
+                         "       bench_calls number5_calls|number3_calls|desnumber5_calls|"
+                         "desnumber3_calls N MIX\n");
     return 2;
   }
   const char *op = argv[1];
@@ -130,6 +154,20 @@ int main(int argc, char **argv) {
     sink =
         run_decode_batch<std::uint16_t>(n, mix, VORLASK5_NUMBER3_CAPACITY, VORLASK5_DESNUMBER3_MAX,
                                         vorlask5_number3, vorlask5_desnumber3_batch);
+  } else if (std::strcmp(op, "number5_calls") == 0) {
+    sink = run_encode_batch<unsigned char>(n, mix, VORLASK5_NUMBER5_CAPACITY,
+                                           encode_calls<unsigned char, vorlask5_number5>);
+  } else if (std::strcmp(op, "number3_calls") == 0) {
+    sink = run_encode_batch<std::uint16_t>(n, mix, VORLASK5_NUMBER3_CAPACITY,
+                                           encode_calls<std::uint16_t, vorlask5_number3>);
+  } else if (std::strcmp(op, "desnumber5_calls") == 0) {
+    sink = run_decode_batch<unsigned char>(n, mix, VORLASK5_NUMBER5_CAPACITY,
+                                           VORLASK5_DESNUMBER5_MAX, vorlask5_number5,
+                                           decode_calls<unsigned char, vorlask5_desnumber5>);
+  } else if (std::strcmp(op, "desnumber3_calls") == 0) {
+    sink = run_decode_batch<std::uint16_t>(n, mix, VORLASK5_NUMBER3_CAPACITY,
+                                           VORLASK5_DESNUMBER3_MAX, vorlask5_number3,
+                                           decode_calls<std::uint16_t, vorlask5_desnumber3>);
   } else if (std::strcmp(op, "number5") == 0) {
     sink = run_number5(n, first);
   } else if (std::strcmp(op, "number3") == 0) {

@@ -30,8 +30,9 @@ per_code() { # OP MIX: a batch form over 65,536 inputs, run 3 and 6 times
   b=$(count "$1" 6 "$2")
   echo "$(( (b - a) / (3 * 65536) ))"
 }
-printf '%-34s %s\n' "batch form (mix)" "instructions per code"
-for op in desnumber5_batch desnumber3_batch number5_batch number3_batch; do
+printf '%-34s %s\n' "batch form or per-call loop (mix)" "instructions per code"
+for op in desnumber5_batch desnumber3_batch number5_batch number3_batch \
+  desnumber5_calls desnumber3_calls number5_calls number3_calls; do
   printf '%-34s %s\n' "$op (mix 0)" "$(per_code "$op" 0)"
   printf '%-34s %s\n' "$op (mix 1)" "$(per_code "$op" 1)"
 done
