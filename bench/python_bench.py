@@ -35,12 +35,12 @@ def load_before():
     if not where:
         return None
     init = os.path.join(where, "vorlask5", "__init__.py")
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         "vorlask5_before", init, submodule_search_locations=[os.path.dirname(init)]
     )
-    module = importlib.util.module_from_spec(spec)
+    module = importlib.util.module_from_spec(found)
     sys.modules["vorlask5_before"] = module
-    spec.loader.exec_module(module)
+    found.loader.exec_module(module)
     return module
 
 
