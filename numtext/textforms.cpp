@@ -369,18 +369,28 @@ std::uint64_t eight_ascii(std::uint32_t x) {
   return v + 0x3030303030303030u;
 }
 
-// Six decimal digits of a unit x < 65536, zeros in front, as the low six
-// bytes of a little-endian word (first digit lowest): x / 10^4 and the two
-// pairs of the rest in 16-bit lanes, then every lane cut into its two digits
-// at once (x / 10 is x * 103 >> 10 for lane values below 179).
-std::uint64_t six_ascii(std::uint32_t x) {
-  std::uint32_t high = x / 10000;
-  std::uint32_t rest = x - high * 10000;
-  std::uint32_t hundreds = rest * 5243 >> 19; // rest / 100
-  std::uint64_t v = high | hundreds << 16 | std::uint64_t{rest - hundreds * 100} << 32;
-  std::uint64_t tens = (v * 103 >> 10) & 0x0000000F000F000Fu;
-  v = tens | (v - tens * 10) << 8;
-  return v + 0x0000303030303030u;
+// "00" to "99", two bytes for each pair of digits.
+constexpr auto kPairs = [] {
+  struct {
+    char text[200];
+  } t{};
+  for (unsigned i = 0; i < 100; ++i) {
+    t.text[2 * i] = static_cast<char>('0' + i / 10);
+    t.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// Five decimal digits of a unit x < 65536, zeros in front, as the low five
+// bytes of a little-endian word (first digit lowest): a digit and two pairs.
+std::uint64_t five_ascii(std::uint32_t x) {
+  std::uint32_t hundreds = x / 100;
+  std::uint32_t top = hundreds / 100; // 0 to 6
+  std::uint16_t middle;
+  std::uint16_t last;
+  std::memcpy(&middle, kPairs.text + 2 * (hundreds - top * 100), 2);
+  std::memcpy(&last, kPairs.text + 2 * (x - hundreds * 100), 2);
+  return ('0' + top) | std::uint64_t{middle} << 8 | std::uint64_t{last} << 24;
 }
 
 // Stores the last n (1 to 8) of the eight digits of x at out, and writes
@@ -794,7 +804,7 @@ std::size_t write_unit_code_list(const std::uint16_t *units, std::size_t n, char
     unsigned digits = count_digits(units[i]);
     if constexpr (std::endian::native == std::endian::little) {
       // The digits and a comma in one store of six bytes, a unit's room.
-      std::uint64_t w = six_ascii(units[i]) >> (8 * (6 - digits));
+      std::uint64_t w = five_ascii(units[i]) >> (8 * (5 - digits));
       w |= std::uint64_t{','} << (8 * digits);
       std::memcpy(p, &w, 6);
     } else {
