@@ -55,7 +55,10 @@ def test_sdist_builds_a_wheel_that_works_in_a_fresh_venv(tmp_path):
     venv = tmp_path / "venv"
     run(sys.executable, "-m", "venv", "--system-site-packages", str(venv), env=env)
     python = str(venv / "bin" / "python")
-    run(python, "-m", "pip", "install", "-q", "--no-index", "--no-deps", str(wheel), env=env,
+    # --ignore-installed: the system's site-packages may hold Debian's
+    # python3-vorlask5 of the same version, which pip would take as installed.
+    run(python, "-m", "pip", "install", "-q", "--no-index", "--no-deps", "--ignore-installed",
+        str(wheel), env=env,
         cwd=tmp_path)
     check = (
         "import importlib.metadata as m, json, pathlib, sys, vorlask5\n"

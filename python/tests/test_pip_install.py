@@ -26,7 +26,10 @@ def test_pip_install_into_a_fresh_venv(tmp_path):
     )
     python = venv / "bin" / "python"
     subprocess.run(
-        [python, "-m", "pip", "install", "-q", "--no-build-isolation", "--no-index", str(tree)],
+        # --ignore-installed: Debian's python3-vorlask5 of the same version may
+        # be in the system's site-packages, which pip would take as installed.
+        [python, "-m", "pip", "install", "-q", "--no-build-isolation", "--no-index",
+         "--ignore-installed", str(tree)],
         check=True,
         env=env,
         cwd=tmp_path,
