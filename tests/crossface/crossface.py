@@ -4,11 +4,12 @@ text and as floats) and the same texts (bytes, UTF-8 and UTF-16 units,
 with code 0, lone surrogates and over-long texts) through the C API, the
 command, the Python package, the SQLite extension (UTF-8 and both UTF-16
 databases), the PostgreSQL extension (bigint, numeric, double precision,
-an untyped literal and an untyped parameter bound by the server) and the
-32-bit Vorlask5.dll and vorlask5.exe under Wine, and the npm package (BigInt,
-Number, code text, typed arrays, strings and its batch forms) under Node, each held against the slow
-model in model.py. A face must give the model's result, or an error where
-the model has none or where its host type cannot hold the value.
+an untyped literal and an untyped parameter bound by the server), the
+32-bit Vorlask5.dll and vorlask5.exe under Wine, and the npm package
+(BigInt, Number, code text, typed arrays, strings and its batch forms) under
+Node, each held against the slow model in model.py. A face must give the
+model's result, or an error where the model has none or where its host type
+cannot hold the value.
 
     crossface.py NATIVE_BUILD [WIN32_BUILD]
 
