@@ -246,12 +246,22 @@ def unescape(line, wide):
     return out
 
 
+def run_program(args, **options):
+    """subprocess.run, with one more try when Wine's server drops its client
+    ("wine client error: ... Connection reset by peer"), which now and then
+    happens whatever the program does."""
+    done = subprocess.run(args, **options)
+    if re.search(rb"^wine client error", done.stderr, re.M):
+        done = subprocess.run(args, **options)
+    return done
+
+
 def run_command(command, function, form, items):
     """Runs the command once over all items (id, input line, reader of an
     output line); an item is an error when its line is reported as bad."""
     args = command + [function] + ([f"--{form}"] if form != "raw" else [])
     data = b"".join(line + b"\n" for _, line, _ in items)
-    done = subprocess.run(args, input=data, capture_output=True, timeout=120)
+    done = run_program(args, input=data, capture_output=True, timeout=120)
     lines = done.stdout.split(b"\n")
     bad = {int(n) for n in re.findall(rb"^vorlask5: line (\d+): (?!warning:)", done.stderr, re.M)}
     if len(lines) != len(items) + 1 or lines[-1] != b"":
@@ -326,9 +336,9 @@ def dll_face(requests, win32):
             continue
         idents.append((i, function))
     bin_dir = os.path.join(win32, "bin")
-    done = subprocess.run(["sh", os.path.join(win32, "wine-run.sh"), "crossface_dll_driver.exe",
-                           "Vorlask5.dll"], input="".join(x + "\n" for x in lines).encode(),
-                          capture_output=True, cwd=bin_dir, timeout=120)
+    done = run_program(["sh", os.path.join(win32, "wine-run.sh"), "crossface_dll_driver.exe",
+                        "Vorlask5.dll"], input="".join(x + "\n" for x in lines).encode(),
+                       capture_output=True, cwd=bin_dir, timeout=120)
     out = done.stdout.decode().replace("\r\n", "\n").split("\n")
     if done.returncode != 0 or len(out) != len(lines) + 1:
         raise RuntimeError(f"the DLL driver under Wine: status {done.returncode}, "
