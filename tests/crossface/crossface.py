@@ -126,6 +126,10 @@ def make_inputs(rng, cases):
               "0" * 5000 + "65", "1" + "0" * 3000 + "e-3000", "65" + "0" * 3000 + "e-3000",
               "0." + "0" * 3000 + "1e3001", "1e-3000"}
 
+    # Near-numerals: the grammar's own characters in random order.
+    for _ in range(400):
+        texts.add("".join(rng.choice("0123456789000+-..eE") for _ in range(rng.randint(1, 12))))
+
     # Texts as code lists, as the command's --codes and SQLite's _units take them.
     lists = {",".join(map(str, t)) for t in unit_texts + byte_texts if len(t) < 8}
     lists |= {"", ",", "65,", ",65", "65,,66", " 65", "65 ", "+65", "-1", "0x41", "1e1", "65.0",
@@ -420,7 +424,9 @@ def main(argv):
     if misses:
         print("FAIL the model misses documented cases:\n    " + "\n    ".join(misses))
         return 1
-    requests = make_inputs(random.Random(14), cases)
+    # One fixed draw, so that a failure comes back; VORLASK5_CROSSFACE_SEED draws others.
+    requests = make_inputs(random.Random(int(os.environ.get("VORLASK5_CROSSFACE_SEED", "14"))),
+                           cases)
     by_id = {r[0]: r for r in requests}
     env = dict(os.environ, PYTHONPATH=os.path.join(native, "python"), PYTHONDONTWRITEBYTECODE="1")
 
