@@ -27,9 +27,10 @@ def test_pip_install_into_a_fresh_venv(tmp_path):
     python = venv / "bin" / "python"
     subprocess.run(
         # --ignore-installed: Debian's python3-vorlask5 of the same version may
-        # be in the system's site-packages, which pip would take as installed.
+        # be in the system's site-packages, which pip would take as installed;
+        # --no-deps, since it would ignore Debian's numpy as well.
         [python, "-m", "pip", "install", "-q", "--no-build-isolation", "--no-index",
-         "--ignore-installed", str(tree)],
+         "--ignore-installed", "--no-deps", str(tree)],
         check=True,
         env=env,
         cwd=tmp_path,
