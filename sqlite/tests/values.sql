@@ -102,3 +102,12 @@ INSERT INTO old(c) VALUES (49050051052053), (65066067), (-1);
 SELECT c, hex(t), w, hex(CAST(s AS BLOB)), back FROM old JOIN old_view USING (c) ORDER BY c;
 EXPLAIN QUERY PLAN SELECT c FROM old WHERE vorlask5_desnumber5(c) = CAST('ABC' AS BLOB);
 SELECT c FROM old WHERE vorlask5_desnumber5(c) = CAST('ABC' AS BLOB);
+-- A quoted code is valid UTF-8 with no control bytes, whatever the TEXT
+-- holds: one that is not is quoted in the escape form, and a cut falls
+-- between characters.
+SELECT vorlask5_desnumber5(CAST(X'FF41' AS TEXT));
+SELECT vorlask5_desnumber5(CAST(X'363500' AS TEXT));
+SELECT vorlask5_desnumber5(char(0xD83D, 0x36, 0x35));
+SELECT vorlask5_desnumber3(CAST(X'3635C3' AS TEXT));
+SELECT vorlask5_desnumber5(printf('%.*c', 39, '7') || 'é');
+SELECT vorlask5_desnumber5(printf('%.*c', 37, '7') || CAST(X'0AFF' AS TEXT) || 'é');
