@@ -43,6 +43,8 @@ def test_pip_install_into_a_fresh_venv(tmp_path):
         "assert vorlask5.number5(b'12345') == 49050051052053\n"
         "assert vorlask5.desnumber3([5535756832]).tolist() == ['\\U0001F600']\n"
         "assert pickle.loads(pickle.dumps(vorlask5.desnumber5)) is vorlask5.desnumber5\n"
+        "from importlib import metadata\n"
+        "assert 'numpy' in metadata.requires('vorlask5'), metadata.requires('vorlask5')\n"
         "print(vorlask5.__version__)\n"
     )
     out = subprocess.run(
