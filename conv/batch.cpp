@@ -307,6 +307,158 @@ template <typename Kind>
 
 #undef VORLASK5_AVX2
 
+// Eight codes at a time where the CPU has AVX-512 with byte compression
+// (VBMI2): the characters of each code are cut as above, one code per
+// 64-bit lane with the groups in its low bytes, most significant first;
+// the bytes that count in each lane are picked by a mask and compressed
+// into one run, which a masked store writes exactly. So eight texts take
+// one store of the data and one of the offsets, and none reaches past the
+// texts.
+#define VORLASK5_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt,bmi2")
+
+// GCC 12's AVX-512 headers start some results from an undefined value,
+// which its own flow analysis then reports.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+[[VORLASK5_AVX512]] __m512i splat8(std::uint64_t v) {
+  return _mm512_set1_epi64(static_cast<long long>(v));
+}
+
+// As divide and remainder above, on eight lanes.
+template <std::uint64_t D, unsigned Bits> [[VORLASK5_AVX512]] __m512i divide8(__m512i v) {
+  constexpr unsigned K = Bits + std::bit_width(D);
+  constexpr std::uint64_t M = ((std::uint64_t{1} << K) + D - 1) / D;
+  static_assert(M < (std::uint64_t{1} << 32) && K < 64);
+  static_assert(M * D - (std::uint64_t{1} << K) <= std::uint64_t{1} << (K - Bits));
+  return _mm512_srli_epi64(_mm512_mul_epu32(v, splat8(M)), K);
+}
+
+template <std::uint64_t D> [[VORLASK5_AVX512]] __m512i remainder8(__m512i v, __m512i q) {
+  static_assert(D < (std::uint64_t{1} << 32));
+  return _mm512_sub_epi64(v, _mm512_mul_epu32(q, splat8(D)));
+}
+
+// As split_at_1e9.
+[[VORLASK5_AVX512]] void split8_at_1e9(__m512i x, __m512i &high, __m512i &low) {
+  constexpr std::uint64_t M = (std::uint64_t{1} << 61) / 1000000000u;
+  const __m512i q = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(x, 18), splat8(M)), 43);
+  const __m512i r = remainder8<1000000000u>(x, q);
+  const __mmask8 over = _mm512_cmpgt_epu64_mask(r, splat8(999999999u));
+  high = _mm512_mask_add_epi64(q, over, q, splat8(1));
+  low = _mm512_mask_sub_epi64(r, over, r, splat8(1000000000u));
+}
+
+// As mover, in each 16-byte quarter (vpshufb reads the low four bits).
+[[VORLASK5_AVX512]] __m512i mover8(int from, int to, int width) {
+  alignas(64) signed char m[64];
+  for (int b = 0; b < 64; ++b) {
+    const int k = b % 8 - to;
+    m[b] = static_cast<signed char>(k >= 0 && k < width ? b % 16 / 8 * 8 + from + k : -1);
+  }
+  return _mm512_load_si512(m);
+}
+
+// Adds 1 to each lane of c for each threshold its code reaches.
+template <std::uint64_t... T> [[VORLASK5_AVX512]] __m512i count8(__m512i x) {
+  const __m512i one = splat8(1);
+  __m512i c = one;
+  ((c = _mm512_mask_add_epi64(c, _mm512_cmpge_epu64_mask(x, splat8(T)), c, one)), ...);
+  return c;
+}
+
+struct Cut8 {
+  __m512i lanes;  // the groups' characters in each lane's low bytes, most significant first
+  __m512i counts; // groups that count, 1 to kPlainGroups
+};
+
+template <typename Kind> Cut8 cut8(__m512i x);
+
+// As pack4<ByteText>, without the shift.
+template <> [[VORLASK5_AVX512]] Cut8 cut8<ByteText>(__m512i x) {
+  __m512i high, low;
+  split8_at_1e9(x, high, low);
+  const __m512i l0 = divide8<1000000u, 30>(low);
+  const __m512i rest = remainder8<1000000u>(low, l0);
+  const __m512i over1e3 = splat8((std::uint64_t{1} << 32) / 1000 + 1);
+  const __m512i thousand = splat8(1000);
+  const __m512i th = _mm512_mul_epu32(high, over1e3);
+  const __m512i tl = _mm512_mul_epu32(rest, over1e3);
+  __m512i lanes = _mm512_shuffle_epi8(th, mover8(4, 0, 1));
+  lanes =
+      _mm512_or_si512(lanes, _mm512_shuffle_epi8(_mm512_mul_epu32(th, thousand), mover8(4, 1, 1)));
+  lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(l0, mover8(0, 2, 1)));
+  lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(tl, mover8(4, 3, 1)));
+  lanes =
+      _mm512_or_si512(lanes, _mm512_shuffle_epi8(_mm512_mul_epu32(tl, thousand), mover8(4, 4, 1)));
+  return {lanes, count8<1000u, 1000000u, 1000000000u, 1000000000000u>(x)};
+}
+
+// As pack4<WideText>, without the shift.
+template <> [[VORLASK5_AVX512]] Cut8 cut8<WideText>(__m512i x) {
+  __m512i high, low;
+  split8_at_1e9(x, high, low);
+  const __m512i g0 = divide8<10u, 20>(high);
+  const __m512i m = divide8<100000u, 30>(low);
+  const __m512i g1 =
+      _mm512_add_epi64(_mm512_mul_epu32(remainder8<10u>(high, g0), splat8(10000)), m);
+  const __m512i g2 = remainder8<100000u>(low, m);
+  __m512i lanes = _mm512_shuffle_epi8(g0, mover8(0, 0, 2));
+  lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(g1, mover8(0, 2, 2)));
+  lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(g2, mover8(0, 4, 2)));
+  return {lanes, count8<100000u, 10000000000u>(x)};
+}
+
+// Decodes codes[0, n) for n a multiple of 8, as the portable loop does;
+// returns the new at.
+template <typename Kind>
+[[VORLASK5_AVX512]] std::int64_t decode_avx512(const std::int64_t *codes, std::size_t n,
+                                               std::int64_t *offsets, typename Kind::Unit *data,
+                                               std::int64_t at) {
+  assert(n % 8 == 0);
+  constexpr unsigned bits = 8 * sizeof(Unit<Kind>);
+  constexpr std::uint64_t all = groups::kPlainGroups<Kind>;
+  constexpr std::uint64_t group_bytes = (std::uint64_t{1} << (bits * all)) - 1;
+  const __m512i plain_max = splat8(numtext::kPlainMax);
+  const __m512i zero = _mm512_setzero_si512();
+  for (std::size_t i = 0; i < n; i += 8) {
+    const __m512i x = _mm512_loadu_si512(codes + i);
+    // Negative codes compare as above kPlainMax.
+    if (_mm512_cmpgt_epu64_mask(x, plain_max) != 0) [[unlikely]] {
+      for (std::size_t k = i; k < i + 8; ++k) {
+        at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
+        offsets[k + 1] = at;
+      }
+      continue;
+    }
+    const Cut8 c = cut8<Kind>(x);
+    // The bytes of the last `count` groups of each lane.
+    const __m512i skip = _mm512_slli_epi64(_mm512_sub_epi64(splat8(all), c.counts),
+                                           std::countr_zero(unsigned{bits}));
+    const __mmask64 keep =
+        _mm512_test_epi8_mask(_mm512_sllv_epi64(splat8(group_bytes), skip), splat8(group_bytes));
+    // Ends: at plus the running sums of the counts.
+    __m512i ends = _mm512_add_epi64(c.counts, _mm512_alignr_epi64(c.counts, zero, 7));
+    ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 6));
+    ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 4));
+    _mm512_storeu_si512(offsets + i + 1,
+                        _mm512_add_epi64(ends, splat8(static_cast<std::uint64_t>(at))));
+    const auto bytes = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(keep)));
+    _mm512_mask_storeu_epi8(data + at, _bzhi_u64(~std::uint64_t{0}, bytes),
+                            _mm512_maskz_compress_epi8(keep, c.lanes));
+    at += static_cast<std::int64_t>(bytes / sizeof(Unit<Kind>));
+  }
+  return at;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#undef VORLASK5_AVX512
+
 #endif // VORLASK5_BATCH_AVX2
 
 } // namespace
@@ -326,7 +478,7 @@ void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, 
   }
   std::size_t i = 0;
 #ifdef VORLASK5_BATCH_AVX2
-  if (path == BatchPath::kBest && __builtin_cpu_supports("avx2")) {
+  if (path != BatchPath::kPortable && __builtin_cpu_supports("avx2")) {
     i = fast / 4 * 4;
     encode_avx2<Kind>(offsets, data, i, codes);
   }
@@ -360,7 +512,11 @@ std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t
   offsets[0] = 0;
   std::size_t i = 0;
 #ifdef VORLASK5_BATCH_AVX2
-  if (path == BatchPath::kBest && __builtin_cpu_supports("avx2")) {
+  if (path == BatchPath::kBest && __builtin_cpu_supports("avx512f") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2")) {
+    i = fast / 8 * 8;
+    at = decode_avx512<Kind>(codes, i, offsets, data, at);
+  } else if (path != BatchPath::kPortable && __builtin_cpu_supports("avx2")) {
     i = fast / 4 * 4;
     at = decode_avx2<Kind>(codes, i, offsets, data, at);
   }

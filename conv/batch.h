@@ -9,9 +9,10 @@
 
 namespace vorlask5::conv {
 
-// Which code a batch form runs: the fastest the CPU allows, or the portable
-// one everywhere (so that tests on a machine with AVX2 reach it too).
-enum class BatchPath { kBest, kPortable };
+// Which code a batch form runs: the fastest the CPU allows, the AVX2 one
+// where the CPU has it (the decoders' fastest needs AVX-512), or the
+// portable one everywhere (so that tests on a faster machine reach each).
+enum class BatchPath { kBest, kAvx2, kPortable };
 
 // Writes codes[i] = encode<Kind>(text i) for i < n; requires offsets
 // non-decreasing from 0 and within data. Reads nothing past

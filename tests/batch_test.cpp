@@ -103,30 +103,29 @@ void check_decode(const std::vector<std::int64_t> &codes,
   }
 }
 
-// The portable loop, which the public functions skip where the CPU has a
-// faster one: both are held against the per-call decoders.
-std::int64_t portable_desnumber5(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                                 unsigned char *data) {
-  using vorlask5::conv::BatchPath;
-  return vorlask5::conv::decode_batch<vorlask5::conv::ByteText>(codes, n, offsets, data,
-                                                                BatchPath::kPortable);
-}
-
-std::int64_t portable_desnumber3(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                                 std::uint16_t *data) {
-  using vorlask5::conv::BatchPath;
-  return vorlask5::conv::decode_batch<vorlask5::conv::WideText>(codes, n, offsets, data,
-                                                                BatchPath::kPortable);
+// The portable loop and the AVX2 one, which the public functions skip where
+// the CPU has a faster one: every path is held against the per-call
+// decoders (a path the CPU lacks falls back to the portable loop).
+template <typename Kind, vorlask5::conv::BatchPath Path>
+std::int64_t decode_by(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                       typename Kind::Unit *data) {
+  return vorlask5::conv::decode_batch<Kind>(codes, n, offsets, data, Path);
 }
 
 void check_desnumber5(const std::vector<std::int64_t> &codes) {
-  for (auto *batch : {vorlask5_desnumber5_batch, portable_desnumber5}) {
+  using vorlask5::conv::BatchPath;
+  using vorlask5::conv::ByteText;
+  for (auto *batch : {vorlask5_desnumber5_batch, decode_by<ByteText, BatchPath::kAvx2>,
+                      decode_by<ByteText, BatchPath::kPortable>}) {
     check_decode<unsigned char, VORLASK5_DESNUMBER5_MAX>(codes, batch, vorlask5_desnumber5);
   }
 }
 
 void check_desnumber3(const std::vector<std::int64_t> &codes) {
-  for (auto *batch : {vorlask5_desnumber3_batch, portable_desnumber3}) {
+  using vorlask5::conv::BatchPath;
+  using vorlask5::conv::WideText;
+  for (auto *batch : {vorlask5_desnumber3_batch, decode_by<WideText, BatchPath::kAvx2>,
+                      decode_by<WideText, BatchPath::kPortable>}) {
     check_decode<std::uint16_t, VORLASK5_DESNUMBER3_MAX>(codes, batch, vorlask5_desnumber3);
   }
 }
