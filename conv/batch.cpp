@@ -314,7 +314,8 @@ template <typename Kind>
 // into one run, which a masked store writes exactly. So eight texts take
 // one store of the data and one of the offsets, and none reaches past the
 // texts.
-#define VORLASK5_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt,bmi2")
+#define VORLASK5_AVX512                                                                            \
+  gnu::target("avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,popcnt,bmi2")
 
 // GCC 12's AVX-512 headers start some results from an undefined value,
 // which its own flow analysis then reports.
@@ -361,17 +362,61 @@ template <std::uint64_t D> [[VORLASK5_AVX512]] __m512i remainder8(__m512i v, __m
   return _mm512_load_si512(m);
 }
 
-// Adds 1 to each lane of c for each threshold its code reaches.
-template <std::uint64_t... T> [[VORLASK5_AVX512]] __m512i count8(__m512i x) {
-  const __m512i one = splat8(1);
-  __m512i c = one;
-  ((c = _mm512_mask_add_epi64(c, _mm512_cmpge_epu64_mask(x, splat8(T)), c, one)), ...);
-  return c;
+// Group counts by table, for x <= kPlainMax in each lane: the bit length
+// (from the leading zeros, whose low six bits index a byte table) gives the
+// count of its lowest value, and each power of 2 spans at most one power of
+// the group base, so one comparison with the next power of the base settles
+// it.
+template <typename Kind> struct CountTables {
+  alignas(64) unsigned char guess[64]; // by leading zeros mod 64: 0 is the code 0
+  alignas(64) std::uint64_t next[8];   // by count: the base to that power
+  alignas(64) std::uint64_t keep[8];   // by count: the bytes of that many last groups
+};
+
+template <typename Kind>
+constexpr CountTables<Kind> kCountTables = [] {
+  constexpr unsigned bits = 8 * sizeof(Unit<Kind>);
+  constexpr std::size_t all = groups::kPlainGroups<Kind>;
+  constexpr std::uint64_t base = numtext::pow10(Kind::kGroupWidth);
+  CountTables<Kind> t{};
+  for (unsigned zeros = 0; zeros < 64; ++zeros) {
+    const std::uint64_t lowest = zeros == 0 ? 0 : std::uint64_t{1} << (63 - zeros);
+    unsigned char c = 1;
+    for (std::uint64_t p = base; c < all && lowest >= p; p *= base) {
+      ++c;
+    }
+    t.guess[zeros] = c;
+  }
+  std::uint64_t p = 1;
+  for (std::size_t c = 0; c < 8; ++c) {
+    t.next[c] = c < all ? p : ~std::uint64_t{0};
+    p = c < all ? p * base : p;
+    const std::size_t skip = c <= all ? bits * (all - c) : 0;
+    t.keep[c] = ((std::uint64_t{1} << (bits * all)) - 1) >> skip << skip;
+  }
+  return t;
+}();
+
+// A count by table and its lane's bytes that count.
+struct Counts8 {
+  __m512i counts;
+  __mmask64 keep;
+};
+
+template <typename Kind> [[VORLASK5_AVX512]] Counts8 count8(__m512i x) {
+  const CountTables<Kind> &t = kCountTables<Kind>;
+  const __m512i guess = _mm512_maskz_permutexvar_epi8(0x0101010101010101u, _mm512_lzcnt_epi64(x),
+                                                      _mm512_load_si512(t.guess));
+  const __mmask8 more =
+      _mm512_cmpge_epu64_mask(x, _mm512_permutexvar_epi64(guess, _mm512_load_si512(t.next)));
+  const __m512i counts = _mm512_mask_add_epi64(guess, more, guess, splat8(1));
+  const __m512i keep = _mm512_permutexvar_epi64(counts, _mm512_load_si512(t.keep));
+  return {counts, _mm512_test_epi8_mask(keep, keep)};
 }
 
 struct Cut8 {
-  __m512i lanes;  // the groups' characters in each lane's low bytes, most significant first
-  __m512i counts; // groups that count, 1 to kPlainGroups
+  __m512i lanes; // the groups' characters in each lane's low bytes, most significant first
+  Counts8 counts;
 };
 
 template <typename Kind> Cut8 cut8(__m512i x);
@@ -393,7 +438,7 @@ template <> [[VORLASK5_AVX512]] Cut8 cut8<ByteText>(__m512i x) {
   lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(tl, mover8(4, 3, 1)));
   lanes =
       _mm512_or_si512(lanes, _mm512_shuffle_epi8(_mm512_mul_epu32(tl, thousand), mover8(4, 4, 1)));
-  return {lanes, count8<1000u, 1000000u, 1000000000u, 1000000000000u>(x)};
+  return {lanes, count8<ByteText>(x)};
 }
 
 // As pack4<WideText>, without the shift.
@@ -408,7 +453,41 @@ template <> [[VORLASK5_AVX512]] Cut8 cut8<WideText>(__m512i x) {
   __m512i lanes = _mm512_shuffle_epi8(g0, mover8(0, 0, 2));
   lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(g1, mover8(0, 2, 2)));
   lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(g2, mover8(0, 4, 2)));
-  return {lanes, count8<100000u, 10000000000u>(x)};
+  return {lanes, count8<WideText>(x)};
+}
+
+// Decodes codes[i, n) for n - i a multiple of 8 up to the first group of
+// eight with a code outside the short path; returns where it stopped and
+// moves at on. No calls in the loop, so that its constants stay in
+// registers.
+template <typename Kind>
+[[VORLASK5_AVX512]] std::size_t decode_run_avx512(const std::int64_t *codes, std::size_t i,
+                                                  std::size_t n, std::int64_t *offsets,
+                                                  typename Kind::Unit *data, std::int64_t &at) {
+  const __m512i plain_max = splat8(numtext::kPlainMax);
+  const __m512i zero = _mm512_setzero_si512();
+  std::int64_t end = at;
+  for (; i < n; i += 8) {
+    const __m512i x = _mm512_loadu_si512(codes + i);
+    // Negative codes compare as above kPlainMax.
+    if (_mm512_cmpgt_epu64_mask(x, plain_max) != 0) [[unlikely]] {
+      break;
+    }
+    const Cut8 c = cut8<Kind>(x);
+    const __mmask64 keep = c.counts.keep;
+    // Ends: at plus the running sums of the counts.
+    __m512i ends = _mm512_add_epi64(c.counts.counts, _mm512_alignr_epi64(c.counts.counts, zero, 7));
+    ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 6));
+    ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 4));
+    _mm512_storeu_si512(offsets + i + 1,
+                        _mm512_add_epi64(ends, splat8(static_cast<std::uint64_t>(end))));
+    const auto bytes = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(keep)));
+    _mm512_mask_storeu_epi8(data + end, _bzhi_u64(~std::uint64_t{0}, bytes),
+                            _mm512_maskz_compress_epi8(keep, c.lanes));
+    end += static_cast<std::int64_t>(bytes / sizeof(Unit<Kind>));
+  }
+  at = end;
+  return i;
 }
 
 // Decodes codes[0, n) for n a multiple of 8, as the portable loop does;
@@ -418,37 +497,12 @@ template <typename Kind>
                                                std::int64_t *offsets, typename Kind::Unit *data,
                                                std::int64_t at) {
   assert(n % 8 == 0);
-  constexpr unsigned bits = 8 * sizeof(Unit<Kind>);
-  constexpr std::uint64_t all = groups::kPlainGroups<Kind>;
-  constexpr std::uint64_t group_bytes = (std::uint64_t{1} << (bits * all)) - 1;
-  const __m512i plain_max = splat8(numtext::kPlainMax);
-  const __m512i zero = _mm512_setzero_si512();
   for (std::size_t i = 0; i < n; i += 8) {
-    const __m512i x = _mm512_loadu_si512(codes + i);
-    // Negative codes compare as above kPlainMax.
-    if (_mm512_cmpgt_epu64_mask(x, plain_max) != 0) [[unlikely]] {
-      for (std::size_t k = i; k < i + 8; ++k) {
-        at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
-        offsets[k + 1] = at;
-      }
-      continue;
+    i = decode_run_avx512<Kind>(codes, i, n, offsets, data, at);
+    for (std::size_t k = i; k < i + 8 && k < n; ++k) {
+      at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
+      offsets[k + 1] = at;
     }
-    const Cut8 c = cut8<Kind>(x);
-    // The bytes of the last `count` groups of each lane.
-    const __m512i skip = _mm512_slli_epi64(_mm512_sub_epi64(splat8(all), c.counts),
-                                           std::countr_zero(unsigned{bits}));
-    const __mmask64 keep =
-        _mm512_test_epi8_mask(_mm512_sllv_epi64(splat8(group_bytes), skip), splat8(group_bytes));
-    // Ends: at plus the running sums of the counts.
-    __m512i ends = _mm512_add_epi64(c.counts, _mm512_alignr_epi64(c.counts, zero, 7));
-    ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 6));
-    ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 4));
-    _mm512_storeu_si512(offsets + i + 1,
-                        _mm512_add_epi64(ends, splat8(static_cast<std::uint64_t>(at))));
-    const auto bytes = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(keep)));
-    _mm512_mask_storeu_epi8(data + at, _bzhi_u64(~std::uint64_t{0}, bytes),
-                            _mm512_maskz_compress_epi8(keep, c.lanes));
-    at += static_cast<std::int64_t>(bytes / sizeof(Unit<Kind>));
   }
   return at;
 }
@@ -460,6 +514,16 @@ template <typename Kind>
 #undef VORLASK5_AVX512
 
 #endif // VORLASK5_BATCH_AVX2
+
+#ifdef VORLASK5_BATCH_AVX2
+// What the decoders' AVX-512 path uses.
+bool has_avx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512cd") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+#endif
 
 } // namespace
 
@@ -512,8 +576,7 @@ std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t
   offsets[0] = 0;
   std::size_t i = 0;
 #ifdef VORLASK5_BATCH_AVX2
-  if (path == BatchPath::kBest && __builtin_cpu_supports("avx512f") &&
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2")) {
+  if (path == BatchPath::kBest && has_avx512()) {
     i = fast / 8 * 8;
     at = decode_avx512<Kind>(codes, i, offsets, data, at);
   } else if (path != BatchPath::kPortable && __builtin_cpu_supports("avx2")) {
