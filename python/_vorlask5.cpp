@@ -1134,7 +1134,10 @@ template <typename K> bool Data<K>::open(PyObject *obj, const char *function) {
     }
     have_view = true;
     const char *f = view.format == nullptr ? "B" : view.format;
-    if (f[0] == '<' || f[0] == '=' || f[0] == '@' || (f[0] == '>' && !wide) || f[0] == '|') {
+    // Units kept in the other byte order are read through a swapped copy.
+    const bool big = f[0] == '>' || f[0] == '!';
+    const bool swap = wide && (f[0] == '<' || big) && big != (NPY_BYTE_ORDER == NPY_BIG_ENDIAN);
+    if (f[0] != 0 && std::strchr("<>!=@|", f[0]) != nullptr) {
       ++f;
     }
     const bool fits =
@@ -1148,7 +1151,7 @@ template <typename K> bool Data<K>::open(PyObject *obj, const char *function) {
     }
     extent = extent_of(view);
     length = view.len / itemsize;
-    if (PyBuffer_IsContiguous(&view, 'C')) {
+    if (PyBuffer_IsContiguous(&view, 'C') && !swap) {
       base = view.buf;
       return true;
     }
@@ -1157,7 +1160,13 @@ template <typename K> bool Data<K>::open(PyObject *obj, const char *function) {
         PyBuffer_ToContiguous(PyBytes_AS_STRING(owner), &view, view.len, 'C') != 0) {
       return false;
     }
-    base = PyBytes_AS_STRING(owner);
+    auto *bytes = reinterpret_cast<unsigned char *>(PyBytes_AS_STRING(owner));
+    for (Py_ssize_t i = 0; swap && i + 1 < view.len; i += 2) {
+      const unsigned char first = bytes[i];
+      bytes[i] = bytes[i + 1];
+      bytes[i + 1] = first;
+    }
+    base = bytes;
     return true;
   }
   if (!wide) {

@@ -135,6 +135,54 @@ def test_arrays_of_every_dtype_and_layout(array):
         assert data.tobytes() == b"".join(vorlask5.desnumber5(array).tolist())
 
 
+def model_encode(items, digits, capacity):
+    """The code of a text of `items` (bytes or units): -1 when empty, 0 past
+    the capacity, otherwise each item `digits` decimal digits wide."""
+    if not items:
+        return -1
+    if len(items) > capacity:
+        return 0
+    code = 0
+    for item in items:
+        code = code * 10**digits + int(item)
+    return code
+
+
+@st.composite
+def laid_out_texts(draw, dtype):
+    """Offsets and a 1-d array of dtype (any byte order) holding the texts,
+    strided, reversed or read-only, and the texts as lists."""
+    order = draw(st.sampled_from(["<", ">", "="]))
+    top = np.iinfo(dtype).max
+    values = draw(st.lists(st.integers(0, top), max_size=40))
+    step = draw(st.sampled_from([1, 2, -1, -2]))
+    base = np.zeros(len(values) * abs(step), dtype=np.dtype(dtype).newbyteorder(order))
+    view = base[:: abs(step)] if step > 0 else base[::step]
+    view[:] = values
+    if draw(st.booleans()):
+        view.flags.writeable = False
+    cuts = sorted(draw(st.lists(st.integers(0, len(values)), max_size=8)))
+    offsets = [0] + cuts + [len(values)]
+    texts = [values[a:b] for a, b in zip(offsets, offsets[1:])]
+    return offsets, view, texts
+
+
+@quick
+@given(laid_out_texts(np.uint16))
+def test_units_of_every_byte_order_and_layout(drawn):
+    offsets, units, texts = drawn
+    got = vorlask5.number3_buffers(np.array(offsets, dtype=">i8"), units)
+    assert got.tolist() == [model_encode(t, 5, 3) for t in texts]
+
+
+@quick
+@given(laid_out_texts(np.uint8))
+def test_bytes_of_every_layout(drawn):
+    offsets, data, texts = drawn
+    got = vorlask5.number5_buffers(offsets, data)
+    assert got.tolist() == [model_encode(t, 3, 5) for t in texts]
+
+
 @quick
 @given(st.lists(st.one_of(st.integers(INT64_MIN - 5, INT64_MAX + 5), st.floats(), st.booleans(),
                           st.integers(-(2**60), 2**60).map(np.longdouble),

@@ -449,6 +449,23 @@ def test_buffers_data_of_every_layout():
     assert vorlask5.number3_buffers([0, 3], units[::-1]).tolist() == [670006600065]
 
 
+@pytest.mark.parametrize("order", ["<", ">", "=", "|"])
+def test_units_in_either_byte_order(order):
+    # A uint16 array is units whichever byte order it keeps them in: read
+    # through a buffer, through a strided, reversed or read-only view too.
+    offsets, units = vorlask5.desnumber3_buffers([650006600067, 5535756832, -1, 65535])
+    held = units.astype(units.dtype.newbyteorder(order) if order != "|" else units.dtype)
+    want = vorlask5.number3_buffers(offsets, units).tolist()
+    assert vorlask5.number3_buffers(offsets, held).tolist() == want
+    assert vorlask5.number3_buffers(offsets, memoryview(held)).tolist() == want
+    doubled = np.repeat(held, 2)[::2]
+    doubled.flags.writeable = False
+    assert vorlask5.number3_buffers(offsets, doubled).tolist() == want
+    backwards = held[::-1]
+    assert vorlask5.number3_buffers([0, len(held)], backwards).tolist() == [
+        vorlask5.number3_buffers([0, len(held)], units[::-1].copy()).tolist()[0]]
+
+
 def test_objects_that_give_no_bytes_name_the_function():
     class NoBuffer:
         pass
