@@ -312,6 +312,42 @@ bool refuse_unordered(PyObject *obj, const char *function, const char *what) {
   return false;
 }
 
+// A numpy.ma masked array is an ndarray whose data under the mask is no
+// value: a masked element is refused, as the buffers refuse an NA, instead
+// of being read as whatever lies there. True with the exception set.
+bool refuse_masked(PyObject *obj, const Where &w) {
+  if (PyArray_CheckExact(obj)) {
+    return false;
+  }
+  PyObject *ma = PyImport_ImportModule("numpy.ma");
+  PyObject *type = ma == nullptr ? nullptr : PyObject_GetAttrString(ma, "MaskedArray");
+  const int masked = type == nullptr ? -1 : PyObject_IsInstance(obj, type);
+  Py_XDECREF(type);
+  PyObject *mask = masked == 1 ? PyObject_CallMethod(ma, "getmaskarray", "O", obj) : nullptr;
+  Py_XDECREF(ma);
+  if (masked != 1) {
+    return masked < 0;
+  }
+  auto *flags = reinterpret_cast<PyArrayObject *>(
+      mask == nullptr ? nullptr : PyArray_FROMANY(mask, NPY_BOOL, 0, 0, NPY_ARRAY_C_CONTIGUOUS));
+  Py_XDECREF(mask);
+  if (flags == nullptr) {
+    return true;
+  }
+  const auto *set = static_cast<const npy_bool *>(PyArray_DATA(flags));
+  npy_intp first = -1;
+  for (npy_intp i = 0, n = PyArray_SIZE(flags); i < n && first < 0; ++i) {
+    first = set[i] ? i : -1;
+  }
+  Py_DECREF(flags);
+  if (first >= 0) {
+    fail_at(PyExc_ValueError, w, first,
+            "is masked, which is no value: fill or drop masked values first (a.filled(...), "
+            "a.compressed())");
+  }
+  return first >= 0;
+}
+
 // Converts an array of another dtype to a new C-contiguous int64 array
 // element by element, so that no value wraps or rounds unseen.
 PyArrayObject *codes_of_other_array(PyArrayObject *in, const Where &w) {
@@ -381,6 +417,9 @@ PyArrayObject *codes_array(PyObject *obj, const char *function, Role role) {
     auto *in = reinterpret_cast<PyArrayObject *>(obj);
     PyArray_Descr *type = PyArray_DESCR(in);
     const Where w{function, role, PyArray_NDIM(in), PyArray_SHAPE(in), false};
+    if (refuse_masked(obj, w)) {
+      return nullptr;
+    }
     const char kind = type->kind;
     if (kind == 'i' || (kind == 'u' && type->elsize < 8)) {
       // Every signed and every narrower unsigned type fits: a safe cast.
@@ -969,7 +1008,12 @@ template <typename K> PyObject *encode_objects(PyObject *arg) {
   int ndim = 1;
   const npy_intp *shape = &texts.n;
   if (PyArray_Check(arg)) {
-    PyArray_Descr *type = PyArray_DESCR(reinterpret_cast<PyArrayObject *>(arg));
+    auto *in = reinterpret_cast<PyArrayObject *>(arg);
+    if (refuse_masked(arg,
+                      Where{function, Role::code, PyArray_NDIM(in), PyArray_SHAPE(in), false})) {
+      return nullptr;
+    }
+    PyArray_Descr *type = PyArray_DESCR(in);
     if (type->kind != 'O' && type->kind != K::kArrayKind) {
       PyErr_Format(PyExc_TypeError, "%s: texts must be an array of %s objects, not of dtype %S%s",
                    function, K::kText, reinterpret_cast<PyObject *>(type),
@@ -1126,6 +1170,13 @@ template <typename K> bool Data<K>::open(PyObject *obj, const char *function) {
     PyErr_Format(PyExc_TypeError, "%s: %s must be %s, not str", function, K::kDataName,
                  wide ? "UTF-16 units (numpy uint16)" : "bytes-like");
     return false;
+  }
+  if (PyArray_Check(obj)) {
+    auto *in = reinterpret_cast<PyArrayObject *>(obj);
+    if (refuse_masked(obj, Where{function, wide ? Role::unit : Role::code, PyArray_NDIM(in),
+                                 PyArray_SHAPE(in), false})) {
+      return false;
+    }
   }
   if (PyObject_CheckBuffer(obj)) {
     const Where w{function, Role::code, 0, nullptr, true};

@@ -466,6 +466,26 @@ def test_units_in_either_byte_order(order):
         vorlask5.number3_buffers([0, len(held)], units[::-1].copy()).tolist()[0]]
 
 
+@pytest.mark.parametrize("call, where", [
+    (lambda a: vorlask5.desnumber5(a), "desnumber5: element 1"),
+    (lambda a: vorlask5.desnumber3(a.reshape(1, 3)), r"desnumber3: element \(0, 1\)"),
+    (lambda a: vorlask5.desnumber5_buffers(a), "desnumber5_buffers: element 1"),
+    (lambda a: vorlask5.desnumber3_buffers(a), "desnumber3_buffers: element 1"),
+    (lambda a: vorlask5.number5_buffers(a, b"ABCDEF"), r"number5_buffers: offsets\[1\]"),
+    (lambda a: vorlask5.number3_buffers([0, 3], a.astype(np.uint16)), r"number3_buffers: units\[1\]"),
+    (lambda a: vorlask5.number5(np.ma.array([b"A", b"B", b"C"], mask=a.mask, dtype=object)),
+     "number5: element 1"),
+    (lambda a: vorlask5.number3(np.ma.array(["A", "B", "C"], mask=a.mask)), "number3: element 1"),
+])
+def test_masked_elements_are_no_values(call, where):
+    # What a masked array holds under its mask is no value: never read as one.
+    masked = np.ma.array([0, 1, 2], mask=[False, True, False])
+    with pytest.raises(ValueError, match=f"{where} is masked"):
+        call(masked)
+    masked.mask = False
+    call(masked)  # nothing masked: the values themselves
+
+
 def test_objects_that_give_no_bytes_name_the_function():
     class NoBuffer:
         pass
