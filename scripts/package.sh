@@ -210,7 +210,8 @@ npm_tgz=vorlask5-$version.tgz
 # The web page: one HTML file, for any static host or to open from disk.
 cp "$out/release/web/vorlask5.html" "$dist/vorlask5-$version-web.html"
 check "$npm_tgz" package/package.json package/index.d.ts package/src/index.js \
-  package/src/api.js package/src/wasm.js package/README.md package/LICENSE
+  package/src/api.js package/src/wasm.js package/src/csv.js package/src/full.js \
+  package/src/wasm-full.js package/csv.d.ts package/README.md package/LICENSE
 
 if [ "$dev" = 1 ]; then
   echo "development packages (maker's address $address) in $dist:"

@@ -2,16 +2,20 @@
 // every script inlined, so that it works from file:// as from any static
 // host. The worker's script travels as text in the page and starts from a
 // Blob URL; the page hands it the compiled module.
-// usage: node build.mjs WEB_DIR API_JS VORLASK5_FULL_WASM OUT_HTML
+// usage: node build.mjs WEB_DIR NPM_SRC_DIR VORLASK5_FULL_WASM OUT_HTML
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-const [dir, apiPath, wasmPath, out] = process.argv.slice(2);
+const [dir, npmSrc, wasmPath, out] = process.argv.slice(2);
 const read = (p) => readFileSync(p, 'utf8');
 // The npm package's face, as a plain script.
-const api = read(apiPath).replace(/^export function /m, 'function ');
-if (/^\s*(import|export)\b/m.test(api)) throw new Error(`${apiPath}: imports or exports left`);
-const library = `${api}\n${read(join(dir, 'full.js'))}`;
+const library = ['api.js', 'full.js']
+  .map((f) => {
+    const script = read(join(npmSrc, f)).replace(/^export function /m, 'function ');
+    if (/^\s*(import|export)\b/m.test(script)) throw new Error(`${f}: imports or exports left`);
+    return script;
+  })
+  .join('\n');
 const wasm = readFileSync(wasmPath).toString('base64');
 const parts = {
   '/*@WORKER@*/': `${library}\n${read(join(dir, 'worker.js'))}`,

@@ -1,9 +1,9 @@
-// What the web page calls in vorlask5-full.wasm beside the npm package's
-// createApi: codes read in the library's one grammar, texts in the escape
-// form, and the CSV unit, streaming through the module's memory. Used by the
-// page and by its worker alike; a plain script, with no imports.
+// What vorlask5-full.wasm offers beside createApi: texts read and written in
+// the escape form, and the CSV unit, streaming through the module's memory.
+// The npm package's vorlask5/csv, the web page and its worker all use it;
+// kept free of imports, so that the page can take it in as a plain script.
 
-function createFullApi(api) {
+export function createFullApi(api) {
   const { wasm, reserve, arena } = api.internal;
   const views = api.internal.views;
   const utf8 = new TextEncoder();
@@ -76,7 +76,23 @@ function createFullApi(api) {
   // The CSV unit over one input given in pieces: push(bytes, last) returns
   // the output pieces and the problems of the rows that ended. One at a
   // time per module instance: it owns the arena while it runs.
-  function csvConverter(options) {
+  let generation = 0;
+  function csvConverter(options = {}) {
+    const fn = 'csvConverter';
+    if (typeof options !== 'object' || options === null) {
+      throw new TypeError(`${fn}: the options are not an object`);
+    }
+    const delimiter = options.delimiter ?? ',';
+    if (typeof delimiter !== 'string' || delimiter.length !== 1 || delimiter.charCodeAt(0) > 127) {
+      throw new RangeError(`${fn}: the delimiter must be one ASCII character`);
+    }
+    if (options.name != null && typeof options.name !== 'string') {
+      throw new TypeError(`${fn}: the column name is not a string`);
+    }
+    if (options.name == null && !(Number.isSafeInteger(options.index) && options.index >= 1 && options.index < 2 ** 31)) {
+      throw new RangeError(`${fn}: give the column as name, or as index counted from 1`);
+    }
+    const mine = ++generation; // the arena is this converter's until another is made
     const state = arena;
     const inAt = state + CSV_STATE;
     const outAt = inAt + CSV_IO;
@@ -92,11 +108,13 @@ function createFullApi(api) {
     const { u8, i32 } = views();
     const name = options.name == null ? null : utf8.encode(options.name);
     if (name) {
-      if (name.length > 256) throw new RangeError('the column name is longer than 256 bytes');
+      if (name.length > 256) throw new RangeError(`${fn}: the column name is longer than 256 bytes`);
       u8.set(name, nameAt);
     }
     const conversion = CONVERSIONS[options.conversion];
-    if (conversion === undefined) throw new RangeError(`unknown conversion ${options.conversion}`);
+    if (conversion === undefined) {
+      throw new RangeError(`${fn}: the conversion is one of number5, number3, desnumber5, desnumber3`);
+    }
     const o = optionsAt >> 2;
     i32[o] = conversion;
     i32[o + 1] = name ? nameAt : 0;
@@ -104,9 +122,12 @@ function createFullApi(api) {
     i32[o + 3] = options.index ?? 0;
     i32[o + 4] = options.header === false ? 1 : 0;
     i32[o + 5] = options.escape ? 1 : 0;
-    i32[o + 6] = (options.delimiter ?? ',').charCodeAt(0);
+    i32[o + 6] = delimiter.charCodeAt(0);
     const error = wasm.vorlask5_csv_init(state, optionsAt);
-    if (error !== 0) throw new RangeError(cString(error));
+    if (error !== 0) throw new RangeError(`${fn}: ${cString(error)}`);
+    const mustBeCurrent = () => {
+      if (mine !== generation) throw new Error(`${fn}: a newer converter has taken this one's place`);
+    };
 
     const problem = () => {
       wasm.vorlask5_csv_problem_get(state, problemAt);
@@ -128,6 +149,10 @@ function createFullApi(api) {
 
     return {
       push(bytes, last) {
+        mustBeCurrent();
+        if (!(bytes instanceof Uint8Array)) {
+          throw new TypeError('push: the input is not a Uint8Array');
+        }
         const output = [];
         const problems = [];
         let failed = null;
@@ -158,12 +183,14 @@ function createFullApi(api) {
         return { output, problems, failed, done };
       },
       counts() {
+        mustBeCurrent();
         wasm.vorlask5_csv_counts(state, countsAt, countsAt + 8);
         const w = views().i32;
         const c = countsAt >> 2;
         return { rows: w[c] + w[c + 1] * 2 ** 32, bad: w[c + 2] + w[c + 3] * 2 ** 32 };
       },
       summary() {
+        mustBeCurrent();
         wasm.vorlask5_csv_summary(state, messageAt);
         return cString(messageAt);
       },

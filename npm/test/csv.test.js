@@ -1,0 +1,80 @@
+// vorlask5/csv against the command's --csv on the same files (VORLASK5_COMMAND):
+// the same bytes and the same messages, whole and in pieces of every size.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { test } from 'node:test';
+
+import { convertCsv, csvConverter } from '../src/csv.js';
+import * as v from '../src/index.js';
+
+const latin1 = (s) => Uint8Array.from(s, (c) => c.charCodeAt(0));
+const small = latin1(
+  '\xef\xbb\xbfid,code,note\r\n1,49050051052053,"a, b"\r\n2,"65066067",x\r\n3,abc,"bad\r\none"\r\n' +
+    '4,65010,"""q"""\r\n5,,empty\r\n6,255,y\r\n7,"9223372036854775807",z\r\n8,"65\n',
+);
+const texts = latin1('n;text\n1;ABC\n2;"A;B"\n3;\\xFF\\n\n4;toolong\n5;""\n');
+
+function command(args, input) {
+  const r = spawnSync(process.env.VORLASK5_COMMAND, args, { input });
+  return { stdout: new Uint8Array(r.stdout), messages: r.stderr.toString().split('\n').filter(Boolean) };
+}
+
+const cases = [
+  [small, { conversion: 'desnumber5', name: 'code' }, ['desnumber5', '--csv', '--column', 'code']],
+  [small, { conversion: 'desnumber3', index: 2, escape: true }, ['desnumber3', '--csv', '--column-index', '2', '--escape']],
+  [small, { conversion: 'desnumber5', index: 1, header: false }, ['desnumber5', '--csv', '--column-index', '1', '--no-header']],
+  [texts, { conversion: 'number5', name: 'text', delimiter: ';', escape: true }, ['number5', '--csv', '--column', 'text', '--delimiter', ';', '--escape']],
+  [texts, { conversion: 'number3', index: 2, delimiter: ';' }, ['number3', '--csv', '--column-index', '2', '--delimiter', ';']],
+  [texts, { conversion: 'number3', name: 'nope', delimiter: ';' }, ['number3', '--csv', '--column', 'nope', '--delimiter', ';']],
+];
+
+test('the same bytes and messages as the command, whole and in pieces', () => {
+  for (const [input, options, args] of cases) {
+    const want = command(args, input);
+    const whole = convertCsv(input, options);
+    const what = args.join(' ');
+    assert.deepEqual(whole.output, want.stdout, what);
+    const messages = [...whole.problems, ...(whole.failed ? [whole.failed] : [])].map((p) => `vorlask5: ${p.message}`);
+    if (whole.bad) messages.push(`vorlask5: ${whole.summary}`);
+    assert.deepEqual(messages, want.messages, what);
+    for (const size of [1, 2, 3, 7, 64]) {
+      const c = csvConverter(options);
+      const out = [];
+      for (let at = 0; at < input.length || at === 0; at += size) {
+        const r = c.push(input.subarray(at, at + size), at + size >= input.length);
+        out.push(...r.output);
+        if (r.failed) break;
+      }
+      assert.deepEqual(latin1(out.map((o) => String.fromCharCode(...o)).join('')), want.stdout, `${what}, pieces of ${size}`);
+    }
+  }
+});
+
+test('a round trip through all four conversions keeps every byte', () => {
+  const rows = ['id,"te,xt",wide'];
+  for (let k = 1; k <= 2000; k++) {
+    const t = String(k * 7919 % 100000).padStart(5, '0').replace(/[0-9]/g, (d) => 'A",E\nG HIJ'[d]);
+    rows.push(`${k},${/[",\n]/.test(t) ? `"${t.replaceAll('"', '""')}"` : t},w${k % 100}`);
+  }
+  const input = latin1(rows.join('\r\n') + '\r\n');
+  const codes = convertCsv(input, { conversion: 'number5', name: 'te,xt' });
+  assert.equal(codes.bad, 0);
+  assert.deepEqual(convertCsv(codes.output, { conversion: 'desnumber5', name: 'te,xt' }).output, input);
+  const wide = convertCsv(input, { conversion: 'number3', index: 3 });
+  assert.deepEqual(convertCsv(wide.output, { conversion: 'desnumber3', name: 'wide' }).output, input);
+});
+
+test('options are checked, and one converter at a time', () => {
+  assert.throws(() => csvConverter({ conversion: 'number7', index: 1 }), { name: 'RangeError', message: /conversion is one of/ });
+  assert.throws(() => csvConverter({ conversion: 'number5' }), { name: 'RangeError', message: /as name, or as index/ });
+  assert.throws(() => csvConverter({ conversion: 'number5', index: 1, delimiter: ';;' }), { name: 'RangeError', message: /one ASCII character/ });
+  assert.throws(() => csvConverter({ conversion: 'number5', index: 1, delimiter: '"' }), { name: 'RangeError', message: /quote or a line break/ });
+  assert.throws(() => csvConverter({ conversion: 'number5', name: 'x', header: false }), { name: 'RangeError', message: /needs a header row/ });
+  const first = csvConverter({ conversion: 'number5', index: 1 });
+  csvConverter({ conversion: 'number5', index: 1 });
+  assert.throws(() => first.push(new Uint8Array(1), true), /a newer converter/);
+  assert.throws(() => csvConverter({ conversion: 'number5', index: 1 }).push('abc', true), { name: 'TypeError' });
+  // The package's own functions keep working beside it.
+  assert.equal(v.number5(latin1('12345')), 49050051052053n);
+});
