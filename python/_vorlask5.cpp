@@ -826,8 +826,54 @@ template <typename K> PyObject *decode_objects(PyObject *arg) {
   return reinterpret_cast<PyObject *>(out);
 }
 
-// desnumber5_buffers / desnumber3_buffers: (offsets, data) numpy arrays, new
-// or the caller's (out=) trimmed to what was written.
+// The arrays a decoder over buffers writes: the caller's out=(offsets,
+// data), checked for size, layout and overlap with each other and the codes
+// (`in`, the caller's codes object), or new ones. False with an exception.
+template <typename K>
+bool decode_outputs(PyObject *out, PyObject *in, PyArrayObject *codes, npy_intp n,
+                    PyObject **offsets, PyObject **data) {
+  const char *function = K::kDecoderBuffers;
+  npy_intp offsets_length = n + 1;
+  npy_intp room = n * static_cast<npy_intp>(K::kDecodedMax);
+  if (out == nullptr) {
+    *offsets = PyArray_SimpleNew(1, &offsets_length, NPY_INT64);
+    *data = PyArray_SimpleNew(1, &room, K::kNpyType);
+    if (*offsets == nullptr || *data == nullptr) {
+      Py_CLEAR(*offsets);
+      Py_CLEAR(*data);
+      return false;
+    }
+    return true;
+  }
+  PyObject *o = PyTuple_GET_ITEM(out, 0);
+  PyObject *d = PyTuple_GET_ITEM(out, 1);
+  char data_sizing[80];
+  std::snprintf(data_sizing, sizeof data_sizing, "len(codes) * %s, the most any codes need",
+                K::kMaxName);
+  if (!output_fits(o, function, "offsets", NPY_INT64, offsets_length, "len(codes) + 1") ||
+      !output_fits(d, function, K::kDataName, K::kNpyType, room, data_sizing)) {
+    return false;
+  }
+  const Extent oe = extent_of(reinterpret_cast<PyArrayObject *>(o));
+  const Extent de = extent_of(reinterpret_cast<PyArrayObject *>(d));
+  const Extent ce =
+      PyArray_Check(in) ? extent_of(reinterpret_cast<PyArrayObject *>(in)) : extent_of(codes);
+  if (overlap(oe, de)) {
+    PyErr_Format(PyExc_ValueError, "%s: out offsets and out %s overlap", function, K::kDataName);
+    return false;
+  }
+  if (overlap(oe, ce) || overlap(de, ce)) {
+    PyErr_Format(PyExc_ValueError, "%s: out %s overlaps the codes", function,
+                 overlap(oe, ce) ? "offsets" : K::kDataName);
+    return false;
+  }
+  *offsets = Py_NewRef(o);
+  *data = Py_NewRef(d);
+  return true;
+}
+
+// desnumber5_buffers / desnumber3_buffers: codes to (offsets, data), new
+// arrays or views of the caller's out= trimmed to what was written.
 template <typename K> PyObject *decode_buffers(PyObject *const *args, Py_ssize_t nargs) {
   const char *function = K::kDecoderBuffers;
   if (nargs < 1 || nargs > 2) {
@@ -852,48 +898,11 @@ template <typename K> PyObject *decode_buffers(PyObject *const *args, Py_ssize_t
     return nullptr;
   }
   const npy_intp n = PyArray_SIZE(codes);
-  const npy_intp offsets_length = n + 1;
-  npy_intp room = n * static_cast<npy_intp>(K::kDecodedMax);
   PyObject *offsets = nullptr;
   PyObject *data = nullptr;
-  if (out != nullptr) {
-    offsets = PyTuple_GET_ITEM(out, 0);
-    data = PyTuple_GET_ITEM(out, 1);
-    char data_sizing[80];
-    std::snprintf(data_sizing, sizeof data_sizing, "len(codes) * %s, the most any codes need",
-                  K::kMaxName);
-    const bool fit =
-        output_fits(offsets, function, "offsets", NPY_INT64, offsets_length, "len(codes) + 1") &&
-        output_fits(data, function, K::kDataName, K::kNpyType, room, data_sizing);
-    if (fit) {
-      const Extent o = extent_of(reinterpret_cast<PyArrayObject *>(offsets));
-      const Extent d = extent_of(reinterpret_cast<PyArrayObject *>(data));
-      const Extent in = PyArray_Check(args[0])
-                            ? extent_of(reinterpret_cast<PyArrayObject *>(args[0]))
-                            : extent_of(codes);
-      if (overlap(o, d)) {
-        PyErr_Format(PyExc_ValueError, "%s: out offsets and out %s overlap", function,
-                     K::kDataName);
-      } else if (overlap(o, in) || overlap(d, in)) {
-        PyErr_Format(PyExc_ValueError, "%s: out %s overlaps the codes", function,
-                     overlap(o, in) ? "offsets" : K::kDataName);
-      }
-    }
-    if (PyErr_Occurred()) {
-      Py_DECREF(codes);
-      return nullptr;
-    }
-    Py_INCREF(offsets);
-    Py_INCREF(data);
-  } else {
-    offsets = PyArray_SimpleNew(1, &offsets_length, NPY_INT64);
-    data = PyArray_SimpleNew(1, &room, K::kNpyType);
-    if (offsets == nullptr || data == nullptr) {
-      Py_XDECREF(offsets);
-      Py_XDECREF(data);
-      Py_DECREF(codes);
-      return nullptr;
-    }
+  if (!decode_outputs<K>(out, args[0], codes, n, &offsets, &data)) {
+    Py_DECREF(codes);
+    return nullptr;
   }
   const auto *values = static_cast<const std::int64_t *>(PyArray_DATA(codes));
   auto *o = static_cast<std::int64_t *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(offsets)));
@@ -906,21 +915,19 @@ template <typename K> PyObject *decode_buffers(PyObject *const *args, Py_ssize_t
     total = K::decode_batch(values, static_cast<std::size_t>(n), o, d);
   Py_END_ALLOW_THREADS
   Py_DECREF(codes);
-  PyObject *result = nullptr;
+  npy_intp length = static_cast<npy_intp>(total);
   if (out != nullptr) {
-    PyObject *o_view = trimmed(offsets, offsets_length);
-    PyObject *d_view = trimmed(data, static_cast<npy_intp>(total));
-    if (o_view != nullptr && d_view != nullptr) {
-      result = Py_BuildValue("(NN)", o_view, d_view);
-    } else {
-      Py_XDECREF(o_view);
-      Py_XDECREF(d_view);
-    }
+    PyObject *o_view = trimmed(offsets, n + 1);
+    PyObject *d_view = trimmed(data, length);
     Py_DECREF(offsets);
     Py_DECREF(data);
-    return result;
+    if (o_view == nullptr || d_view == nullptr) {
+      Py_XDECREF(o_view);
+      Py_XDECREF(d_view);
+      return nullptr;
+    }
+    return Py_BuildValue("(NN)", o_view, d_view);
   }
-  npy_intp length = static_cast<npy_intp>(total);
   PyArray_Dims shape = {&length, 1};
   // Gives back the unused room; nothing else refers to the new array yet.
   PyObject *resized =
@@ -1161,6 +1168,10 @@ template <typename K> struct Data {
     Py_XDECREF(owner);
   }
   bool open(PyObject *obj, const char *function);
+
+private:
+  bool open_buffer(PyObject *obj, const char *function);
+  bool open_numbers(PyObject *obj, const char *function);
 };
 
 template <typename K> bool Data<K>::open(PyObject *obj, const char *function) {
@@ -1179,52 +1190,66 @@ template <typename K> bool Data<K>::open(PyObject *obj, const char *function) {
     }
   }
   if (PyObject_CheckBuffer(obj)) {
-    const Where w{function, Role::code, 0, nullptr, true};
-    if (!get_buffer(obj, &view, PyBUF_RECORDS_RO, w, 0)) {
-      return false;
-    }
-    have_view = true;
-    const char *f = view.format == nullptr ? "B" : view.format;
-    // Units kept in the other byte order are read through a swapped copy.
-    const bool big = f[0] == '>' || f[0] == '!';
-    const bool swap = wide && (f[0] == '<' || big) && big != (NPY_BYTE_ORDER == NPY_BIG_ENDIAN);
-    if (f[0] != 0 && std::strchr("<>!=@|", f[0]) != nullptr) {
-      ++f;
-    }
-    const bool fits =
-        view.itemsize == itemsize &&
-        (wide ? std::strcmp(f, "H") == 0
-              : (std::strcmp(f, "B") == 0 || std::strcmp(f, "b") == 0 || std::strcmp(f, "c") == 0));
-    if (!fits) {
-      PyErr_Format(PyExc_TypeError, "%s: %s must hold %s, not items of format '%s'", function,
-                   K::kDataName, wide ? "uint16 units" : "bytes", f);
-      return false;
-    }
-    extent = extent_of(view);
-    length = view.len / itemsize;
-    if (PyBuffer_IsContiguous(&view, 'C') && !swap) {
-      base = view.buf;
-      return true;
-    }
-    owner = PyBytes_FromStringAndSize(nullptr, view.len);
-    if (owner == nullptr ||
-        PyBuffer_ToContiguous(PyBytes_AS_STRING(owner), &view, view.len, 'C') != 0) {
-      return false;
-    }
-    auto *bytes = reinterpret_cast<unsigned char *>(PyBytes_AS_STRING(owner));
-    for (Py_ssize_t i = 0; swap && i + 1 < view.len; i += 2) {
-      const unsigned char first = bytes[i];
-      bytes[i] = bytes[i + 1];
-      bytes[i + 1] = first;
-    }
-    base = bytes;
-    return true;
+    return open_buffer(obj, function);
   }
   if (!wide) {
     PyErr_Format(PyExc_TypeError, "%s: data must be bytes-like, not %s", function,
                  Py_TYPE(obj)->tp_name);
     return false;
   }
+  return open_numbers(obj, function);
+}
+
+// The caller's buffer itself, or a contiguous (for units of the other byte
+// order, swapped) copy of it.
+template <typename K> bool Data<K>::open_buffer(PyObject *obj, const char *function) {
+  constexpr Py_ssize_t itemsize = sizeof(typename K::Unit);
+  constexpr bool wide = itemsize == 2;
+  const Where w{function, Role::code, 0, nullptr, true};
+  if (!get_buffer(obj, &view, PyBUF_RECORDS_RO, w, 0)) {
+    return false;
+  }
+  have_view = true;
+  const char *f = view.format == nullptr ? "B" : view.format;
+  // Units kept in the other byte order are read through a swapped copy.
+  const bool big = f[0] == '>' || f[0] == '!';
+  const bool swap = wide && (f[0] == '<' || big) && big != (NPY_BYTE_ORDER == NPY_BIG_ENDIAN);
+  if (f[0] != 0 && std::strchr("<>!=@|", f[0]) != nullptr) {
+    ++f;
+  }
+  const bool fits =
+      view.itemsize == itemsize &&
+      (wide ? std::strcmp(f, "H") == 0
+            : (std::strcmp(f, "B") == 0 || std::strcmp(f, "b") == 0 || std::strcmp(f, "c") == 0));
+  if (!fits) {
+    PyErr_Format(PyExc_TypeError, "%s: %s must hold %s, not items of format '%s'", function,
+                 K::kDataName, wide ? "uint16 units" : "bytes", f);
+    return false;
+  }
+  extent = extent_of(view);
+  length = view.len / itemsize;
+  if (PyBuffer_IsContiguous(&view, 'C') && !swap) {
+    base = view.buf;
+    return true;
+  }
+  owner = PyBytes_FromStringAndSize(nullptr, view.len);
+  if (owner == nullptr ||
+      PyBuffer_ToContiguous(PyBytes_AS_STRING(owner), &view, view.len, 'C') != 0) {
+    return false;
+  }
+  auto *bytes = reinterpret_cast<unsigned char *>(PyBytes_AS_STRING(owner));
+  for (Py_ssize_t i = 0; swap && i + 1 < view.len; i += 2) {
+    const unsigned char first = bytes[i];
+    bytes[i] = bytes[i + 1];
+    bytes[i + 1] = first;
+  }
+  base = bytes;
+  return true;
+}
+
+// Units given as numbers (a sequence, an array of another type): a uint16
+// copy, each checked to be a unit.
+template <typename K> bool Data<K>::open_numbers(PyObject *obj, const char *function) {
   PyArrayObject *numbers = codes_array(obj, function, Role::unit);
   if (numbers == nullptr) {
     return false;
