@@ -157,13 +157,23 @@ static int code_arg(sqlite3_context *ctx, sqlite3_value *v, int64_t *code) {
     fn(ctx, argv[0], 1);                                                                           \
   }
 
+/* Units from..from+count of the stored UTF-16 bytes s, in their byte order. */
+static void load_units(const unsigned char *s, int64_t from, int64_t count, int big_endian,
+                       uint16_t *units) {
+  for (int64_t i = 0; i < count; ++i) {
+    unsigned first = s[2 * (from + i)];
+    unsigned second = s[2 * (from + i) + 1];
+    units[i] = (uint16_t)(big_endian ? first << 8 | second : second << 8 | first);
+  }
+}
+
 /* The UTF-16 units of a TEXT argument in a UTF-16 database, in its byte
  * order, read as they are stored: SQLite's own conversion to UTF-8 would
- * join a lone surrogate with the unit after it. Keeps the first `room` units;
- * returns the count of all, or -1 when the result is decided (NULL, an
- * error). */
+ * join a lone surrogate with the unit after it. Keeps the first `room` units
+ * and sets *stored to all of them; returns their count, or -1 when the
+ * result is decided (NULL, an error). */
 static int64_t text16_arg(sqlite3_context *ctx, sqlite3_value *arg, int big_endian, uint16_t *units,
-                          int64_t room) {
+                          int64_t room, const unsigned char **stored) {
   int type = sqlite3_value_type(arg);
   if (type != SQLITE_TEXT) {
     if (type != SQLITE_NULL) {
@@ -177,11 +187,8 @@ static int64_t text16_arg(sqlite3_context *ctx, sqlite3_value *arg, int big_endi
     sqlite3_result_error_nomem(ctx);
     return -1;
   }
-  for (int64_t i = 0; i < count && i < room; ++i) {
-    unsigned first = s[2 * i];
-    unsigned second = s[2 * i + 1];
-    units[i] = (uint16_t)(big_endian ? first << 8 | second : second << 8 | first);
-  }
+  load_units(s, 0, count < room ? count : room, big_endian, units);
+  *stored = s;
   return count;
 }
 
@@ -206,6 +213,28 @@ static void number5(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   }
 }
 
+/* Index of the first lone surrogate among the stored units s[0..count), or
+ * -1: the library converts them a piece at a time into a buffer of its own,
+ * so that a text of any length needs no copy of its size. */
+static int64_t lone_surrogate(const unsigned char *s, int64_t count, int big_endian) {
+  enum { PIECE = 256 };
+  uint16_t piece[PIECE];
+  char utf8[VORLASK5_UTF8_MAX(PIECE)];
+  for (int64_t from = 0; from < count;) {
+    int64_t m = count - from < PIECE ? count - from : PIECE;
+    load_units(s, from, m, big_endian, piece);
+    if (from + m < count && piece[m - 1] >= 0xD800 && piece[m - 1] <= 0xDBFF) {
+      --m; /* a pair cut by the piece's end goes into the next piece */
+    }
+    size_t len;
+    if (vorlask5_utf16_to_utf8(piece, (size_t)m, utf8, &len) != VORLASK5_OK) {
+      return from + (int64_t)len;
+    }
+    from += m;
+  }
+  return -1;
+}
+
 /* The same in a UTF-16 database: a TEXT's bytes are its UTF-8, made here
  * from the stored units, so that a lone surrogate, which has no UTF-8, is an
  * error instead of being joined with its neighbour. */
@@ -214,40 +243,30 @@ static void number5_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_endi
     number5(ctx, 1, &arg);
     return;
   }
-  /* Past the capacity the code is 0 whatever the units: only their
-   * validity is left to see, over the whole text. */
-  uint16_t kept[UNITS_KEPT];
-  int64_t n = text16_arg(ctx, arg, big_endian, kept, UNITS_KEPT);
+  uint16_t units[UNITS_KEPT];
+  const unsigned char *stored;
+  int64_t n = text16_arg(ctx, arg, big_endian, units, UNITS_KEPT, &stored);
   if (n < 0) {
     return;
   }
-  uint16_t *units = kept;
-  char small[VORLASK5_UTF8_MAX(UNITS_KEPT)];
-  char *utf8 = small;
-  if (n > UNITS_KEPT) {
-    units = sqlite3_malloc64((sqlite3_uint64)n * sizeof *units);
-    utf8 = sqlite3_malloc64(VORLASK5_UTF8_MAX(n));
-    if (!units || !utf8) {
-      sqlite3_free(units);
-      sqlite3_free(utf8);
-      sqlite3_result_error_nomem(ctx);
-      return;
-    }
-    text16_arg(ctx, arg, big_endian, units, n);
-  }
-  size_t len;
-  if (vorlask5_utf16_to_utf8(units, (size_t)n, utf8, &len) == VORLASK5_OK) {
-    sqlite3_result_int64(ctx, vorlask5_number5((const unsigned char *)utf8, len));
-  } else {
+  int64_t lone = lone_surrogate(stored, n, big_endian);
+  if (lone >= 0) {
+    uint16_t unit;
+    load_units(stored, lone, 1, big_endian, &unit);
     fail(ctx,
          "TEXT holds a lone surrogate (unit %u at index %lld), which has no UTF-8 bytes; give "
          "the bytes as a BLOB",
-         units[len], (long long)len);
+         unit, (long long)lone);
+    return;
   }
-  if (units != kept) {
-    sqlite3_free(units);
-    sqlite3_free(utf8);
+  /* Past the capacity the code is 0 whatever the units. */
+  char utf8[VORLASK5_UTF8_MAX(UNITS_KEPT)];
+  size_t len = 0;
+  if (n <= UNITS_KEPT) {
+    vorlask5_utf16_to_utf8(units, (size_t)n, utf8, &len);
   }
+  sqlite3_result_int64(ctx,
+                       n <= UNITS_KEPT ? vorlask5_number5((const unsigned char *)utf8, len) : 0);
 }
 
 BOTH_BYTE_ORDERS(number5_utf16)
@@ -298,7 +317,8 @@ static void number3(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
  * are read as stored, lone surrogates included. */
 static void number3_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_endian) {
   uint16_t units[UNITS_KEPT];
-  int64_t count = text16_arg(ctx, arg, big_endian, units, UNITS_KEPT);
+  const unsigned char *stored;
+  int64_t count = text16_arg(ctx, arg, big_endian, units, UNITS_KEPT, &stored);
   if (count >= 0) {
     result_number3(ctx, units, (size_t)count);
   }

@@ -40,3 +40,10 @@ SELECT vorlask5_number5(s) FROM u WHERE units = '65,56320';
 SELECT vorlask5_number5(printf('%.*c', 1000, 'x') || s), vorlask5_number3(printf('%.*c', 1000, 'x') || s)
   FROM u WHERE units = '65,66,67,68';
 SELECT vorlask5_number5(printf('%.*c', 1000, 'x') || s) FROM u WHERE units = '55357';
+-- Long texts are checked a piece at a time: a pair cut by a piece's end is
+-- whole, and a lone surrogate is found wherever it lies.
+SELECT n, vorlask5_number5(printf('%.*c', n, 'x') || char(0x1F600) || 'y') FROM
+  (SELECT 254 AS n UNION ALL SELECT 255 UNION ALL SELECT 256 UNION ALL SELECT 511 UNION ALL SELECT 5000);
+SELECT vorlask5_number5(printf('%.*c', 255, 'x') || s || 'y') FROM u WHERE units = '55357';
+SELECT vorlask5_number5(printf('%.*c', 256, 'x') || s) FROM u WHERE units = '56320,65';
+SELECT vorlask5_number5(printf('%.*c', 100000, 'x') || s) FROM u WHERE units = '55357';
