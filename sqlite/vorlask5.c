@@ -31,6 +31,8 @@ SQLITE_EXTENSION_INIT1
 
 /* One more unit than a code holds, so an over-long text is seen as such. */
 #define UNITS_KEPT (VORLASK5_NUMBER3_CAPACITY + 1)
+/* The same for number5 in a UTF-16 database: every unit is a byte or more. */
+#define BYTE_UNITS_KEPT (VORLASK5_NUMBER5_CAPACITY + 1)
 /* Codes quoted in messages are cut to this many bytes. */
 #define QUOTED_MAX 40
 
@@ -243,13 +245,22 @@ static void number5_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_endi
     number5(ctx, 1, &arg);
     return;
   }
-  uint16_t units[UNITS_KEPT];
+  uint16_t units[BYTE_UNITS_KEPT];
   const unsigned char *stored;
-  int64_t n = text16_arg(ctx, arg, big_endian, units, UNITS_KEPT, &stored);
+  int64_t n = text16_arg(ctx, arg, big_endian, units, BYTE_UNITS_KEPT, &stored);
   if (n < 0) {
     return;
   }
-  int64_t lone = lone_surrogate(stored, n, big_endian);
+  /* Past the capacity the code is 0 whatever the units: only their
+   * validity is left to see. */
+  char utf8[VORLASK5_UTF8_MAX(BYTE_UNITS_KEPT)];
+  size_t len = 0;
+  int64_t lone = -1;
+  if (n > BYTE_UNITS_KEPT) {
+    lone = lone_surrogate(stored, n, big_endian);
+  } else if (vorlask5_utf16_to_utf8(units, (size_t)n, utf8, &len) != VORLASK5_OK) {
+    lone = (int64_t)len;
+  }
   if (lone >= 0) {
     uint16_t unit;
     load_units(stored, lone, 1, big_endian, &unit);
@@ -259,14 +270,8 @@ static void number5_utf16(sqlite3_context *ctx, sqlite3_value *arg, int big_endi
          unit, (long long)lone);
     return;
   }
-  /* Past the capacity the code is 0 whatever the units. */
-  char utf8[VORLASK5_UTF8_MAX(UNITS_KEPT)];
-  size_t len = 0;
-  if (n <= UNITS_KEPT) {
-    vorlask5_utf16_to_utf8(units, (size_t)n, utf8, &len);
-  }
-  sqlite3_result_int64(ctx,
-                       n <= UNITS_KEPT ? vorlask5_number5((const unsigned char *)utf8, len) : 0);
+  sqlite3_result_int64(
+      ctx, n > BYTE_UNITS_KEPT ? 0 : vorlask5_number5((const unsigned char *)utf8, len));
 }
 
 BOTH_BYTE_ORDERS(number5_utf16)

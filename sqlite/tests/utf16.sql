@@ -47,3 +47,7 @@ SELECT n, vorlask5_number5(printf('%.*c', n, 'x') || char(0x1F600) || 'y') FROM
 SELECT vorlask5_number5(printf('%.*c', 255, 'x') || s || 'y') FROM u WHERE units = '55357';
 SELECT vorlask5_number5(printf('%.*c', 256, 'x') || s) FROM u WHERE units = '56320,65';
 SELECT vorlask5_number5(printf('%.*c', 100000, 'x') || s) FROM u WHERE units = '55357';
+-- number5 counts the UTF-8 bytes: five units of one byte each are a code,
+-- six are over-long, and so are three units of two bytes each.
+SELECT vorlask5_number5('ABCDE'), vorlask5_number5('ABCDEF'), vorlask5_number5('éAB'),
+       vorlask5_number5('ééé'), vorlask5_number5('€A'), vorlask5_number5(char(0x1F600) || 'A');
