@@ -98,14 +98,3 @@ macro(vorlask5_wine_setup)
   vorlask5_add_test(wine_prefix COMMAND sh ${VORLASK5_WINE_PREFIX_SCRIPT}
     PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
 endmacro()
-
-# vorlask5_snippet(NAME OUT): OUT is the code block NAME of docs/callers.md.
-function(vorlask5_snippet name out)
-  set(doc ${PROJECT_SOURCE_DIR}/docs/callers.md)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -DDOC=${doc} -DNAME=${name} -DOUT=${out}
-            -P ${PROJECT_SOURCE_DIR}/cmake/extract-snippet.cmake
-    DEPENDS ${doc} ${PROJECT_SOURCE_DIR}/cmake/extract-snippet.cmake
-            ${PROJECT_SOURCE_DIR}/cmake/write-if-changed.cmake
-    COMMENT "Taking the ${name} example from docs/callers.md")
-endfunction()

@@ -4,5 +4,11 @@
 # callers' decorated references to the undecorated exports.
 file(READ "${IN}" text)
 string(REGEX REPLACE "([a-z0-9]+) @" "\\1@4 @" text "${text}")
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/write-if-changed.cmake)
-vorlask5_write_if_changed("${OUT}" "${text}")
+# Rewrite only on change, so that builds stay incremental.
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${text}")

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the release packages into build/dist:
 #   Vorlask5-VERSION-windows.zip          README.txt, the guide, LICENSE, CHANGELOG,
-#                                         include/Vorlask5.h, and in x86/
-#                                         and x64/ the stripped DLL, its MSVC and MinGW
-#                                         import libraries, the .def files, the stripped
-#                                         vorlask5.exe
+#                                         SHA256SUMS, include/Vorlask5.h, bindings/, and
+#                                         in x86/ and x64/ the stripped DLL, its MSVC and
+#                                         MinGW import libraries, the .def files, the
+#                                         stripped vorlask5.exe (scripts/package-windows.sh)
 #   vorlask5-VERSION-linux-ARCH.tar.gz    README.txt and the installed tree: libraries,
 #                                         headers, CMake and pkg-config files, the command,
 #                                         its manual, the SQLite extension, the Python sdist
@@ -54,71 +54,25 @@ if [ "$address_is_placeholder" = 1 ] && [ "$dev" = 0 ]; then
   exit 2
 fi
 
-version=$(cmake -P "$root/cmake/version.cmake")
-arch=$(uname -m)
+# shellcheck source=scripts/package-lib.sh
+. "$root/scripts/package-lib.sh"
 note=""
+dev_flag=""
 if [ "$dev" = 1 ]; then
   note=$'\nA development build, not a release.\n'
+  dev_flag=--dev
 fi
 
-build() { # DIR TARGETS ARGS...
-  local dir=$1 targets=$2
-  shift 2
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  # shellcheck disable=SC2086
-  cmake --build "$dir" --target $targets >/dev/null
-}
-build "$out/release" all -DVORLASK5_TESTS=OFF -DVORLASK5_BENCH=OFF
-# The cross builds are the ones scripts/test.sh tests; the address is given
-# every time, so that none lingers in CMake's cache from an earlier package.
-for bits in 32 64; do
-  toolchain=mingw-x86_64
-  [ "$bits" = 32 ] && toolchain=mingw-i686
-  build "$out/win$bits" "Vorlask5 Vorlask5_implib vorlask5" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake" -DVORLASK5_WINEPREFIX="$out/wine" \
-    -DVORLASK5_MAKER_ADDRESS="$address"
-done
-
-# TEMPLATE OUT: the README with this package's facts filled in.
-readme() {
-  local text
-  text=$(<"$1")
-  shopt -u patsub_replacement 2>/dev/null || true
-  text=${text//@VERSION@/$version}
-  text=${text//@ARCH@/$arch}
-  text=${text//@MAKER_ADDRESS@/$address}
-  text=${text//@BUILD_NOTE@/$note}
-  printf '%s\n' "$text" >"$2"
-}
-
+package_build "$out/release" all -DVORLASK5_TESTS=OFF -DVORLASK5_BENCH=OFF
 rm -rf "$dist"
 mkdir -p "$dist"
 
 win=Vorlask5-$version-windows
-stage=$dist/$win
-mkdir -p "$stage/include"
-for bits in 32 64; do
-  dir=x64
-  [ "$bits" = 32 ] && dir=x86
-  mkdir -p "$stage/$dir"
-  cp "$out/win$bits/bin/Vorlask5.dll" "$out/win$bits/bin/vorlask5.exe" \
-    "$out/win$bits/lib/Vorlask5.lib" "$out/win$bits/lib/libVorlask5.dll.a" \
-    "$root/dll/Vorlask5.def" "$stage/$dir/"
-  # The command ships without debug sections too (the DLL is stripped when built).
-  objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$out/win$bits/CMakeCache.txt")
-  "$objcopy" --strip-all "$stage/$dir/vorlask5.exe"
-done
-cp "$out/win32/lib/Vorlask5-x86-stdcall.def" "$stage/x86/"
-cp "$root/dll/include/Vorlask5.h" "$stage/include/"
-cp "$root/docs/callers.md" "$root/LICENSE" "$root/CHANGELOG.md" "$stage/"
-# Notepad of older Windows shows a text file right only with CRLF line ends.
-readme "$root/docs/package/README-windows.txt.in" "$stage/README.txt"
-sed -i 's/$/\r/' "$stage/README.txt"
-(cd "$dist" && cmake -E tar cf "$win.zip" --format=zip "$win")
+"$root/scripts/package-windows.sh" "$out" "$dist" "$address" $dev_flag
 
 linux=vorlask5-$version-linux-$arch
 cmake --install "$out/release" --prefix "$dist/$linux" >/dev/null
-readme "$root/docs/package/README-linux.txt.in" "$dist/$linux/README.txt"
+readme "$root/docs/package/README-linux.txt.in" "$dist/$linux/README.txt" "$address" "$note"
 # The SQLite extension has the library linked in; SQLite loads it by path.
 install -D -m 644 "$out/release/sqlite/vorlask5.so" "$dist/$linux/lib/sqlite3/vorlask5.so"
 # The Python package's sdist (and the wheel for this machine's /usr/bin/python3)
@@ -194,7 +148,9 @@ each_arch() { # FILE...: the files in x86/ and in x64/
 mapfile -t per_arch < <(each_arch Vorlask5.dll Vorlask5.lib libVorlask5.dll.a Vorlask5.def \
   vorlask5.exe)
 check "$win.zip" "${per_arch[@]}" "$win/x86/Vorlask5-x86-stdcall.def" "$win/include/Vorlask5.h" \
-  "$win/README.txt" "$win/callers.md" "$win/LICENSE" "$win/CHANGELOG.md"
+  "$win/README.txt" "$win/callers.md" "$win/LICENSE" "$win/CHANGELOG.md" "$win/SHA256SUMS" \
+  "$win/bindings/Vorlask5.bas" "$win/bindings/Vorlask5.cs" "$win/bindings/Vorlask5.pas" \
+  "$win/bindings/vorlask5_win.py"
 check "$linux.tar.gz" "$linux/README.txt" "$linux/bin/vorlask5" \
   "$linux/include/vorlask5/vorlask5.h" "$linux/lib/libvorlask5.a" "$linux/lib/libvorlask5.so.1" \
   "$linux/lib/pkgconfig/vorlask5.pc" "$linux/lib/cmake/Vorlask5/Vorlask5Config.cmake" \

@@ -84,6 +84,10 @@ step "release packages (a development build), unpacked and used"
 "$root/scripts/package.sh" --dev
 "$root/tests/package/package_test.sh" "$out/dist" "$out/wine"
 
+step "the Windows zip again, from a copy of the sources elsewhere: byte for byte the same"
+"$root/tests/package/repro_test.sh" "$out/dist/Vorlask5-$(cmake -P "$root/cmake/version.cmake")-windows.zip" \
+  "$out/repro" --dev
+
 step "Debian packages: lintian, installed with apt, used, purged"
 "$root/tests/package/deb_test.sh" "$out/dist"
 

@@ -184,10 +184,7 @@ listed=$(awk '/^ / { sub(/@.*/, "", $1); print $1 }' "$root/debian/libvorlask5-1
 $(diff <(echo "$listed") <(echo "$exported") || true)"
 [ -f "/var/lib/dpkg/info/libvorlask5-1:$arch.symbols" ] || fail "libvorlask5-1 has no symbols file"
 
-cmake -DDOC="$root/docs/callers.md" -DNAME=c-native -DOUT="$tmp/work/native.c" \
-  -P "$root/cmake/extract-snippet.cmake"
-cmake -DDOC="$root/docs/callers.md" -DNAME=python-native -DOUT="$tmp/work/native.py" \
-  -P "$root/cmake/extract-snippet.cmake"
+cp "$root/docs/examples/native.c" "$root/docs/examples/native.py" "$tmp/work/"
 # pkg-config finds the package without PKG_CONFIG_PATH; the program needs
 # no rpath or LD_LIBRARY_PATH.
 if flags=$(clean pkg-config --cflags --libs vorlask5); then

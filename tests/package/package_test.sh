@@ -33,8 +33,9 @@ version=${version%-windows}
 unzip -q "$zip" -d "$tmp/zip"
 tree=$tmp/zip/$win
 expected=$(
-  printf '%s\n' README.txt callers.md LICENSE CHANGELOG.md include/Vorlask5.h \
+  printf '%s\n' README.txt callers.md LICENSE CHANGELOG.md SHA256SUMS include/Vorlask5.h \
     x86/Vorlask5-x86-stdcall.def
+  printf 'bindings/%s\n' Vorlask5.bas Vorlask5.cs Vorlask5.pas vorlask5_win.py
   for arch in x86 x64; do
     printf "$arch/%s\n" Vorlask5.dll Vorlask5.lib libVorlask5.dll.a Vorlask5.def vorlask5.exe
   done
@@ -52,8 +53,25 @@ for f in $expected; do
   grep -qF "$(basename "$f")" "$tree/README.txt" || fail "README.txt does not mention $f"
 done
 grep -q "Vorlask5 $version for Windows" "$tree/README.txt" || fail "README.txt states no version"
-[ "$(grep -c $'\r$' "$tree/README.txt")" = "$(wc -l <"$tree/README.txt")" ] ||
-  fail "README.txt has lines without CRLF"
+# Every text file has CRLF line ends and is, apart from them, the source's.
+texts="README.txt callers.md LICENSE CHANGELOG.md SHA256SUMS include/Vorlask5.h x86/Vorlask5.def
+  x64/Vorlask5.def x86/Vorlask5-x86-stdcall.def bindings/Vorlask5.bas bindings/Vorlask5.cs
+  bindings/Vorlask5.pas bindings/vorlask5_win.py"
+for f in $texts; do
+  [ "$(grep -c $'\r$' "$tree/$f")" = "$(wc -l <"$tree/$f")" ] && [ -z "$(tail -c1 "$tree/$f" | tr -d '\n')" ] ||
+    fail "$f has lines without CRLF"
+done
+for pair in callers.md:docs/callers.md LICENSE:LICENSE CHANGELOG.md:CHANGELOG.md \
+  include/Vorlask5.h:dll/include/Vorlask5.h x86/Vorlask5.def:dll/Vorlask5.def \
+  bindings/Vorlask5.bas:dll/bindings/Vorlask5.bas bindings/Vorlask5.cs:dll/bindings/Vorlask5.cs \
+  bindings/Vorlask5.pas:dll/bindings/Vorlask5.pas \
+  bindings/vorlask5_win.py:dll/bindings/vorlask5_win.py; do
+  tr -d '\r' <"$tree/${pair%%:*}" | cmp -s - "$root/${pair#*:}" || fail "${pair%%:*} differs from ${pair#*:}"
+done
+# SHA256SUMS: every other file, each sum right.
+(cd "$tree" && tr -d '\r' <SHA256SUMS | sha256sum --quiet -c -) || fail "SHA256SUMS does not match"
+[ "$(tr -d '\r' <"$tree/SHA256SUMS" | sed 's/^[0-9a-f]*  //' | sort)" = \
+  "$(grep -vx SHA256SUMS <<<"$expected" | sort)" ] || fail "SHA256SUMS does not list every other file"
 # The maker's address the README states is the one in both DLLs' version
 # resources; the placeholder only in a build that says it is no release.
 maker=$(sed -n 's/^Maker: \(.*\)\r$/\1/p' "$tree/README.txt")
@@ -66,8 +84,6 @@ if [ "$maker" = https://vorlask5.invalid/ ]; then
   grep -q 'A development build, not a release' "$tree/README.txt" ||
     fail "a package with the placeholder address does not say it is a development build"
 fi
-cmp -s "$tree/include/Vorlask5.h" "$root/dll/include/Vorlask5.h" || fail "Vorlask5.h differs"
-cmp -s "$tree/callers.md" "$root/docs/callers.md" || fail "callers.md differs"
 
 # No release with the placeholder address: refused before anything is built.
 for address in "" https://vorlask5.invalid/ https://vorlask5.invalid; do
@@ -83,8 +99,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   (flock 9 && { [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true; } &&
     wineserver -w) 9>"$WINEPREFIX.lock"
 fi
-cmake -DDOC="$root/docs/callers.md" -DNAME=c-windows -DOUT="$tmp/example.c" \
-  -P "$root/cmake/extract-snippet.cmake"
+cp "$root/docs/examples/windows.c" "$tmp/example.c"
 example_out='number5 12345 = 49050051052053
 desnumber5 = 12345
 number3 euro = 8364, back as 1 units, U+20AC'
@@ -146,8 +161,7 @@ grep -q 'Wl,-rpath' "$prefix/README.txt" || fail "README.txt does not say how to
 got=$(cd / && env -u LD_LIBRARY_PATH "$prefix/bin/vorlask5" number5 12345) || true
 [ "$got" = 49050051052053 ] || fail "the tarball's command printed: $got"
 
-cmake -DDOC="$root/docs/callers.md" -DNAME=c-native -DOUT="$tmp/native.c" \
-  -P "$root/cmake/extract-snippet.cmake"
+cp "$root/docs/examples/native.c" "$tmp/native.c"
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 if flags=$(pkg-config --cflags --libs vorlask5); then
   # shellcheck disable=SC2086

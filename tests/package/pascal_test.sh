@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the guide's Free Pascal example for Windows with Debian's fpc and runs
-# it under Wine beside the DLL. Debian ships fpc for Linux only: the Windows
+# Builds the Pascal unit of bindings/ and the guide's program that uses it for
+# Windows with Debian's fpc, and runs the program under Wine beside the DLL. Debian ships fpc for Linux only: the Windows
 # units (and, for 32-bit, the i386 compiler) are built here from fpc-source,
 # once per WORK-DIR. Exits 77 (skipped) when fpc or its sources are missing.
 # usage: pascal_test.sh x86|x64 WORK-DIR BIN-DIR WINE-RUN SOURCE-DIR
@@ -57,9 +57,10 @@ if [ ! -f "$units/sysutils.ppu" ]; then
   } >"$work/units-$os.log" 2>&1 || { tail -20 "$work/units-$os.log"; exit 1; }
 fi
 
-cmake -DDOC="$source/docs/callers.md" -DNAME=pascal-windows -DOUT="$work/pascal_example.pas" \
-  -P "$source/cmake/extract-snippet.cmake"
-"$@" -FE"$bin" -o"pascal_example_$arch.exe" "$work/pascal_example.pas" >"$work/example-$os.log" 2>&1 ||
+# The unit of bindings/ compiled afresh for each run, beside the program.
+rm -rf "$work/example-$os" && mkdir -p "$work/example-$os"
+"$@" -FU"$work/example-$os" -Fu"$source/dll/bindings" -FE"$bin" -o"pascal_example_$arch.exe" \
+  "$source/docs/examples/demo.pas" >"$work/example-$os.log" 2>&1 ||
   { cat "$work/example-$os.log"; exit 1; }
 
 expected='number5 12345 = 49050051052053
