@@ -46,7 +46,8 @@ for bits in 32 64; do
     "$root/dll/Vorlask5.def" "$stage/$dir/"
   # The command ships without debug sections too (the DLL is stripped when built).
   objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$out/win$bits/CMakeCache.txt")
-  "$objcopy" --strip-all "$stage/$dir/vorlask5.exe"
+  # objcopy stamps the PE header with SOURCE_DATE_EPOCH: 0, as the linker does.
+  SOURCE_DATE_EPOCH=0 "$objcopy" --strip-all "$stage/$dir/vorlask5.exe"
 done
 cp "$out/win32/lib/Vorlask5-x86-stdcall.def" "$stage/x86/"
 cp "$root/dll/include/Vorlask5.h" "$stage/include/"

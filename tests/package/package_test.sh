@@ -121,6 +121,10 @@ for arch in x86 x64; do
     sections=$("$prefix-objdump" -h "$dir/$f")
     grep -q "file format $pe" <<<"$sections" || fail "$arch/$f is not $pe"
     ! grep -q '\.debug_' <<<"$sections" || fail "$arch/$f has debug sections"
+    # No link time: the same sources give the same file.
+    headers=$(TZ=UTC "$prefix-objdump" -p "$dir/$f")
+    grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970$' <<<"$headers" ||
+      fail "$arch/$f has a PE timestamp"
   done
 
   # MinGW: the guide's C example against include/ and libVorlask5.dll.a.
