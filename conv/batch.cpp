@@ -3,7 +3,8 @@
 // character per lane into a 64-bit word, shifted so the first group that
 // counts lands in lane 0, and stored whole; the next text's store covers the
 // lanes past this one's end. Where the CPU has AVX2 four codes are cut at
-// once. Other codes go through decode<Kind>.
+// once; with AVX-512 (VBMI2) eight, whose bytes are compressed into one run
+// and stored exactly. Other codes go through decode<Kind>.
 //
 // The encoders read each text's first word whole, shift it so the text
 // ends at the top of the capacity and give every lane its fixed weight,
