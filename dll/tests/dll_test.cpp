@@ -2,8 +2,9 @@
 // export called through a thunk that checks the calling convention, results
 // compared with the core linked into this program, ownership and allocation
 // watched through the DLL's import table, and calls from many threads.
-// dll_test [DLL [GROUP...]] runs the named groups, or all of them in order;
-// each group sets up and puts back what it touches, so any one runs alone.
+// dll_test [DLL [--no-sse2] [GROUP...]] runs the named groups, or all of them
+// in order; each group sets up and puts back what it touches, so any one runs
+// alone. --no-sse2 (32-bit) loads the DLL as on a processor without SSE2.
 #include <windows.h>
 
 #include <oleauto.h>
@@ -343,6 +344,44 @@ void test_allocations() {
   SysFreeString(six);
 }
 
+#if defined(__i386__)
+// --no-sse2: the DLL loads believing the processor has no SSE2, so that its
+// encoders take the plain path to the x87 register. IsProcessorFeaturePresent
+// answers FALSE while the DLL loads: its first bytes jump to no_sse2 and are
+// put back afterwards.
+int g_feature_queries = 0;
+
+BOOL WINAPI no_sse2(DWORD) {
+  ++g_feature_queries;
+  return FALSE;
+}
+
+bool load_without_sse2(const char *path) {
+  auto *entry = reinterpret_cast<unsigned char *>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsProcessorFeaturePresent")));
+  CHECK(entry != nullptr, "IsProcessorFeaturePresent is found");
+  if (entry == nullptr) {
+    return false;
+  }
+  unsigned char saved[5];
+  std::memcpy(saved, entry, sizeof saved);
+  unsigned char jump[5] = {0xE9};
+  const auto offset = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&no_sse2) -
+                                                reinterpret_cast<std::uintptr_t>(entry + 5));
+  std::memcpy(jump + 1, &offset, sizeof offset);
+  DWORD old;
+  VirtualProtect(entry, sizeof jump, PAGE_EXECUTE_READWRITE, &old);
+  std::memcpy(entry, jump, sizeof jump);
+  FlushInstructionCache(GetCurrentProcess(), entry, sizeof jump);
+  bool loaded = load_dll(path);
+  std::memcpy(entry, saved, sizeof saved);
+  FlushInstructionCache(GetCurrentProcess(), entry, sizeof saved);
+  VirtualProtect(entry, sizeof saved, old, &old);
+  CHECK(g_feature_queries > 0, "the DLL asked whether the processor has SSE2");
+  return loaded;
+}
+#endif
+
 struct Group {
   const char *name;
   void (*run)();
@@ -374,8 +413,13 @@ const Group *find_group(const char *name) {
 
 int main(int argc, char **argv) {
   const char *path = argc > 1 ? argv[1] : "Vorlask5.dll";
+  int first_group = 2;
+  bool without_sse2 = argc > 2 && std::strcmp(argv[2], "--no-sse2") == 0;
+  if (without_sse2) {
+    ++first_group;
+  }
   std::vector<const Group *> run;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first_group; i < argc; ++i) {
     const Group *g = find_group(argv[i]);
     CHECK(g != nullptr, "no test group named %s", argv[i]);
     if (g == nullptr) {
@@ -388,7 +432,13 @@ int main(int argc, char **argv) {
       run.push_back(&g);
     }
   }
-  if (!load_dll(path)) {
+#if defined(__i386__)
+  bool loaded = without_sse2 ? load_without_sse2(path) : load_dll(path);
+#else
+  CHECK(!without_sse2, "--no-sse2 is for the 32-bit DLL");
+  bool loaded = !without_sse2 && load_dll(path);
+#endif
+  if (!loaded) {
     return check_summary("dll_test");
   }
   for (const Group *g : run) {
