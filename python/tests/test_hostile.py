@@ -305,6 +305,7 @@ RACE = textwrap.dedent(
     n = 4_000_000
     off = np.arange(n + 1, dtype=np.int64)
     data = np.full(n, 65, dtype=np.uint8)
+    units = np.full(n, 65, dtype=np.uint16)
     codes = np.arange(n, dtype=np.int64) * 33333333
     stop = False
 
@@ -327,7 +328,13 @@ RACE = textwrap.dedent(
         except ValueError as e:
             assert "number5_buffers: offsets[" in str(e), e
             outcomes.add("error")
+        try:
+            assert len(vorlask5.number3_buffers(off, units)) == n
+        except ValueError as e:
+            assert "number3_buffers: offsets[" in str(e), e
         o, d = vorlask5.desnumber5_buffers(codes)
+        assert o[0] == 0 and o[-1] == len(d) and (np.diff(o) >= 1).all()
+        o, d = vorlask5.desnumber3_buffers(codes)
         assert o[0] == 0 and o[-1] == len(d) and (np.diff(o) >= 1).all()
     stop = True
     t.join()
