@@ -1222,8 +1222,20 @@ template <typename K> bool Data<K>::open_buffer(PyObject *obj, const char *funct
       (wide ? std::strcmp(f, "H") == 0
             : (std::strcmp(f, "B") == 0 || std::strcmp(f, "b") == 0 || std::strcmp(f, "c") == 0));
   if (!fits) {
-    PyErr_Format(PyExc_TypeError, "%s: %s must hold %s, not items of format '%s'", function,
-                 K::kDataName, wide ? "uint16 units" : "bytes", f);
+    // A numpy array is named by its dtype too, as its owner knows it.
+    PyObject *dtype =
+        PyArray_Check(obj)
+            ? reinterpret_cast<PyObject *>(PyArray_DESCR(reinterpret_cast<PyArrayObject *>(obj)))
+            : nullptr;
+    if (dtype != nullptr) {
+      PyErr_Format(PyExc_TypeError,
+                   "%s: %s must hold %s, not items of format '%s' (an array of dtype %S)%s",
+                   function, K::kDataName, wide ? "uint16 units" : "bytes", f, dtype,
+                   wide ? ": give a uint16 array, or a list of ints 0 to 65535" : "");
+    } else {
+      PyErr_Format(PyExc_TypeError, "%s: %s must hold %s, not items of format '%s'", function,
+                   K::kDataName, wide ? "uint16 units" : "bytes", f);
+    }
     return false;
   }
   extent = extent_of(view);

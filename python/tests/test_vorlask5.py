@@ -212,6 +212,17 @@ def test_buffers_data_types():
     assert vorlask5.number5_buffers(empty_offsets, empty_data).tolist() == []
 
 
+@pytest.mark.parametrize("name, data, dtype", [
+    ("number5_buffers", np.array([65], dtype=np.int64), "int64"),
+    ("number3_buffers", np.array([65], dtype=np.int64), "int64"),
+    ("number3_buffers", np.array([65], dtype=np.uint8), "uint8"),
+    ("number3_buffers", np.array([65.0]), "float64"),
+])
+def test_wrong_data_arrays_are_named_by_their_dtype(name, data, dtype):
+    with pytest.raises(TypeError, match=rf"{name}: .* \(an array of dtype {dtype}\)"):
+        getattr(vorlask5, name)([0, 1], data)
+
+
 def test_shapes_and_fixed_width_arrays():
     grid = np.array([[65, 66, 67], [0, -1, 65000]])
     out = vorlask5.desnumber5(grid)
