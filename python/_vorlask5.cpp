@@ -41,7 +41,7 @@ constexpr npy_intp kOffsetsChunk = 256;
 // ---- positions in error messages -------------------------------------------
 
 // What a number being read stands for: it words the position and the limits.
-enum class Role { code, offset, unit };
+enum class Role { code, offset, unit, data };
 
 struct Where {
   const char *function;
@@ -59,7 +59,10 @@ void describe_position(char *out, std::size_t room, const Where &w, npy_intp i) 
     return;
   }
   if (w.role != Role::code) {
-    std::snprintf(out, room, "%s[%zd]", w.role == Role::offset ? "offsets" : "units",
+    std::snprintf(out, room, "%s[%zd]",
+                  w.role == Role::offset ? "offsets"
+                  : w.role == Role::unit ? "units"
+                                         : "data",
                   static_cast<Py_ssize_t>(i));
     return;
   }
@@ -134,6 +137,8 @@ const char *range_text(Role role) {
     return "is outside the range of an offset (int64)";
   case Role::unit:
     return "is outside 0 to 65535";
+  case Role::data:
+    return "is outside 0 to 255";
   }
   return "";
 }
@@ -1184,7 +1189,7 @@ template <typename K> bool Data<K>::open(PyObject *obj, const char *function) {
   }
   if (PyArray_Check(obj)) {
     auto *in = reinterpret_cast<PyArrayObject *>(obj);
-    if (refuse_masked(obj, Where{function, wide ? Role::unit : Role::code, PyArray_NDIM(in),
+    if (refuse_masked(obj, Where{function, wide ? Role::unit : Role::data, PyArray_NDIM(in),
                                  PyArray_SHAPE(in), false})) {
       return false;
     }

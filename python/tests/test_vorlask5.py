@@ -484,6 +484,7 @@ def test_units_in_either_byte_order(order):
     (lambda a: vorlask5.desnumber3_buffers(a), "desnumber3_buffers: element 1"),
     (lambda a: vorlask5.number5_buffers(a, b"ABCDEF"), r"number5_buffers: offsets\[1\]"),
     (lambda a: vorlask5.number3_buffers([0, 3], a.astype(np.uint16)), r"number3_buffers: units\[1\]"),
+    (lambda a: vorlask5.number5_buffers([0, 3], a.astype(np.uint8)), r"number5_buffers: data\[1\]"),
     (lambda a: vorlask5.number5(np.ma.array([b"A", b"B", b"C"], mask=a.mask, dtype=object)),
      "number5: element 1"),
     (lambda a: vorlask5.number3(np.ma.array(["A", "B", "C"], mask=a.mask)), "number3: element 1"),
