@@ -183,6 +183,48 @@ def test_bytes_of_every_layout(drawn):
     assert got.tolist() == [model_encode(t, 3, 5) for t in texts]
 
 
+def utf16_units(text):
+    raw = text.encode("utf-16-le", "surrogatepass")
+    return [int.from_bytes(raw[k : k + 2], "little") for k in range(0, len(raw), 2)]
+
+
+@st.composite
+def laid_out_text_arrays(draw):
+    """A numpy S or U array (either byte order for U) of any shape, strided,
+    reversed, transposed or read-only."""
+    wide = draw(st.booleans())
+    width = draw(st.integers(1, 7))
+    if wide:
+        chars = st.one_of(st.characters(), st.sampled_from(["\ud83d", "\ude00", "\x00", "A"]))
+        # Trailing zeros are not kept by the dtype: hypothesis draws none.
+        element = st.lists(chars, max_size=width).map("".join).map(lambda t: t.rstrip("\x00"))
+        dtype = np.dtype(draw(st.sampled_from(["<", ">", "="])) + f"U{width}")
+    else:
+        element = st.binary(max_size=width).map(lambda b: b.rstrip(b"\x00"))
+        dtype = np.dtype(f"S{width}")
+    shape = draw(hnp.array_shapes(min_dims=0, max_dims=3, min_side=0, max_side=4))
+    view = draw(hnp.arrays(dtype, shape, elements=element))
+    if view.ndim >= 1 and draw(st.booleans()):
+        view = view[:: draw(st.sampled_from([2, -1, -2]))]
+    if view.ndim >= 2 and draw(st.booleans()):
+        view = view.T
+    if draw(st.booleans()):
+        view.flags.writeable = False
+    return wide, view
+
+
+@quick
+@given(laid_out_text_arrays())
+def test_text_arrays_of_every_layout(drawn):
+    wide, array = drawn
+    got = (vorlask5.number3 if wide else vorlask5.number5)(array)
+    assert got.shape == array.shape and got.dtype == np.int64
+    for index in np.ndindex(array.shape):
+        item = array[index]
+        want = model_encode(utf16_units(str(item)), 5, 3) if wide else model_encode(bytes(item), 3, 5)
+        assert got[index] == want, (index, item)
+
+
 @quick
 @given(st.lists(st.one_of(st.integers(INT64_MIN - 5, INT64_MAX + 5), st.floats(), st.booleans(),
                           st.integers(-(2**60), 2**60).map(np.longdouble),
