@@ -207,22 +207,30 @@ Datum vorlask5_number3_units_array(PG_FUNCTION_ARGS) {
     ereport(ERROR, (errcode(ERRCODE_ARRAY_SUBSCRIPT_ERROR),
                     errmsg("vorlask5_number3_units: the units must be a one-dimensional array")));
   }
-  if (array_contains_nulls(a)) {
-    ereport(ERROR, (errcode(ERRCODE_NULL_VALUE_NOT_ALLOWED),
-                    errmsg("vorlask5_number3_units: the units must not contain NULL")));
-  }
   int count = ArrayGetNItems(ARR_NDIM(a), ARR_DIMS(a));
-/* The server's own macro mixes int and size_t. */
+/* The server's own macros mix int and size_t. */
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-conversion"
+  /* Positions are told as the array's own subscripts. */
+  int first = ARR_NDIM(a) == 1 ? ARR_LBOUND(a)[0] : 1;
+  const bits8 *nulls = ARR_NULLBITMAP(a);
   const int32 *values = (const int32 *)ARR_DATA_PTR(a);
 #pragma GCC diagnostic pop
+  for (int i = 0; nulls && i < count; ++i) {
+    if (!(nulls[i / 8] & (1 << i % 8))) {
+      ereport(ERROR, (errcode(ERRCODE_NULL_VALUE_NOT_ALLOWED),
+                      errmsg("vorlask5_number3_units: the units must not contain NULL (units[%d] "
+                             "is NULL)",
+                             first + i)));
+    }
+  }
   uint16 units[UNITS_KEPT];
   for (int i = 0; i < count; ++i) {
     if (values[i] < 0 || values[i] > 0xFFFF) {
       ereport(ERROR,
               (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
-               errmsg("vorlask5_number3_units: unit %d is out of range (0 to 65535)", values[i])));
+               errmsg("vorlask5_number3_units: unit %d (units[%d]) is out of range (0 to 65535)",
+                      values[i], first + i)));
     }
     if (i < UNITS_KEPT) {
       units[i] = (uint16)values[i];

@@ -84,6 +84,8 @@ SELECT q, (attempt(q)).* FROM (VALUES
   ('SELECT vorlask5_number3_units(''{65536}'')'),
   ('SELECT vorlask5_number3_units(''{-1}'')'),
   ('SELECT vorlask5_number3_units(''{65,NULL}'')'),
+  ('SELECT vorlask5_number3_units(''[0:2]={65,66,70000}'')'),
+  ('SELECT vorlask5_number3_units(''[5:7]={65,66,NULL}'')'),
   ('SELECT vorlask5_number3_units(''{{65,66},{67,68}}'')'),
   ('SELECT vorlask5_number5(''12345''::text)'),
   ('SELECT vorlask5_desnumber5(''9223372036854775808'')'),
