@@ -565,6 +565,31 @@ def test_nullable_columns_give_na_at_the_same_places():
     assert vorlask5.desnumber5_buffers(pd.Series([65, 66], dtype="Int64"))[1].tobytes() == b"AB"
 
 
+def test_what_the_decoders_give_for_na_goes_back():
+    # desnumber5 of a nullable column is an object column of bytes and
+    # pd.NA: it goes back through number5 with NA at the same places, as a
+    # Series or an Index; only pd.NA is NA there, a None is still no text.
+    pd = pytest.importorskip("pandas")
+    for make in (pd.Series, pd.Index):
+        codes = make([65, None, 65066067, None], dtype="Int64")
+        texts = vorlask5.desnumber5(codes)
+        back = vorlask5.number5(texts)
+        assert type(back) is type(texts) and back.dtype == "Int64"
+        assert back.isna().tolist() == [False, True, False, True]
+        assert back.tolist()[::2] == [65, 65066067]
+        again = vorlask5.desnumber5(pd.Series(list(texts), dtype=object).map(vorlask5.number5, na_action="ignore"))
+        assert again.isna().tolist() == [False, True, False, True]
+    codes = pd.Series([65, pd.NA, 66], dtype=object)
+    assert vorlask5.desnumber3(codes).isna().tolist() == [False, True, False]
+    assert vorlask5.desnumber5(codes).tolist()[::2] == [b"A", b"B"]
+    with pytest.raises(TypeError, match="number5: element 1 is of type NoneType, not bytes-like"):
+        vorlask5.number5(pd.Series([b"A", None, pd.NA], dtype=object))
+    with pytest.raises(TypeError, match="desnumber5: element 2 is of type NoneType, not an integer"):
+        vorlask5.desnumber5(pd.Series([65, pd.NA, None], dtype=object))
+    with pytest.raises(ValueError, match="desnumber5: element 2 is NaN"):
+        vorlask5.desnumber5(pd.Series([65, pd.NA, float("nan")], dtype=object))
+
+
 def test_an_index_gives_an_index():
     pd = pytest.importorskip("pandas")
     index = pd.Index([65, 66067], name="code")

@@ -81,6 +81,19 @@ def _missing(pandas, value):
     return value.isna().to_numpy() if isinstance(value, pandas.Series) else value.isna()
 
 
+def _object_na(pandas, value):
+    """The positions of pd.NA in an object column (what the decoders give for
+    NA), or None where it holds none. Only pd.NA is NA there: a None or a NaN
+    stays what it is, for the function to refuse by position."""
+    if value.dtype != object:
+        return None
+    objects = value.to_numpy()
+    missing = pandas.isna(objects)
+    for k in missing.nonzero()[0]:
+        missing[k] = objects[k] is pandas.NA
+    return missing if missing.any() else None
+
+
 def _wrap(pandas, value, result):
     if isinstance(value, pandas.Index):
         return pandas.Index(result, name=value.name)
@@ -95,6 +108,11 @@ def _codes_of(pandas, value, mask):
         return value.to_numpy(dtype="int64" if kind == "i" else "uint64", na_value=0)
     if kind == "f":
         return value.to_numpy(dtype="float64", na_value=0.0)
+    if value.dtype == object:
+        # Only the pd.NA at mask become 0: a None or NaN stays to be refused.
+        codes = value.to_numpy(dtype=object, copy=True)
+        codes[mask] = 0
+        return codes
     return value.to_numpy(dtype=object, na_value=0)
 
 
@@ -106,7 +124,14 @@ def _over(engine, function, value, nullable):
         return engine(value)
     mask = _missing(pandas, value)
     if mask is None:
-        return _wrap(pandas, value, engine(value.to_numpy()))
+        try:
+            return _wrap(pandas, value, engine(value.to_numpy()))
+        except (TypeError, ValueError):
+            # An object column may hold pd.NA, which is looked for only
+            # now, so that columns without it pay nothing for the search.
+            mask = _object_na(pandas, value)
+            if mask is None:
+                raise
     return _wrap(pandas, value, nullable(pandas, value, mask))
 
 
@@ -121,7 +146,10 @@ def _decode(engine, function, code, nullable_dtype):
 
 def _encode(engine, function, text):
     def nullable(pandas, text, mask):
-        values = text.to_numpy(dtype=object, na_value=None)
+        if text.dtype == object:
+            values = text.to_numpy(dtype=object, copy=True)  # a None stays to be refused
+        else:
+            values = text.to_numpy(dtype=object, na_value=None)
         values[mask] = b"" if function == "number5" else ""
         return pandas.arrays.IntegerArray(engine(values), mask)
 
