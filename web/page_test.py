@@ -54,7 +54,7 @@ def start(profile, downloads):
     return driver
 
 
-def downloaded(downloads, name, timeout=30):
+def downloaded(downloads, name, timeout=90):
     path = os.path.join(downloads, name)
     end = time.time() + timeout
     while time.time() < end:
@@ -76,7 +76,8 @@ os.makedirs(downloads)
 driver = start(os.path.join(tmp, "profile"), downloads)
 try:
     driver.get("file://" + os.path.abspath(page))
-    wait = WebDriverWait(driver, 20)
+    # Generous: a loaded machine (a parallel ctest on two cores) is slow, not wrong.
+    wait = WebDriverWait(driver, 60)
     wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes")
     by_id = lambda i: driver.find_element(By.ID, i)  # noqa: E731
 
