@@ -588,6 +588,9 @@ def test_what_the_decoders_give_for_na_goes_back():
         vorlask5.desnumber5(pd.Series([65, pd.NA, None], dtype=object))
     with pytest.raises(ValueError, match="desnumber5: element 2 is NaN"):
         vorlask5.desnumber5(pd.Series([65, pd.NA, float("nan")], dtype=object))
+    for name in ("desnumber5_buffers", "desnumber3_buffers"):
+        with pytest.raises(ValueError, match=f"{name}: element 1 is missing \\(NA\\)"):
+            getattr(vorlask5, name)(codes)
 
 
 def test_an_index_gives_an_index():

@@ -163,12 +163,28 @@ def _column(codes, function):
         return codes
     mask = _missing(pandas, codes)
     if mask is not None and mask.any():
-        first = int(mask.argmax())
-        raise ValueError(
-            f"{function}: element {first} is missing (NA), which the buffers cannot hold: "
-            f"use {function[: -len('_buffers')]}() for NA out, or drop missing values first"
-        )
+        raise _no_na_here(function, mask)
     return codes.to_numpy() if mask is None else _codes_of(pandas, codes, mask)
+
+
+def _no_na_here(function, mask):
+    return ValueError(
+        f"{function}: element {int(mask.argmax())} is missing (NA), which the buffers cannot "
+        f"hold: use {function[: -len('_buffers')]}() for NA out, or drop missing values first"
+    )
+
+
+def _decode_buffers(engine, function, codes, out):
+    column = _column(codes, function)
+    try:
+        return engine(column, out)
+    except TypeError:
+        # pd.NA in an object column, looked for only once refused.
+        pandas = _pandas(codes, function)
+        mask = None if pandas is None else _object_na(pandas, codes)
+        if mask is None:
+            raise
+        raise _no_na_here(function, mask) from None
 
 
 def number5(text):
@@ -251,14 +267,14 @@ def desnumber5_buffers(codes, *, out=None):
     (the most any ``n`` codes need), overlapping neither each other nor the
     codes. Reusing them saves making new memory on every call.
     """
-    return _vorlask5.desnumber5_buffers(_column(codes, "desnumber5_buffers"), out)
+    return _decode_buffers(_vorlask5.desnumber5_buffers, "desnumber5_buffers", codes, out)
 
 
 def desnumber3_buffers(codes, *, out=None):
     """UTF-16 texts of codes: ``(int64 offsets, uint16 units)``, as
     :func:`desnumber5_buffers`, with offsets counting units; ``out=(offsets,
     units)`` with uint16 units of at least ``n * DESNUMBER3_MAX``."""
-    return _vorlask5.desnumber3_buffers(_column(codes, "desnumber3_buffers"), out)
+    return _decode_buffers(_vorlask5.desnumber3_buffers, "desnumber3_buffers", codes, out)
 
 
 def number5_buffers(offsets, data, *, out=None):
