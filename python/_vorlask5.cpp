@@ -887,9 +887,15 @@ template <typename K> PyObject *decode_buffers(PyObject *const *args, Py_ssize_t
   }
   PyObject *out = nargs == 2 && args[1] != Py_None ? args[1] : nullptr;
   if (out != nullptr && (!PyTuple_Check(out) || PyTuple_GET_SIZE(out) != 2)) {
-    PyErr_Format(PyExc_TypeError,
-                 "%s: out must be a tuple (offsets, %s) of two numpy arrays, not %s", function,
-                 K::kDataName, Py_TYPE(out)->tp_name);
+    if (PyTuple_Check(out)) {
+      PyErr_Format(PyExc_TypeError,
+                   "%s: out must be a tuple (offsets, %s) of two numpy arrays, not a tuple of %zd",
+                   function, K::kDataName, PyTuple_GET_SIZE(out));
+    } else {
+      PyErr_Format(PyExc_TypeError,
+                   "%s: out must be a tuple (offsets, %s) of two numpy arrays, not %s", function,
+                   K::kDataName, Py_TYPE(out)->tp_name);
+    }
     return nullptr;
   }
   PyArrayObject *codes = codes_array(args[0], function, Role::code);

@@ -651,6 +651,7 @@ def bad_outputs():
         ((shared[: n + 1], shared[: n + 1].view(np.uint8)), ValueError, "out offsets and out data overlap"),
         ((ok_offsets, bytearray(32)), TypeError, "out data must be a numpy array, not bytearray"),
         ([ok_offsets, ok_data], TypeError, "out must be a tuple (offsets, data) of two numpy arrays, not list"),
+        ((ok_offsets, ok_data, ok_data), TypeError, "out must be a tuple (offsets, data) of two numpy arrays, not a tuple of 3"),
     ]
 
 
