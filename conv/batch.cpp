@@ -16,6 +16,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 #include "conv/groups.h"
 #include "numtext/decimal.h"
@@ -317,12 +318,16 @@ template <typename Kind>
 // texts.
 #define VORLASK5_AVX512                                                                            \
   gnu::target("avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,popcnt,bmi2")
+// The same with the 52-bit multiplications (IFMA), for the mixed groups.
+#define VORLASK5_AVX512_IFMA                                                                       \
+  gnu::target("avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,avx512ifma,popcnt,bmi2")
 
 // GCC 12's AVX-512 headers start some results from an undefined value,
 // which its own flow analysis then reports.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 [[VORLASK5_AVX512]] __m512i splat8(std::uint64_t v) {
@@ -423,7 +428,7 @@ struct Cut8 {
 template <typename Kind> Cut8 cut8(__m512i x);
 
 // As pack4<ByteText>, without the shift.
-template <> [[VORLASK5_AVX512]] Cut8 cut8<ByteText>(__m512i x) {
+template <> [[VORLASK5_AVX512, gnu::always_inline]] inline Cut8 cut8<ByteText>(__m512i x) {
   __m512i high, low;
   split8_at_1e9(x, high, low);
   const __m512i l0 = divide8<1000000u, 30>(low);
@@ -443,7 +448,7 @@ template <> [[VORLASK5_AVX512]] Cut8 cut8<ByteText>(__m512i x) {
 }
 
 // As pack4<WideText>, without the shift.
-template <> [[VORLASK5_AVX512]] Cut8 cut8<WideText>(__m512i x) {
+template <> [[VORLASK5_AVX512, gnu::always_inline]] inline Cut8 cut8<WideText>(__m512i x) {
   __m512i high, low;
   split8_at_1e9(x, high, low);
   const __m512i g0 = divide8<10u, 20>(high);
@@ -457,6 +462,24 @@ template <> [[VORLASK5_AVX512]] Cut8 cut8<WideText>(__m512i x) {
   return {lanes, count8<WideText>(x)};
 }
 
+// Writes eight texts, their characters in lanes (the bytes that count picked
+// by keep) and their lengths in counts, at data + end, their ends at
+// offsets[1..8]; returns the new end.
+template <typename Kind>
+[[VORLASK5_AVX512]] std::int64_t store8(__m512i lanes, __m512i counts, __mmask64 keep,
+                                        std::int64_t *offsets, Unit<Kind> *data, std::int64_t end) {
+  const __m512i zero = _mm512_setzero_si512();
+  // Ends: end plus the running sums of the counts.
+  __m512i ends = _mm512_add_epi64(counts, _mm512_alignr_epi64(counts, zero, 7));
+  ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 6));
+  ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 4));
+  _mm512_storeu_si512(offsets + 1, _mm512_add_epi64(ends, splat8(static_cast<std::uint64_t>(end))));
+  const auto bytes = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(keep)));
+  _mm512_mask_storeu_epi8(data + end, _bzhi_u64(~std::uint64_t{0}, bytes),
+                          _mm512_maskz_compress_epi8(keep, lanes));
+  return end + static_cast<std::int64_t>(bytes / sizeof(Unit<Kind>));
+}
+
 // Decodes codes[i, n) for n - i a multiple of 8 up to the first group of
 // eight with a code outside the short path; returns where it stopped and
 // moves at on. No calls in the loop, so that its constants stay in
@@ -466,7 +489,6 @@ template <typename Kind>
                                                   std::size_t n, std::int64_t *offsets,
                                                   typename Kind::Unit *data, std::int64_t &at) {
   const __m512i plain_max = splat8(numtext::kPlainMax);
-  const __m512i zero = _mm512_setzero_si512();
   std::int64_t end = at;
   for (; i < n; i += 8) {
     const __m512i x = _mm512_loadu_si512(codes + i);
@@ -475,20 +497,84 @@ template <typename Kind>
       break;
     }
     const Cut8 c = cut8<Kind>(x);
-    const __mmask64 keep = c.counts.keep;
-    // Ends: at plus the running sums of the counts.
-    __m512i ends = _mm512_add_epi64(c.counts.counts, _mm512_alignr_epi64(c.counts.counts, zero, 7));
-    ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 6));
-    ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 4));
-    _mm512_storeu_si512(offsets + i + 1,
-                        _mm512_add_epi64(ends, splat8(static_cast<std::uint64_t>(end))));
-    const auto bytes = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(keep)));
-    _mm512_mask_storeu_epi8(data + end, _bzhi_u64(~std::uint64_t{0}, bytes),
-                            _mm512_maskz_compress_epi8(keep, c.lanes));
-    end += static_cast<std::int64_t>(bytes / sizeof(Unit<Kind>));
+    end = store8<Kind>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end);
   }
   at = end;
   return i;
+}
+
+// Eight codes of which some are off the short path, for one-byte texts
+// (every text fits a lane): plain codes as above, negative ones of at most
+// 15 digits by the same cuts, the others by decode<ByteText> one at a time;
+// each lane's text in its low bytes.
+[[VORLASK5_AVX512_IFMA, gnu::noinline]] std::int64_t decode_mixed8(const std::int64_t *codes,
+                                                                   std::int64_t *offsets,
+                                                                   unsigned char *data,
+                                                                   std::int64_t end) {
+  static_assert(ByteText::kDecodedMax == 8);
+  const __m512i x = _mm512_loadu_si512(codes);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i plain_max = splat8(numtext::kPlainMax);
+  const __m512i a = _mm512_sub_epi64(zero, x);
+  const __mmask8 plain = _mm512_cmple_epu64_mask(x, plain_max);
+  const __mmask8 negative =
+      _mm512_cmplt_epi64_mask(x, zero) & _mm512_cmple_epu64_mask(a, plain_max);
+  const auto others = static_cast<__mmask8>(~(plain | negative));
+  // Plain codes: the groups that count moved down to the low bytes.
+  const Cut8 p = cut8<ByteText>(x);
+  __m512i lanes = _mm512_srlv_epi64(
+      p.lanes, _mm512_slli_epi64(
+                   _mm512_sub_epi64(splat8(groups::kPlainGroups<ByteText>), p.counts.counts), 3));
+  __m512i counts = p.counts.counts;
+  // Negative codes of magnitude a < 10^15, as decode_negative_plain writes
+  // them: rest = a / 10 by 52-bit fixed point (M = ceil(2^55 / 10) < 2^52;
+  // a * M / 2^55 exceeds a / 10 by less than 2^50 / 2^55 < 1/10), its five
+  // groups in bytes 1 to 5 after a zero group, the last digit in byte 6.
+  // The first piece, the group m whole pieces up (byte 5 - m), is negated,
+  // or dropped when it is 1 (its text "-01" adds nothing).
+  {
+    constexpr std::uint64_t M = (std::uint64_t{1} << 55) / 10 + 1;
+    static_assert(M < std::uint64_t{1} << 52);
+    const __m512i rest = _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, a, splat8(M)), 3);
+    const __m512i last = _mm512_sub_epi64(a, _mm512_madd52lo_epu64(zero, rest, splat8(10)));
+    const Cut8 r = cut8<ByteText>(rest);
+    __m512i n = _mm512_or_si512(_mm512_slli_epi64(r.lanes, 8), _mm512_slli_epi64(last, 48));
+    const __m512i one = splat8(1);
+    __m512i m = zero;
+    // m counts the whole pieces: a reaches 10^2, 10^5, ... 10^14.
+    constexpr std::uint64_t kWhole[] = {100u, 100000u, 100000000u, 100000000000u, 100000000000000u};
+    for (const std::uint64_t t : kWhole) {
+      m = _mm512_mask_add_epi64(m, _mm512_cmpge_epu64_mask(a, splat8(t)), m, one);
+    }
+    const __m512i top = _mm512_slli_epi64(_mm512_sub_epi64(splat8(5), m), 3); // in bits
+    const __m512i first = _mm512_and_si512(_mm512_srlv_epi64(n, top), splat8(0xFF));
+    const __mmask8 drop = _mm512_cmpeq_epu64_mask(first, one);
+    const __m512i negated = _mm512_and_si512(_mm512_sub_epi64(zero, first), splat8(0xFF));
+    n = _mm512_add_epi64(n, _mm512_sllv_epi64(_mm512_sub_epi64(negated, first), top));
+    const __m512i skip = _mm512_mask_add_epi64(top, drop, top, splat8(8));
+    lanes = _mm512_mask_mov_epi64(lanes, negative, _mm512_srlv_epi64(n, skip));
+    // 7 - top / 8 - drop characters.
+    const __m512i length = _mm512_mask_sub_epi64(_mm512_add_epi64(m, splat8(2)), drop,
+                                                 _mm512_add_epi64(m, splat8(2)), one);
+    counts = _mm512_mask_mov_epi64(counts, negative, length);
+  }
+  // The rest one at a time, each into its lane.
+  alignas(64) std::uint64_t slots[8];
+  alignas(64) std::uint64_t lengths[8];
+  for (unsigned left = others; left != 0; left &= left - 1) {
+    const auto k = static_cast<unsigned>(std::countr_zero(left));
+    unsigned char text[ByteText::kDecodedMax];
+    lengths[k] = decode<ByteText>(codes[k], text);
+    std::uint64_t w = 0;
+    std::memcpy(&w, text, lengths[k]);
+    slots[k] = w;
+  }
+  lanes = _mm512_mask_load_epi64(lanes, others, slots);
+  counts = _mm512_mask_load_epi64(counts, others, lengths);
+  // The low `count` bytes of each lane (count 1 to 8).
+  const __m512i keep = _mm512_srlv_epi64(
+      splat8(~std::uint64_t{0}), _mm512_sub_epi64(splat8(64), _mm512_slli_epi64(counts, 3)));
+  return store8<ByteText>(lanes, counts, _mm512_test_epi8_mask(keep, keep), offsets, data, end);
 }
 
 // Decodes codes[0, n) for n a multiple of 8, as the portable loop does;
@@ -500,9 +586,16 @@ template <typename Kind>
   assert(n % 8 == 0);
   for (std::size_t i = 0; i < n; i += 8) {
     i = decode_run_avx512<Kind>(codes, i, n, offsets, data, at);
-    for (std::size_t k = i; k < i + 8 && k < n; ++k) {
-      at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
-      offsets[k + 1] = at;
+    if (i == n) {
+      break;
+    }
+    if constexpr (std::is_same_v<Kind, ByteText>) {
+      at = decode_mixed8(codes + i, offsets + i, data, at);
+    } else {
+      for (std::size_t k = i; k < i + 8; ++k) {
+        at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
+        offsets[k + 1] = at;
+      }
     }
   }
   return at;
@@ -513,6 +606,7 @@ template <typename Kind>
 #endif
 
 #undef VORLASK5_AVX512
+#undef VORLASK5_AVX512_IFMA
 
 #endif // VORLASK5_BATCH_AVX2
 
@@ -522,7 +616,8 @@ bool has_avx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512cd") &&
          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+         __builtin_cpu_supports("avx512ifma") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
 }
 #endif
 
