@@ -160,6 +160,30 @@ TEST(DecodeBatch, SweepsOfSmallAndStridedCodes) {
   check_desnumber3(codes);
 }
 
+TEST(DecodeBatch, SweepsOfNegativeCodesAmongOthers) {
+  // Every negative code down to -10^6, then strides through 15-digit ones
+  // and just past them, with a plain code and a 19-digit one in every few
+  // places, so that groups of codes mix the decoders' paths lane by lane.
+  std::vector<std::int64_t> codes;
+  std::int64_t k = 0;
+  auto add = [&codes, &k](std::int64_t c) {
+    codes.push_back(c);
+    if (++k % 5 == 0) {
+      codes.push_back(k % 2 == 0 ? k * 7919 : cases::kMax - k);
+    }
+  };
+  for (std::int64_t c = 1; c <= 1000000; ++c) {
+    add(-c);
+  }
+  for (std::int64_t c = 0; c < 1000000000; c += 997) {
+    add(-(999999000000000 + c));
+    add(-(c * 1000000 + 999999));
+    add(-(1000000000000000 + c));
+  }
+  check_desnumber5(codes);
+  check_desnumber3(codes);
+}
+
 TEST(DecodeBatch, EveryShortArrayLength) {
   // Arrays around the exactly written tail, with the shortest and longest
   // texts last, where a whole-word store would reach furthest.
