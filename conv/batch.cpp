@@ -320,7 +320,8 @@ template <typename Kind>
   gnu::target("avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,popcnt,bmi2")
 // The same with the 52-bit multiplications (IFMA), for the mixed groups.
 #define VORLASK5_AVX512_IFMA                                                                       \
-  gnu::target("avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,avx512ifma,popcnt,bmi2")
+  gnu::target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,avx512ifma,"     \
+              "popcnt,bmi2")
 
 // GCC 12's AVX-512 headers start some results from an undefined value,
 // which its own flow analysis then reports.
@@ -503,6 +504,44 @@ template <typename Kind>
   return i;
 }
 
+// Returns x / D and x % D in each lane, for any x and 2^12 <= D < 2^40:
+// (x >> 12) * ceil(2^(K + 12) / D) / 2^K by a 52-bit multiplication comes
+// within 4096 / D + 2^52 / 2^K < 1 of x / D, so the quotient is one off at
+// most either way, which the remainder's sign and size put right.
+template <std::uint64_t D>
+[[VORLASK5_AVX512_IFMA]] void divide_wide8(__m512i x, __m512i &q, __m512i &r) {
+  static_assert(D >= 4096 && D < (std::uint64_t{1} << 40));
+  using Wide = unsigned __int128; // every x86-64 compiler that takes gnu::target has it
+  constexpr unsigned K = 40 + std::bit_width(D) - 1;
+  constexpr auto M = static_cast<std::uint64_t>((Wide{1} << (K + 12)) / D + 1);
+  static_assert(M < std::uint64_t{1} << 52);
+  const __m512i zero = _mm512_setzero_si512();
+  q = _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, _mm512_srli_epi64(x, 12), splat8(M)), K - 52);
+  r = _mm512_sub_epi64(x, _mm512_mullo_epi64(q, splat8(D)));
+  const __mmask8 under = _mm512_cmplt_epi64_mask(r, zero);
+  q = _mm512_mask_sub_epi64(q, under, q, splat8(1));
+  r = _mm512_mask_add_epi64(r, under, r, splat8(D));
+  const __mmask8 over = _mm512_cmpge_epu64_mask(r, splat8(D));
+  q = _mm512_mask_add_epi64(q, over, q, splat8(1));
+  r = _mm512_mask_sub_epi64(r, over, r, splat8(D));
+}
+
+// Returns the three-digit groups of v < 10^9 in lanes, by 52-bit fixed
+// point as in cut8<ByteText>.
+struct Groups3 {
+  __m512i g[3];
+};
+
+[[VORLASK5_AVX512_IFMA]] Groups3 groups3(__m512i v) {
+  constexpr std::uint64_t kOver1e6 = (std::uint64_t{1} << 52) / 1000000u + 1;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i thousand = splat8(1000);
+  const __m512i t0 = _mm512_madd52lo_epu64(zero, v, splat8(kOver1e6));
+  const __m512i t1 = _mm512_madd52lo_epu64(zero, t0, thousand);
+  return {{_mm512_madd52hi_epu64(zero, v, splat8(kOver1e6)),
+           _mm512_madd52hi_epu64(zero, t0, thousand), _mm512_madd52hi_epu64(zero, t1, thousand)}};
+}
+
 // Eight codes of which some are off the short path, for one-byte texts
 // (every text fits a lane): plain codes as above, negative ones of at most
 // 15 digits by the same cuts, the others by decode<ByteText> one at a time;
@@ -519,7 +558,6 @@ template <typename Kind>
   const __mmask8 plain = _mm512_cmple_epu64_mask(x, plain_max);
   const __mmask8 negative =
       _mm512_cmplt_epi64_mask(x, zero) & _mm512_cmple_epu64_mask(a, plain_max);
-  const auto others = static_cast<__mmask8>(~(plain | negative));
   // Plain codes: the groups that count moved down to the low bytes.
   const Cut8 p = cut8<ByteText>(x);
   __m512i lanes = _mm512_srlv_epi64(
@@ -558,7 +596,61 @@ template <typename Kind>
                                                  _mm512_add_epi64(m, splat8(2)), one);
     counts = _mm512_mask_mov_epi64(counts, negative, length);
   }
+  // Positive codes of 16 to 19 digits whose exponent form keeps all its
+  // digits, as decode_full<ByteText, false> writes them: the seven groups
+  // of the working magnitude, seven characters.
+  __mmask8 full = _mm512_cmpgt_epi64_mask(x, plain_max);
+  {
+    const __m512i one = splat8(1);
+    // The working magnitude: x rounded to tens from 19 digits on, ties to
+    // an even tens digit. x / 10 from its 32-bit halves: the high half by
+    // 32-bit fixed point, then (its remainder, the low half) < 10 * 2^32 by
+    // 52-bit fixed point (M = ceil(2^55 / 10)).
+    const __m512i high = _mm512_srli_epi64(x, 32);
+    const __m512i qh = _mm512_srli_epi64(_mm512_mul_epu32(high, splat8(3435973837u)), 35);
+    const __m512i v = _mm512_or_si512(
+        _mm512_slli_epi64(_mm512_sub_epi64(high, _mm512_mul_epu32(qh, splat8(10))), 32),
+        _mm512_and_si512(x, splat8(0xFFFFFFFFu)));
+    const __m512i ql = _mm512_srli_epi64(
+        _mm512_madd52hi_epu64(zero, v, splat8((std::uint64_t{1} << 55) / 10 + 1)), 3);
+    const __m512i q = _mm512_add_epi64(_mm512_slli_epi64(qh, 32), ql);
+    const __m512i r = _mm512_sub_epi64(v, _mm512_madd52lo_epu64(zero, ql, splat8(10)));
+    const __mmask8 up =
+        _mm512_cmpgt_epu64_mask(_mm512_add_epi64(r, _mm512_and_si512(q, one)), splat8(5));
+    const __m512i qr = _mm512_mask_add_epi64(q, up, q, one);
+    const __m512i rounded = _mm512_add_epi64(_mm512_slli_epi64(qr, 3), _mm512_slli_epi64(qr, 1));
+    const __mmask8 long19 = _mm512_cmpge_epu64_mask(x, splat8(numtext::pow10(18)));
+    const __m512i working = _mm512_mask_mov_epi64(x, long19, rounded);
+    // Whether the mantissa ends in 0, as mantissa_ends_in_zero: the digits
+    // made 19 by 10^(19 - own), plus 5000, with 00 to 10 in the fourth and
+    // fifth digits from the bottom.
+    __m512i lift = splat8(1000);
+    lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(x, splat8(numtext::pow10(16))),
+                                 splat8(100));
+    lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(x, splat8(numtext::pow10(17))),
+                                 splat8(10));
+    lift = _mm512_mask_mov_epi64(lift, long19, one);
+    __m512i unused, digits45;
+    divide_wide8<100000u>(_mm512_add_epi64(_mm512_mullo_epi64(working, lift), splat8(5000)), unused,
+                          digits45);
+    full &= _mm512_cmpge_epu64_mask(digits45, splat8(11000));
+    // The seven groups: working = 10^9 * above + low, above = 10^9 * top + middle.
+    __m512i above, low, top, middle;
+    divide_wide8<1000000000u>(working, above, low);
+    split8_at_1e9(above, top, middle);
+    const Groups3 gm = groups3(middle);
+    const Groups3 gl = groups3(low);
+    const __m512i g[7] = {top, gm.g[0], gm.g[1], gm.g[2], gl.g[0], gl.g[1], gl.g[2]};
+    __m512i text = _mm512_and_si512(top, splat8(0xFF));
+    for (int k = 1; k < 7; ++k) {
+      text = _mm512_mask_shuffle_epi8(text, __mmask64{0x0101010101010101u} << k, g[k],
+                                      mover8(0, k, 1));
+    }
+    lanes = _mm512_mask_mov_epi64(lanes, full, text);
+    counts = _mm512_mask_mov_epi64(counts, full, splat8(7));
+  }
   // The rest one at a time, each into its lane.
+  const auto others = static_cast<__mmask8>(~(plain | negative | full));
   alignas(64) std::uint64_t slots[8];
   alignas(64) std::uint64_t lengths[8];
   for (unsigned left = others; left != 0; left &= left - 1) {
@@ -616,8 +708,8 @@ bool has_avx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512cd") &&
          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-         __builtin_cpu_supports("avx512ifma") && __builtin_cpu_supports("bmi2") &&
-         __builtin_cpu_supports("popcnt");
+         __builtin_cpu_supports("avx512ifma") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 #endif
 
