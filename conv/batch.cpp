@@ -526,6 +526,24 @@ template <std::uint64_t D>
   r = _mm512_mask_sub_epi64(r, over, r, splat8(D));
 }
 
+// Returns v / 10 and v % 10 in each lane, for any v, from its 32-bit
+// halves: the high half by 32-bit fixed point (ceil(2^35 / 10), exact for
+// every 32-bit value), then its remainder and the low half, below
+// 10 * 2^32, by 52-bit fixed point (M = ceil(2^55 / 10); the error,
+// v * 0.8 / 2^55, stays far below 1/10).
+[[VORLASK5_AVX512_IFMA]] void divide10(__m512i v, __m512i &q, __m512i &r) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i high = _mm512_srli_epi64(v, 32);
+  const __m512i qh = _mm512_srli_epi64(_mm512_mul_epu32(high, splat8(3435973837u)), 35);
+  const __m512i rest = _mm512_or_si512(
+      _mm512_slli_epi64(_mm512_sub_epi64(high, _mm512_mul_epu32(qh, splat8(10))), 32),
+      _mm512_and_si512(v, splat8(0xFFFFFFFFu)));
+  const __m512i ql = _mm512_srli_epi64(
+      _mm512_madd52hi_epu64(zero, rest, splat8((std::uint64_t{1} << 55) / 10 + 1)), 3);
+  q = _mm512_add_epi64(_mm512_slli_epi64(qh, 32), ql);
+  r = _mm512_sub_epi64(rest, _mm512_madd52lo_epu64(zero, ql, splat8(10)));
+}
+
 // Returns the three-digit groups of v < 10^9 in lanes, by 52-bit fixed
 // point as in cut8<ByteText>.
 struct Groups3 {
@@ -596,58 +614,61 @@ struct Groups3 {
                                                  _mm512_add_epi64(m, splat8(2)), one);
     counts = _mm512_mask_mov_epi64(counts, negative, length);
   }
-  // Positive codes of 16 to 19 digits whose exponent form keeps all its
-  // digits, as decode_full<ByteText, false> writes them: the seven groups
-  // of the working magnitude, seven characters.
-  __mmask8 full = _mm512_cmpgt_epi64_mask(x, plain_max);
+  // Codes of 16 to 19 digits, either sign, whose exponent form keeps all
+  // its digits, as decode_full<ByteText, Negative> writes them: the seven
+  // groups of the working magnitude A, seven characters; after a minus
+  // sign the seven groups of A / 10 (the first is 0, "-0" giving 0) and the
+  // last digit of A, eight.
+  const __m512i magnitude = _mm512_abs_epi64(x); // 2^63 for the smallest code, as unsigned
+  __mmask8 full = _mm512_cmpgt_epu64_mask(magnitude, plain_max);
   {
     const __m512i one = splat8(1);
-    // The working magnitude: x rounded to tens from 19 digits on, ties to
-    // an even tens digit. x / 10 from its 32-bit halves: the high half by
-    // 32-bit fixed point, then (its remainder, the low half) < 10 * 2^32 by
-    // 52-bit fixed point (M = ceil(2^55 / 10)).
-    const __m512i high = _mm512_srli_epi64(x, 32);
-    const __m512i qh = _mm512_srli_epi64(_mm512_mul_epu32(high, splat8(3435973837u)), 35);
-    const __m512i v = _mm512_or_si512(
-        _mm512_slli_epi64(_mm512_sub_epi64(high, _mm512_mul_epu32(qh, splat8(10))), 32),
-        _mm512_and_si512(x, splat8(0xFFFFFFFFu)));
-    const __m512i ql = _mm512_srli_epi64(
-        _mm512_madd52hi_epu64(zero, v, splat8((std::uint64_t{1} << 55) / 10 + 1)), 3);
-    const __m512i q = _mm512_add_epi64(_mm512_slli_epi64(qh, 32), ql);
-    const __m512i r = _mm512_sub_epi64(v, _mm512_madd52lo_epu64(zero, ql, splat8(10)));
+    // The working magnitude: rounded to tens from 19 digits on, ties to an
+    // even tens digit.
+    __m512i q, r;
+    divide10(magnitude, q, r);
     const __mmask8 up =
         _mm512_cmpgt_epu64_mask(_mm512_add_epi64(r, _mm512_and_si512(q, one)), splat8(5));
     const __m512i qr = _mm512_mask_add_epi64(q, up, q, one);
     const __m512i rounded = _mm512_add_epi64(_mm512_slli_epi64(qr, 3), _mm512_slli_epi64(qr, 1));
-    const __mmask8 long19 = _mm512_cmpge_epu64_mask(x, splat8(numtext::pow10(18)));
-    const __m512i working = _mm512_mask_mov_epi64(x, long19, rounded);
+    const __mmask8 long19 = _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(18)));
+    const __m512i working = _mm512_mask_mov_epi64(magnitude, long19, rounded);
     // Whether the mantissa ends in 0, as mantissa_ends_in_zero: the digits
     // made 19 by 10^(19 - own), plus 5000, with 00 to 10 in the fourth and
     // fifth digits from the bottom.
     __m512i lift = splat8(1000);
-    lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(x, splat8(numtext::pow10(16))),
-                                 splat8(100));
-    lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(x, splat8(numtext::pow10(17))),
-                                 splat8(10));
+    lift = _mm512_mask_mov_epi64(
+        lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(16))), splat8(100));
+    lift = _mm512_mask_mov_epi64(
+        lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(17))), splat8(10));
     lift = _mm512_mask_mov_epi64(lift, long19, one);
     __m512i unused, digits45;
     divide_wide8<100000u>(_mm512_add_epi64(_mm512_mullo_epi64(working, lift), splat8(5000)), unused,
                           digits45);
     full &= _mm512_cmpge_epu64_mask(digits45, splat8(11000));
-    // The seven groups: working = 10^9 * above + low, above = 10^9 * top + middle.
+    // v = A, or A / 10 after a minus sign; its seven groups:
+    // v = 10^9 * above + low, above = 10^9 * top + middle.
+    const __mmask8 sign = _mm512_cmplt_epi64_mask(x, zero);
+    __m512i tenth, last;
+    divide10(working, tenth, last);
+    const __m512i v = _mm512_mask_mov_epi64(working, sign, tenth);
     __m512i above, low, top, middle;
-    divide_wide8<1000000000u>(working, above, low);
+    divide_wide8<1000000000u>(v, above, low);
     split8_at_1e9(above, top, middle);
     const Groups3 gm = groups3(middle);
     const Groups3 gl = groups3(low);
-    const __m512i g[7] = {top, gm.g[0], gm.g[1], gm.g[2], gl.g[0], gl.g[1], gl.g[2]};
+    const __m512i g[8] = {top, gm.g[0], gm.g[1], gm.g[2], gl.g[0], gl.g[1], gl.g[2], last};
     __m512i text = _mm512_and_si512(top, splat8(0xFF));
-    for (int k = 1; k < 7; ++k) {
-      text = _mm512_mask_shuffle_epi8(text, __mmask64{0x0101010101010101u} << k, g[k],
-                                      mover8(0, k, 1));
+    for (int k = 1; k < 8; ++k) {
+      // The last digit only after a minus sign.
+      const __mmask64 at = __mmask64{0x0101010101010101u} << k;
+      text = _mm512_mask_shuffle_epi8(
+          text, k < 7 ? at : at & _cvtu64_mask64(_pdep_u64(sign, 0x8080808080808080u)), g[k],
+          mover8(0, k, 1));
     }
     lanes = _mm512_mask_mov_epi64(lanes, full, text);
-    counts = _mm512_mask_mov_epi64(counts, full, splat8(7));
+    counts =
+        _mm512_mask_mov_epi64(counts, full, _mm512_mask_add_epi64(splat8(7), sign, splat8(7), one));
   }
   // The rest one at a time, each into its lane.
   const auto others = static_cast<__mmask8>(~(plain | negative | full));
