@@ -4,7 +4,10 @@
 // counts lands in lane 0, and stored whole; the next text's store covers the
 // lanes past this one's end. Where the CPU has AVX2 four codes are cut at
 // once; with AVX-512 (VBMI2) eight, whose bytes are compressed into one run
-// and stored exactly. Other codes go through decode<Kind>.
+// and stored exactly. There, for one-byte texts, groups of eight with other
+// codes are cut in the vector unit too (negative codes, and codes of 16 to
+// 19 digits whose exponent form keeps every digit), each text in its lane;
+// what is left, and every other code elsewhere, goes through decode<Kind>.
 //
 // The encoders read each text's first word whole, shift it so the text
 // ends at the top of the capacity and give every lane its fixed weight,
