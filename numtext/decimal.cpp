@@ -5,13 +5,13 @@
 #include <cassert>
 
 namespace vorlask5::numtext {
-namespace {
 
-// Two digits at a time: "00" to "99".
-constexpr char kDigitPairs[201] =
+const char kDigitPairs[201] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+namespace {
 
 // Writes exactly n <= 8 digits of x < 10^n (zeros in front) at out.
 void write_small(std::uint32_t x, unsigned n, char *out) {

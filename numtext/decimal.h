@@ -151,6 +151,9 @@ inline unsigned exponent_form_length(std::uint64_t a, unsigned n) {
   return kExponentFormMax - (kCompactDigits - kept) - (kept == 1); // no point after one digit
 }
 
+// "00" to "99", two characters for each pair of digits.
+extern const char kDigitPairs[201];
+
 // Writes exactly n digits of x at out, zeros in front; requires x < 10^n.
 void write_digits(std::uint64_t x, unsigned n, char *out);
 

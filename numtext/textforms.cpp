@@ -369,18 +369,6 @@ std::uint64_t eight_ascii(std::uint32_t x) {
   return v + 0x3030303030303030u;
 }
 
-// "00" to "99", two bytes for each pair of digits.
-constexpr auto kPairs = [] {
-  struct {
-    char text[200];
-  } t{};
-  for (unsigned i = 0; i < 100; ++i) {
-    t.text[2 * i] = static_cast<char>('0' + i / 10);
-    t.text[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return t;
-}();
-
 // Five decimal digits of a unit x < 65536, zeros in front, as the low five
 // bytes of a little-endian word (first digit lowest): a digit and two pairs.
 std::uint64_t five_ascii(std::uint32_t x) {
@@ -388,8 +376,8 @@ std::uint64_t five_ascii(std::uint32_t x) {
   std::uint32_t top = hundreds / 100; // 0 to 6
   std::uint16_t middle;
   std::uint16_t last;
-  std::memcpy(&middle, kPairs.text + 2 * (hundreds - top * 100), 2);
-  std::memcpy(&last, kPairs.text + 2 * (x - hundreds * 100), 2);
+  std::memcpy(&middle, kDigitPairs + 2 * (hundreds - top * 100), 2);
+  std::memcpy(&last, kDigitPairs + 2 * (x - hundreds * 100), 2);
   return ('0' + top) | std::uint64_t{middle} << 8 | std::uint64_t{last} << 24;
 }
 
