@@ -804,19 +804,43 @@ std::size_t write_unit_code_list(const std::uint16_t *units, std::size_t n, char
   return n == 0 ? 0 : static_cast<std::size_t>(p - out) - 1; // no comma after the last
 }
 
-// Writes the UTF-8 of c, no surrogate, and two more bytes at most: one to
-// three bytes chosen by masks, not branches, as texts mix ASCII and other
-// characters at random; returns where the character ends.
-char *put_bmp_utf8(std::uint32_t c, char *p) {
-  std::uint64_t two = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8;
-  std::uint64_t three =
-      (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
-  auto w = static_cast<std::uint32_t>(pick(c < 0x80, c, pick(c < 0x800, two, three)));
-  p[0] = static_cast<char>(w & 0xFF);
-  p[1] = static_cast<char>(w >> 8 & 0xFF);
-  p[2] = static_cast<char>(w >> 16 & 0xFF);
-  return p + 1 + (c >= 0x80) + (c >= 0x800);
-}
+// Units below U+0800 (ASCII, Latin, Greek, Cyrillic, Hebrew, Arabic...) by
+// table, so texts that mix ASCII and other characters at random take no
+// branch on which: their UTF-8 (one or two bytes) and, for the escape form,
+// their escape or UTF-8 (up to six bytes), with the lengths.
+constexpr std::uint32_t kTableUnits = 0x800;
+struct ShortUtf8 {
+  char text[2];
+  unsigned char length;
+};
+struct ShortEscape {
+  char text[6];
+  unsigned char length;
+};
+constexpr auto kShortForms = [] {
+  struct {
+    ShortUtf8 utf8[kTableUnits];
+    ShortEscape escape[kTableUnits];
+  } t{};
+  for (std::uint32_t c = 0; c < kTableUnits; ++c) {
+    ShortUtf8 &u = t.utf8[c];
+    if (c < 0x80) {
+      u = {{static_cast<char>(c), 0}, 1};
+    } else {
+      u = {{static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))}, 2};
+    }
+    ShortEscape &e = t.escape[c];
+    char named = c == '\\' ? '\\' : c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : 0;
+    if (named != 0) {
+      e = {{'\\', named}, 2};
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      e = {{'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]}, 6};
+    } else {
+      e = {{u.text[0], u.text[1]}, u.length};
+    }
+  }
+  return t;
+}();
 
 // UTF-16 as UTF-8, unit by unit. A lone surrogate becomes U+FFFD and is
 // counted in lone (Replace), or stops the writing: then lone is 1 and the
@@ -826,9 +850,12 @@ std::size_t utf16_to_utf8(const std::uint16_t *units, std::size_t n, char *out, 
   char *p = out;
   for (std::size_t i = 0; i < n; ++i) {
     std::uint32_t c = units[i];
-    if (!is_surrogate(c)) {
-      // Within the room: no unit before has taken more than three bytes.
-      p = put_bmp_utf8(c, p);
+    if (c < kTableUnits) {
+      const ShortUtf8 &u = kShortForms.utf8[c];
+      std::memcpy(p, u.text, 2); // within the room of three bytes a unit
+      p += u.length;
+    } else if (!is_surrogate(c)) {
+      p = put_utf8(c, p);
     } else if (is_high_surrogate(c) && i + 1 < n && is_low_surrogate(units[i + 1])) {
       p = put_utf8(0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u), p);
       ++i;
@@ -1192,11 +1219,10 @@ size_t vorlask5_write_byte_escapes(const unsigned char *text, size_t n, char *ou
 size_t vorlask5_write_unit_escapes(const uint16_t *units, size_t n, char *out) {
   char *p = out;
   for (std::size_t i = 0; i < n;) {
-    std::uint32_t u = units[i];
-    // Most units stand for themselves: no control, backslash or surrogate.
-    std::uint64_t plain = pick(u >= 0xA0, u - 0xD800u >= 0x800u, (u - 0x20u < 0x5Fu) & (u != '\\'));
-    if (plain != 0) {
-      p = put_bmp_utf8(u, p); // within the room of six bytes a unit
+    if (units[i] < kTableUnits) {
+      const ShortEscape &e = kShortForms.escape[units[i]];
+      std::memcpy(p, e.text, 6); // within the room of six bytes a unit
+      p += e.length;
       ++i;
       continue;
     }
