@@ -369,18 +369,6 @@ std::uint64_t eight_ascii(std::uint32_t x) {
   return v + 0x3030303030303030u;
 }
 
-// Five decimal digits of a unit x < 65536, zeros in front, as the low five
-// bytes of a little-endian word (first digit lowest): a digit and two pairs.
-std::uint64_t five_ascii(std::uint32_t x) {
-  std::uint32_t hundreds = x / 100;
-  std::uint32_t top = hundreds / 100; // 0 to 6
-  std::uint16_t middle;
-  std::uint16_t last;
-  std::memcpy(&middle, kDigitPairs + 2 * (hundreds - top * 100), 2);
-  std::memcpy(&last, kDigitPairs + 2 * (x - hundreds * 100), 2);
-  return ('0' + top) | std::uint64_t{middle} << 8 | std::uint64_t{last} << 24;
-}
-
 // Stores the last n (1 to 8) of the eight digits of x at out, and writes
 // up to 8 - n bytes after them; returns out + n.
 char *put_last_digits(std::uint32_t x, unsigned n, char *out) {
@@ -786,20 +774,58 @@ std::size_t write_byte_code_list(const unsigned char *text, std::size_t n, char 
   return n == 0 ? 0 : static_cast<std::size_t>(p - out) - 1; // no comma after the last
 }
 
+// The decimal text of every number below 656 (no zeros in front) and its
+// length: a unit u is that of u / 100 and the pair of u % 100, or below 100
+// that of u itself.
+struct SmallCode {
+  char text[4];
+  unsigned char length;
+};
+constexpr auto kSmallCodes = [] {
+  struct {
+    SmallCode code[656];
+  } t{};
+  for (unsigned v = 0; v < 656; ++v) {
+    SmallCode &c = t.code[v];
+    c.length = static_cast<unsigned char>(v < 10 ? 1 : v < 100 ? 2 : 3);
+    unsigned x = v;
+    for (unsigned i = c.length; i > 0; --i) {
+      c.text[i - 1] = static_cast<char>('0' + x % 10);
+      x /= 10;
+    }
+  }
+  return t;
+}();
+
 std::size_t write_unit_code_list(const std::uint16_t *units, std::size_t n, char *out) {
   char *p = out;
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned digits = count_digits(units[i]);
     if constexpr (std::endian::native == std::endian::little) {
-      // The digits and a comma in one store of six bytes, a unit's room.
-      std::uint64_t w = five_ascii(units[i]) >> (8 * (5 - digits));
+      // Two lookups and a pick, no branch on the length, which texts mix;
+      // the digits and a comma in one store of six bytes, a unit's room.
+      std::uint32_t u = units[i];
+      std::uint32_t high = u / 100;
+      std::uint32_t low = u - high * 100;
+      const SmallCode &h = kSmallCodes.code[high];
+      const SmallCode &l = kSmallCodes.code[low];
+      std::uint32_t hw;
+      std::uint32_t lw;
+      std::uint16_t pair;
+      std::memcpy(&hw, h.text, 4);
+      std::memcpy(&lw, l.text, 4);
+      std::memcpy(&pair, kDigitPairs + 2 * low, 2);
+      bool big = high != 0;
+      std::uint64_t w = pick(big, hw | std::uint64_t{pair} << (8 * h.length), lw);
+      auto digits = static_cast<unsigned>(pick(big, h.length + 2u, l.length));
       w |= std::uint64_t{','} << (8 * digits);
       std::memcpy(p, &w, 6);
+      p += digits + 1;
     } else {
+      unsigned digits = count_digits(units[i]);
       write_digits(units[i], digits, p);
       p[digits] = ',';
+      p += digits + 1;
     }
-    p += digits + 1;
   }
   return n == 0 ? 0 : static_cast<std::size_t>(p - out) - 1; // no comma after the last
 }
