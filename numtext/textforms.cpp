@@ -831,38 +831,41 @@ std::size_t write_unit_code_list(const std::uint16_t *units, std::size_t n, char
 }
 
 // Units below U+0800 (ASCII, Latin, Greek, Cyrillic, Hebrew, Arabic...) by
-// table, so texts that mix ASCII and other characters at random take no
-// branch on which: their UTF-8 (one or two bytes) and, for the escape form,
-// their escape or UTF-8 (up to six bytes), with the lengths.
+// small tables, so texts that mix ASCII and other characters at random take
+// no branch on which: their UTF-8 (one or two bytes; the length is one more
+// for all but ASCII), and below U+00A0, where the escape form differs from
+// UTF-8, their escape (up to six bytes) with its length in the last byte.
 constexpr std::uint32_t kTableUnits = 0x800;
+constexpr std::uint32_t kEscapedBelow = 0xA0;
 struct ShortUtf8 {
   char text[2];
-  unsigned char length;
 };
-struct ShortEscape {
-  char text[6];
+struct LowEscape {
+  char text[7];
   unsigned char length;
 };
 constexpr auto kShortForms = [] {
   struct {
     ShortUtf8 utf8[kTableUnits];
-    ShortEscape escape[kTableUnits];
+    LowEscape escape[kEscapedBelow];
   } t{};
   for (std::uint32_t c = 0; c < kTableUnits; ++c) {
     ShortUtf8 &u = t.utf8[c];
     if (c < 0x80) {
-      u = {{static_cast<char>(c), 0}, 1};
+      u = {{static_cast<char>(c), 0}};
     } else {
-      u = {{static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))}, 2};
+      u = {{static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))}};
     }
-    ShortEscape &e = t.escape[c];
+  }
+  for (std::uint32_t c = 0; c < kEscapedBelow; ++c) {
+    LowEscape &e = t.escape[c];
     char named = c == '\\' ? '\\' : c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : 0;
     if (named != 0) {
       e = {{'\\', named}, 2};
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+    } else if (c < 0x20 || c >= 0x7F) {
       e = {{'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]}, 6};
     } else {
-      e = {{u.text[0], u.text[1]}, u.length};
+      e = {{static_cast<char>(c)}, 1};
     }
   }
   return t;
@@ -877,9 +880,8 @@ std::size_t utf16_to_utf8(const std::uint16_t *units, std::size_t n, char *out, 
   for (std::size_t i = 0; i < n; ++i) {
     std::uint32_t c = units[i];
     if (c < kTableUnits) {
-      const ShortUtf8 &u = kShortForms.utf8[c];
-      std::memcpy(p, u.text, 2); // within the room of three bytes a unit
-      p += u.length;
+      std::memcpy(p, kShortForms.utf8[c].text, 2); // within the room of three bytes a unit
+      p += 1 + (c >= 0x80);
     } else if (!is_surrogate(c)) {
       p = put_utf8(c, p);
     } else if (is_high_surrogate(c) && i + 1 < n && is_low_surrogate(units[i + 1])) {
@@ -1245,10 +1247,18 @@ size_t vorlask5_write_byte_escapes(const unsigned char *text, size_t n, char *ou
 size_t vorlask5_write_unit_escapes(const uint16_t *units, size_t n, char *out) {
   char *p = out;
   for (std::size_t i = 0; i < n;) {
-    if (units[i] < kTableUnits) {
-      const ShortEscape &e = kShortForms.escape[units[i]];
-      std::memcpy(p, e.text, 6); // within the room of six bytes a unit
-      p += e.length;
+    std::uint32_t u = units[i];
+    if (std::endian::native == std::endian::little && u < kTableUnits) {
+      // The escape or the UTF-8, picked by masks; six bytes stored, within
+      // the room of six a unit.
+      bool low = u < kEscapedBelow;
+      std::uint64_t escape;
+      std::uint16_t utf8;
+      std::memcpy(&escape, &kShortForms.escape[pick(low, u, 0)], 8);
+      std::memcpy(&utf8, kShortForms.utf8[u].text, 2);
+      std::uint64_t w = pick(low, escape, utf8);
+      std::memcpy(p, &w, 6);
+      p += pick(low, escape >> 56, 1 + unsigned{u >= 0x80});
       ++i;
       continue;
     }
