@@ -717,29 +717,30 @@ char *put_named_escape(std::uint32_t c, char *p) {
   return p;
 }
 
-// "d,", "dd," or "ddd," for every byte, as the four bytes of a word, and
-// how many digits each has.
-struct ByteCode {
+// "d,", "dd," or "ddd," for every number below 656, as the four bytes of a
+// word, and how many digits each has: every byte, and for a unit u the text
+// of u / 100 before the pair of u % 100, or below 100 that of u itself.
+struct SmallCode {
   char text[4];
   unsigned char digits;
 };
-constexpr auto kByteCodes = [] {
+constexpr unsigned kSmallCodesMax = 655;
+constexpr auto kSmallCodes = [] {
   struct {
-    ByteCode code[256];
+    SmallCode code[kSmallCodesMax + 1];
   } t{};
-  for (unsigned b = 0; b < 256; ++b) {
-    ByteCode &c = t.code[b];
-    c.digits = static_cast<unsigned char>(b < 10 ? 1 : b < 100 ? 2 : 3);
-    unsigned v = b;
+  for (unsigned v = 0; v <= kSmallCodesMax; ++v) {
+    SmallCode &c = t.code[v];
+    c.digits = static_cast<unsigned char>(v < 10 ? 1 : v < 100 ? 2 : 3);
+    unsigned x = v;
     for (unsigned i = c.digits; i > 0; --i) {
-      c.text[i - 1] = static_cast<char>('0' + v % 10);
-      v /= 10;
+      c.text[i - 1] = static_cast<char>('0' + x % 10);
+      x /= 10;
     }
     c.text[c.digits] = ',';
   }
   return t;
 }();
-
 // The escape form of every byte, as the four bytes of a word: printable
 // ASCII as itself, "\\", "\n", "\r", "\t", and "\xNN" for the others.
 struct ByteForm {
@@ -767,35 +768,12 @@ constexpr auto kByteEscapes = [] {
 std::size_t write_byte_code_list(const unsigned char *text, std::size_t n, char *out) {
   char *p = out;
   for (std::size_t i = 0; i < n; ++i) {
-    const ByteCode &c = kByteCodes.code[text[i]];
+    const SmallCode &c = kSmallCodes.code[text[i]];
     std::memcpy(p, c.text, 4); // within the room: at most four of its six a byte
     p += c.digits + 1;
   }
   return n == 0 ? 0 : static_cast<std::size_t>(p - out) - 1; // no comma after the last
 }
-
-// The decimal text of every number below 656 (no zeros in front) and its
-// length: a unit u is that of u / 100 and the pair of u % 100, or below 100
-// that of u itself.
-struct SmallCode {
-  char text[4];
-  unsigned char length;
-};
-constexpr auto kSmallCodes = [] {
-  struct {
-    SmallCode code[656];
-  } t{};
-  for (unsigned v = 0; v < 656; ++v) {
-    SmallCode &c = t.code[v];
-    c.length = static_cast<unsigned char>(v < 10 ? 1 : v < 100 ? 2 : 3);
-    unsigned x = v;
-    for (unsigned i = c.length; i > 0; --i) {
-      c.text[i - 1] = static_cast<char>('0' + x % 10);
-      x /= 10;
-    }
-  }
-  return t;
-}();
 
 std::size_t write_unit_code_list(const std::uint16_t *units, std::size_t n, char *out) {
   char *p = out;
@@ -815,8 +793,9 @@ std::size_t write_unit_code_list(const std::uint16_t *units, std::size_t n, char
       std::memcpy(&lw, l.text, 4);
       std::memcpy(&pair, kDigitPairs + 2 * low, 2);
       bool big = high != 0;
-      std::uint64_t w = pick(big, hw | std::uint64_t{pair} << (8 * h.length), lw);
-      auto digits = static_cast<unsigned>(pick(big, h.length + 2u, l.length));
+      hw &= (std::uint32_t{1} << (8 * h.digits)) - 1; // its comma off
+      std::uint64_t w = pick(big, hw | std::uint64_t{pair} << (8 * h.digits), lw);
+      auto digits = static_cast<unsigned>(pick(big, h.digits + 2u, l.digits));
       w |= std::uint64_t{','} << (8 * digits);
       std::memcpy(p, &w, 6);
       p += digits + 1;
