@@ -56,7 +56,7 @@ template <typename Kind> inline constexpr std::size_t kPlainGroups = Kind::kGrou
 // Writes the kPlainGroups<Kind> groups of x <= kPlainMax, most significant
 // first, zeros above the top one. One 64-bit division, then fixed-point cuts
 // (three digits) or 32-bit ones (five).
-template <typename Kind> void plain_groups(std::uint64_t x, std::uint32_t *g) {
+template <typename Kind> void plain_groups64(std::uint64_t x, std::uint32_t *g) {
   if constexpr (Kind::kGroupWidth == 3) {
     const std::uint64_t high = x / 1000000000u; // below 10^6: two groups
     cut2(high, g);
@@ -66,6 +66,67 @@ template <typename Kind> void plain_groups(std::uint64_t x, std::uint32_t *g) {
     g[0] = static_cast<std::uint32_t>(x / 10000000000u);
     g[1] = static_cast<std::uint32_t>(low / 100000);
     g[2] = static_cast<std::uint32_t>(low % 100000);
+  }
+}
+
+// A plain code as high * 10^9 + low, both below 2^32.
+struct Split9 {
+  std::uint32_t high; // below 10^6
+  std::uint32_t low;  // below 10^9
+};
+
+// The split in 32-bit pieces, for targets where 64-bit divisions are
+// library calls and 64-bit products chains of multiplies: one 32x32->64
+// product and one correction. x < 2^50, so t = x >> 18 fits 32 bits, and
+// t * floor(2^61 / 10^9) / 2^43 falls short of x / 10^9 by less than
+// 2^18 / 10^9 + 2^32 / 2^43 < 1: the estimate is the quotient or one
+// below, and the remainder below 2 * 10^9 is exact in 32-bit arithmetic.
+inline constexpr std::uint32_t kOver1e9 =
+    static_cast<std::uint32_t>((std::uint64_t{1} << 61) / 1000000000u);
+static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
+
+inline Split9 split9(std::uint64_t x) {
+  const auto t = static_cast<std::uint32_t>(x >> 18);
+  auto high = static_cast<std::uint32_t>((std::uint64_t{t} * kOver1e9) >> 43);
+  auto low = static_cast<std::uint32_t>(x) - high * 1000000000u; // wraps to the exact value
+  const std::uint32_t over = low >= 1000000000u;
+  high += over;
+  low -= over * 1000000000u;
+  return {high, low};
+}
+
+// plain_groups64's results from split9 and 32-bit divisions by constants
+// alone (each a 32x32->64 multiply-high).
+template <typename Kind> void plain_groups32(std::uint64_t x, std::uint32_t *g) {
+  const Split9 s = split9(x);
+  if constexpr (Kind::kGroupWidth == 3) {
+    g[0] = s.high / 1000;
+    g[1] = s.high % 1000;
+    g[2] = s.low / 1000000;
+    g[3] = s.low / 1000 % 1000;
+    g[4] = s.low % 1000;
+  } else {
+    const std::uint32_t mid = s.low / 100000; // below 10^4
+    g[0] = s.high / 10;
+    g[1] = s.high % 10 * 10000 + mid;
+    g[2] = s.low - mid * 100000;
+  }
+}
+
+// Whether the target multiplies and divides 64-bit values natively.
+// WebAssembly does, even with 32-bit pointers.
+#if UINTPTR_MAX > 0xFFFFFFFFu || defined(__wasm__)
+inline constexpr bool kNative64 = true;
+#else
+inline constexpr bool kNative64 = false;
+#endif
+
+// The groups of a plain code, by the cut that suits the target.
+template <typename Kind> void plain_groups(std::uint64_t x, std::uint32_t *g) {
+  if constexpr (kNative64) {
+    plain_groups64<Kind>(x, g);
+  } else {
+    plain_groups32<Kind>(x, g);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "conv/codec.h"
+#include "conv/groups.h"
 #include "model.h"
 #include "numtext/decimal.h"
 #include "vorlask5/vorlask5.h"
@@ -145,6 +147,105 @@ TEST(Differential, RandomCodesOfEveryDigitLength) {
       ASSERT_TRUE(same_decoding(-v));
     }
   }
+}
+
+// Both cuts of a plain code, whichever one this target uses: the 32-bit one
+// against plain division everywhere its estimate can fall one short (around
+// every multiple of 10^9), and both against each other and the model.
+namespace groups = vorlask5::conv::groups;
+
+template <typename Kind>::testing::AssertionResult same_plain_groups(std::uint64_t x) {
+  constexpr std::size_t all = groups::kPlainGroups<Kind>;
+  std::uint32_t g32[all], g64[all];
+  groups::plain_groups32<Kind>(x, g32);
+  groups::plain_groups64<Kind>(x, g64);
+  Codes cut32, cut64;
+  for (std::size_t j = 0; j < all; ++j) {
+    cut32.push_back(g32[j]);
+    cut64.push_back(g64[j]);
+  }
+  if (cut32 != cut64) {
+    return ::testing::AssertionFailure()
+           << "width " << Kind::kGroupWidth << ", code " << x << ": 64-bit cut " << show(cut64)
+           << ", 32-bit cut " << show(cut32);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+template <typename Kind>::testing::AssertionResult plain_groups_match_model(std::uint64_t x) {
+  constexpr std::size_t all = groups::kPlainGroups<Kind>;
+  std::uint32_t g[all];
+  groups::plain_groups32<Kind>(x, g);
+  const std::size_t n = groups::count<Kind>(x);
+  const unsigned mask = sizeof(typename Kind::Unit) == 1 ? 0xFFu : 0xFFFFu;
+  Codes actual;
+  for (std::size_t j = all - n; j < all; ++j) {
+    actual.push_back(g[j] & mask);
+  }
+  Codes expected = model::decode(static_cast<std::int64_t>(x), Kind::kGroupWidth);
+  if (actual != expected) {
+    return ::testing::AssertionFailure()
+           << "width " << Kind::kGroupWidth << ", code " << x << ": expected " << show(expected)
+           << ", got " << show(actual);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult same_split(std::uint64_t x) {
+  const groups::Split9 s = groups::split9(x);
+  if (s.high != x / 1000000000u || s.low != x % 1000000000u) {
+    return ::testing::AssertionFailure() << "code " << x << ": split " << s.high << ", " << s.low;
+  }
+  if (auto r = same_plain_groups<vorlask5::conv::ByteText>(x); !r) {
+    return r;
+  }
+  return same_plain_groups<vorlask5::conv::WideText>(x);
+}
+
+TEST(PlainGroups, AroundEveryMultipleOfTenToTheNine) {
+  for (std::uint64_t q = 0; q < 1000000; ++q) {
+    const std::uint64_t base = q * 1000000000u;
+    for (std::uint64_t x : {base, base + 1, base + 999999999u, base + 999999998u}) {
+      ASSERT_TRUE(same_split(x));
+    }
+    if (q > 0) {
+      ASSERT_TRUE(same_split(base - 1));
+    }
+  }
+  ASSERT_TRUE(same_split(nt::kPlainMax));
+}
+
+TEST(PlainGroups, EverySmallCodeAndRandomCodesOfEveryDigitLength) {
+  for (std::uint64_t x = 0; x <= 1100000; ++x) {
+    ASSERT_TRUE(same_split(x));
+  }
+  std::mt19937_64 rng(9);
+  for (unsigned digits = 1; digits <= 15; ++digits) {
+    std::uniform_int_distribution<std::uint64_t> pick(digits == 1 ? 0 : nt::pow10(digits - 1),
+                                                      nt::pow10(digits) - 1);
+    for (int i = 0; i < 200000; ++i) {
+      ASSERT_TRUE(same_split(pick(rng)));
+    }
+  }
+}
+
+TEST(PlainGroups, ThirtyTwoBitCutAgainstTheModel) {
+  std::mt19937_64 rng(11);
+  for (unsigned digits = 1; digits <= 15; ++digits) {
+    std::uniform_int_distribution<std::uint64_t> pick(digits == 1 ? 0 : nt::pow10(digits - 1),
+                                                      nt::pow10(digits) - 1);
+    for (int i = 0; i < 20000; ++i) {
+      const std::uint64_t x = pick(rng);
+      ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::ByteText>(x));
+      ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::WideText>(x));
+    }
+  }
+  for (std::uint64_t x = 0; x <= 200000; ++x) {
+    ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::ByteText>(x));
+    ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::WideText>(x));
+  }
+  ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::ByteText>(nt::kPlainMax));
+  ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::WideText>(nt::kPlainMax));
 }
 
 // Values whose 16th significant digit is 4, 5 or 6 after an odd and an even
