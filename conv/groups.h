@@ -86,7 +86,9 @@ inline constexpr std::uint32_t kOver1e9 =
 static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
 
 inline Split9 split9(std::uint64_t x) {
-  const auto t = static_cast<std::uint32_t>(x >> 18);
+  // From the two words, so that the product stays 32x32 bits.
+  const std::uint32_t t =
+      static_cast<std::uint32_t>(x >> 32) << 14 | static_cast<std::uint32_t>(x) >> 18;
   auto high = static_cast<std::uint32_t>((std::uint64_t{t} * kOver1e9) >> 43);
   auto low = static_cast<std::uint32_t>(x) - high * 1000000000u; // wraps to the exact value
   const std::uint32_t over = low >= 1000000000u;
@@ -113,6 +115,18 @@ template <typename Kind> void plain_groups32(std::uint64_t x, std::uint32_t *g) 
   }
 }
 
+// count<Kind>(x) from split9, in 32-bit comparisons.
+template <typename Kind> std::size_t count32(std::uint64_t x) {
+  const Split9 s = split9(x);
+  const bool high = s.high != 0;
+  if constexpr (Kind::kGroupWidth == 3) {
+    return std::size_t{1} + (high | (s.low >= 1000u)) + (high | (s.low >= 1000000u)) + high +
+           (s.high >= 1000u);
+  } else {
+    return std::size_t{1} + (high | (s.low >= 100000u)) + (s.high >= 10u);
+  }
+}
+
 // Whether the target multiplies and divides 64-bit values natively.
 // WebAssembly does, even with 32-bit pointers.
 #if UINTPTR_MAX > 0xFFFFFFFFu || defined(__wasm__)
@@ -131,12 +145,21 @@ template <typename Kind> void plain_groups(std::uint64_t x, std::uint32_t *g) {
 }
 
 // Returns how many groups the digits of x <= kPlainMax fill, at least one.
-template <typename Kind> std::size_t count(std::uint64_t x) {
+template <typename Kind> std::size_t count64(std::uint64_t x) {
   if constexpr (Kind::kGroupWidth == 3) {
     return std::size_t{1} + (x >= 1000u) + (x >= 1000000u) + (x >= 1000000000u) +
            (x >= 1000000000000u);
   } else {
     return std::size_t{1} + (x >= 100000u) + (x >= 10000000000u);
+  }
+}
+
+// The count by the comparisons that suit the target.
+template <typename Kind> std::size_t count(std::uint64_t x) {
+  if constexpr (kNative64) {
+    return count64<Kind>(x);
+  } else {
+    return count32<Kind>(x);
   }
 }
 

@@ -149,9 +149,10 @@ TEST(Differential, RandomCodesOfEveryDigitLength) {
   }
 }
 
-// Both cuts of a plain code, whichever one this target uses: the 32-bit one
-// against plain division everywhere its estimate can fall one short (around
-// every multiple of 10^9), and both against each other and the model.
+// Both cuts and counts of a plain code, whichever one this target uses: the
+// 32-bit one against plain division everywhere its estimate can fall one
+// short (around every multiple of 10^9), and both against each other and the
+// model.
 namespace groups = vorlask5::conv::groups;
 
 template <typename Kind>::testing::AssertionResult same_plain_groups(std::uint64_t x) {
@@ -163,6 +164,11 @@ template <typename Kind>::testing::AssertionResult same_plain_groups(std::uint64
   for (std::size_t j = 0; j < all; ++j) {
     cut32.push_back(g32[j]);
     cut64.push_back(g64[j]);
+  }
+  if (groups::count32<Kind>(x) != groups::count64<Kind>(x)) {
+    return ::testing::AssertionFailure()
+           << "width " << Kind::kGroupWidth << ", code " << x << ": count "
+           << groups::count64<Kind>(x) << ", 32-bit count " << groups::count32<Kind>(x);
   }
   if (cut32 != cut64) {
     return ::testing::AssertionFailure()
@@ -176,7 +182,7 @@ template <typename Kind>::testing::AssertionResult plain_groups_match_model(std:
   constexpr std::size_t all = groups::kPlainGroups<Kind>;
   std::uint32_t g[all];
   groups::plain_groups32<Kind>(x, g);
-  const std::size_t n = groups::count<Kind>(x);
+  const std::size_t n = groups::count32<Kind>(x);
   const unsigned mask = sizeof(typename Kind::Unit) == 1 ? 0xFFu : 0xFFFFu;
   Codes actual;
   for (std::size_t j = all - n; j < all; ++j) {
