@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "textforms_model.h"
+#include "textforms_pieces.h"
 #include "vorlask5/textforms.h"
 
 namespace {
@@ -30,16 +32,6 @@ constexpr char kGuard = '\x5A';
 void check(bool ok) {
   if (!ok) {
     std::abort();
-  }
-}
-
-template <typename Feed> void feed_in_pieces(const std::string &s, std::size_t piece, Feed feed) {
-  if (piece == 0) {
-    feed(s.data(), s.size());
-    return;
-  }
-  for (std::size_t i = 0; i < s.size(); i += piece) {
-    feed(s.data() + i, std::min(piece, s.size() - i));
   }
 }
 
@@ -68,33 +60,19 @@ void check_code(const std::string &s, std::size_t piece) {
 // the reader gave them.
 vorlask5_status read(bool wide, vorlask5_form form, const std::string &s, std::size_t piece,
                      std::size_t room, Units &kept, std::size_t &count) {
-  std::vector<unsigned char> bytes(room + 2, 0xA5);
-  std::vector<std::uint16_t> units(room + 2, 0xA5A5);
-  vorlask5_text_reader reader;
-  if (wide) {
-    vorlask5_text_reader_init_units(&reader, form, units.data(), room);
-  } else {
-    vorlask5_text_reader_init_bytes(&reader, form, bytes.data(), room);
-  }
-  feed_in_pieces(s, piece,
-                 [&](const char *p, std::size_t n) { vorlask5_text_reader_feed(&reader, p, n); });
-  vorlask5_status status = vorlask5_text_reader_finish(&reader, &count);
-  check(bytes[room] == 0xA5 && bytes[room + 1] == 0xA5);
-  check(units[room] == 0xA5A5 && units[room + 1] == 0xA5A5);
-  kept.clear();
-  for (std::size_t i = 0; status == VORLASK5_OK && i < std::min(room, count); ++i) {
-    kept.push_back(wide ? units[i] : bytes[i]);
-  }
-  std::size_t whole_count = 0;
-  vorlask5_status whole =
-      wide ? vorlask5_read_units(form, s.data(), s.size(), units.data(), room, &whole_count)
-           : vorlask5_read_bytes(form, s.data(), s.size(), bytes.data(), room, &whole_count);
-  check(whole == status && whole_count == count);
+  PieceReading r = read_in_pieces(wide, form, s, piece, room);
+  check(r.guards_kept);
+  check(r.whole_status == r.status && r.whole_count == r.count);
   if (wide && form == VORLASK5_FORM_RAW) {
-    check(vorlask5_utf8_to_utf16(s.data(), s.size(), units.data(), room, &whole_count) == status &&
-          whole_count == count);
+    std::vector<std::uint16_t> units(room + 1);
+    std::size_t utf16_count = 0;
+    check(vorlask5_utf8_to_utf16(s.data(), s.size(), units.data(), room, &utf16_count) ==
+              r.status &&
+          utf16_count == r.count);
   }
-  return status;
+  kept = std::move(r.kept);
+  count = r.count;
+  return r.status;
 }
 
 // The writers' output for units read back by a reader of the same form.

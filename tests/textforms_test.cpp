@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "textforms_model.h"
+#include "textforms_pieces.h"
 #include "vorlask5/textforms.h"
 
 namespace {
@@ -23,17 +24,6 @@ constexpr Form kCodes = VORLASK5_FORM_CODES;
 constexpr Form kEscape = VORLASK5_FORM_ESCAPE;
 
 constexpr char kGuard = '\x5A';
-
-// Calls feed(data, size) for s in pieces of the given size (0: all at once).
-template <typename Feed> void feed_in_pieces(const std::string &s, std::size_t size, Feed feed) {
-  if (size == 0) {
-    feed(s.data(), s.size());
-    return;
-  }
-  for (std::size_t i = 0; i < s.size(); i += size) {
-    feed(s.data() + i, std::min(size, s.size() - i));
-  }
-}
 
 // Reads s with the streaming code reader in pieces, and checks that the
 // whole-text reader with its short path agrees.
@@ -51,48 +41,14 @@ vorlask5_status read_code(const std::string &s, std::int64_t &value, std::size_t
   return status;
 }
 
-// What a text reader gave: the status, the units kept in a room of `room`
-// and the count (the units of the whole text, or where the error lies).
-struct Reading {
-  vorlask5_status status;
-  std::vector<unsigned> kept;
-  std::size_t count;
-};
+using Reading = PieceReading;
 
-// Reads s as a byte text (wide false) or a UTF-16 text in form, fed in
-// pieces, into a room of `room` units with guards after it; checks that the
-// whole-text reader agrees.
+// Reads s in pieces; checks the guards and that the whole-text reader agrees.
 Reading read_text(bool wide, Form form, const std::string &s, std::size_t piece, std::size_t room) {
-  constexpr std::size_t kGuards = 4;
-  std::vector<unsigned char> bytes(room + kGuards, 0xA5);
-  std::vector<std::uint16_t> units(room + kGuards, 0xA5A5);
-  vorlask5_text_reader reader;
-  if (wide) {
-    vorlask5_text_reader_init_units(&reader, form, units.data(), room);
-  } else {
-    vorlask5_text_reader_init_bytes(&reader, form, bytes.data(), room);
-  }
-  feed_in_pieces(s, piece,
-                 [&](const char *p, std::size_t n) { vorlask5_text_reader_feed(&reader, p, n); });
-  Reading r{};
-  r.status = vorlask5_text_reader_finish(&reader, &r.count);
-  for (std::size_t i = room; i < room + kGuards; ++i) {
-    EXPECT_EQ(bytes[i], 0xA5);
-    EXPECT_EQ(units[i], 0xA5A5);
-  }
-  if (r.status == VORLASK5_OK) {
-    for (std::size_t i = 0; i < std::min(room, r.count); ++i) {
-      r.kept.push_back(wide ? units[i] : bytes[i]);
-    }
-  }
-  std::vector<unsigned char> bytes2(room + 1);
-  std::vector<std::uint16_t> units2(room + 1);
-  std::size_t count2 = 0;
-  vorlask5_status whole =
-      wide ? vorlask5_read_units(form, s.data(), s.size(), units2.data(), room, &count2)
-           : vorlask5_read_bytes(form, s.data(), s.size(), bytes2.data(), room, &count2);
-  EXPECT_EQ(whole, r.status) << s;
-  EXPECT_EQ(count2, r.count) << s;
+  Reading r = read_in_pieces(wide, form, s, piece, room);
+  EXPECT_TRUE(r.guards_kept) << s;
+  EXPECT_EQ(r.whole_status, r.status) << s;
+  EXPECT_EQ(r.whole_count, r.count) << s;
   return r;
 }
 
