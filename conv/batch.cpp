@@ -338,15 +338,7 @@ template <typename Kind>
   return _mm512_set1_epi64(static_cast<long long>(v));
 }
 
-// As divide and remainder above, on eight lanes.
-template <std::uint64_t D, unsigned Bits> [[VORLASK5_AVX512]] __m512i divide8(__m512i v) {
-  constexpr unsigned K = Bits + std::bit_width(D);
-  constexpr std::uint64_t M = ((std::uint64_t{1} << K) + D - 1) / D;
-  static_assert(M < (std::uint64_t{1} << 32) && K < 64);
-  static_assert(M * D - (std::uint64_t{1} << K) <= std::uint64_t{1} << (K - Bits));
-  return _mm512_srli_epi64(_mm512_mul_epu32(v, splat8(M)), K);
-}
-
+// As remainder above, on eight lanes.
 template <std::uint64_t D> [[VORLASK5_AVX512]] __m512i remainder8(__m512i v, __m512i q) {
   static_assert(D < (std::uint64_t{1} << 32));
   return _mm512_sub_epi64(v, _mm512_mul_epu32(q, splat8(D)));
@@ -407,21 +399,83 @@ constexpr CountTables<Kind> kCountTables = [] {
   return t;
 }();
 
-// A count by table and its lane's bytes that count.
+// A count and its lane's bytes that count.
 struct Counts8 {
   __m512i counts;
   __mmask64 keep;
 };
 
-template <typename Kind> [[VORLASK5_AVX512]] Counts8 count8(__m512i x) {
-  const CountTables<Kind> &t = kCountTables<Kind>;
+template <typename Kind> [[VORLASK5_AVX512_IFMA]] Counts8 with_keep(__m512i counts) {
+  const __m512i keep = _mm512_permutexvar_epi64(counts, _mm512_load_si512(kCountTables<Kind>.keep));
+  return {counts, _mm512_test_epi8_mask(keep, keep)};
+}
+
+template <typename Kind> Counts8 count8(__m512i x);
+
+template <> [[VORLASK5_AVX512_IFMA]] Counts8 count8<ByteText>(__m512i x) {
+  const CountTables<ByteText> &t = kCountTables<ByteText>;
   const __m512i guess = _mm512_maskz_permutexvar_epi8(0x0101010101010101u, _mm512_lzcnt_epi64(x),
                                                       _mm512_load_si512(t.guess));
   const __mmask8 more =
       _mm512_cmpge_epu64_mask(x, _mm512_permutexvar_epi64(guess, _mm512_load_si512(t.next)));
-  const __m512i counts = _mm512_mask_add_epi64(guess, more, guess, splat8(1));
-  const __m512i keep = _mm512_permutexvar_epi64(counts, _mm512_load_si512(t.keep));
-  return {counts, _mm512_test_epi8_mask(keep, keep)};
+  return with_keep<ByteText>(_mm512_mask_add_epi64(guess, more, guess, splat8(1)));
+}
+
+// Two thresholds: two comparisons cost less than the table.
+template <> [[VORLASK5_AVX512_IFMA]] Counts8 count8<WideText>(__m512i x) {
+  const __m512i one = splat8(1);
+  __m512i counts =
+      _mm512_mask_add_epi64(one, _mm512_cmpge_epu64_mask(x, splat8(100000u)), one, one);
+  counts =
+      _mm512_mask_add_epi64(counts, _mm512_cmpge_epu64_mask(x, splat8(10000000000u)), counts, one);
+  return with_keep<WideText>(counts);
+}
+
+// Returns floor(v / D) in each lane, for lanes v < 2^Bits, as divide does
+// but by one 52-bit multiplication (IFMA): the high 52 bits of v * M,
+// shifted by K - 52.
+template <std::uint64_t D, unsigned Bits> [[VORLASK5_AVX512_IFMA]] __m512i divide52(__m512i v) {
+  using Wide = unsigned __int128; // every x86-64 compiler that takes gnu::target has it
+  constexpr unsigned K = Bits + std::bit_width(D);
+  constexpr auto M = static_cast<std::uint64_t>(((Wide{1} << K) + D - 1) / D);
+  static_assert(Bits <= 52 && K >= 52 && M < std::uint64_t{1} << 52);
+  static_assert(Wide{M} * D - (Wide{1} << K) <= Wide{1} << (K - Bits));
+  return _mm512_srli_epi64(_mm512_madd52hi_epu64(_mm512_setzero_si512(), v, splat8(M)), K - 52);
+}
+
+// Returns the three-digit groups of v < 10^9 in lanes, by 52-bit fixed
+// point: t = v * ceil(2^52 / 10^6) is v / 10^6 with 52 fraction bits, off by
+// less than 10^9 / 2^52 < 2.3e-7 < 10^-6; each "times 1000" moves the next
+// group into the high bits and the error with it (< 2.3e-4, then < 0.23).
+struct Groups3 {
+  __m512i g[3];
+};
+
+[[VORLASK5_AVX512_IFMA]] Groups3 groups3(__m512i v) {
+  constexpr std::uint64_t kOver1e6 = (std::uint64_t{1} << 52) / 1000000u + 1;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i thousand = splat8(1000);
+  const __m512i t0 = _mm512_madd52lo_epu64(zero, v, splat8(kOver1e6));
+  const __m512i t1 = _mm512_madd52lo_epu64(zero, t0, thousand);
+  return {{_mm512_madd52hi_epu64(zero, v, splat8(kOver1e6)),
+           _mm512_madd52hi_epu64(zero, t0, thousand), _mm512_madd52hi_epu64(zero, t1, thousand)}};
+}
+
+// Returns a two-source byte permute that keeps each lane's first `at` bytes
+// of the first source and puts the second's first `width` bytes after them.
+[[VORLASK5_AVX512_IFMA]] __m512i joiner(int at, int width) {
+  alignas(64) unsigned char m[64];
+  for (int b = 0; b < 64; ++b) {
+    const int k = b % 8 - at;
+    m[b] = static_cast<unsigned char>(k >= 0 && k < width ? 64 + b / 8 * 8 + k : b);
+  }
+  return _mm512_load_si512(m);
+}
+
+// The low `width` bytes of each lane of b placed after the first `at` of a.
+[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline __m512i join(__m512i a, int at, __m512i b,
+                                                                 int width) {
+  return _mm512_permutex2var_epi8(a, joiner(at, width), b);
 }
 
 struct Cut8 {
@@ -431,52 +485,51 @@ struct Cut8 {
 
 template <typename Kind> Cut8 cut8(__m512i x);
 
-// As pack4<ByteText>, without the shift.
-template <> [[VORLASK5_AVX512, gnu::always_inline]] inline Cut8 cut8<ByteText>(__m512i x) {
-  __m512i high, low;
-  split8_at_1e9(x, high, low);
-  const __m512i l0 = divide8<1000000u, 30>(low);
-  const __m512i rest = remainder8<1000000u>(low, l0);
-  const __m512i over1e3 = splat8((std::uint64_t{1} << 32) / 1000 + 1);
-  const __m512i thousand = splat8(1000);
-  const __m512i th = _mm512_mul_epu32(high, over1e3);
-  const __m512i tl = _mm512_mul_epu32(rest, over1e3);
-  __m512i lanes = _mm512_shuffle_epi8(th, mover8(4, 0, 1));
-  lanes =
-      _mm512_or_si512(lanes, _mm512_shuffle_epi8(_mm512_mul_epu32(th, thousand), mover8(4, 1, 1)));
-  lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(l0, mover8(0, 2, 1)));
-  lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(tl, mover8(4, 3, 1)));
-  lanes =
-      _mm512_or_si512(lanes, _mm512_shuffle_epi8(_mm512_mul_epu32(tl, thousand), mover8(4, 4, 1)));
+// x = 10^9 * high + low, both exact (x < 2^50); high < 10^6 as two groups
+// by 52-bit fixed point (off by less than 10^6 / 2^52), low as three.
+template <> [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Cut8 cut8<ByteText>(__m512i x) {
+  static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
+  constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << 52) / 1000u + 1;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i high = divide52<1000000000u, 50>(x);
+  const __m512i low = _mm512_sub_epi64(x, _mm512_mul_epu32(high, splat8(1000000000u)));
+  const __m512i h0 = _mm512_madd52hi_epu64(zero, high, splat8(kOver1e3));
+  const __m512i h1 = _mm512_madd52hi_epu64(
+      zero, _mm512_madd52lo_epu64(zero, high, splat8(kOver1e3)), splat8(1000));
+  const Groups3 l = groups3(low);
+  const __m512i lanes =
+      join(join(join(h0, 1, h1, 1), 2, join(l.g[0], 1, l.g[1], 1), 2), 4, l.g[2], 1);
   return {lanes, count8<ByteText>(x)};
 }
 
-// As pack4<WideText>, without the shift.
-template <> [[VORLASK5_AVX512, gnu::always_inline]] inline Cut8 cut8<WideText>(__m512i x) {
-  __m512i high, low;
-  split8_at_1e9(x, high, low);
-  const __m512i g0 = divide8<10u, 20>(high);
-  const __m512i m = divide8<100000u, 30>(low);
-  const __m512i g1 =
-      _mm512_add_epi64(_mm512_mul_epu32(remainder8<10u>(high, g0), splat8(10000)), m);
-  const __m512i g2 = remainder8<100000u>(low, m);
-  __m512i lanes = _mm512_shuffle_epi8(g0, mover8(0, 0, 2));
-  lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(g1, mover8(0, 2, 2)));
-  lanes = _mm512_or_si512(lanes, _mm512_shuffle_epi8(g2, mover8(0, 4, 2)));
-  return {lanes, count8<WideText>(x)};
+// x = 10^5 * q + g2 (x < 2^50), then q < 10^10 by 52-bit fixed point:
+// q * ceil(2^52 / 10^5) is q / 10^5 with 52 fraction bits, off by less than
+// 10^10 / 2^52 < 2.3e-6 < 10^-5, and times 10^5 by less than 0.23.
+template <> [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Cut8 cut8<WideText>(__m512i x) {
+  constexpr std::uint64_t kOver1e5 = (std::uint64_t{1} << 52) / 100000u + 1;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i q = divide52<100000u, 50>(x);
+  const __m512i g2 = _mm512_sub_epi64(x, _mm512_mullo_epi64(q, splat8(100000u)));
+  const __m512i g0 = _mm512_madd52hi_epu64(zero, q, splat8(kOver1e5));
+  const __m512i g1 = _mm512_madd52hi_epu64(zero, _mm512_madd52lo_epu64(zero, q, splat8(kOver1e5)),
+                                           splat8(100000u));
+  return {join(join(g0, 2, g1, 2), 4, g2, 2), count8<WideText>(x)};
 }
 
 // Writes eight texts, their characters in lanes (the bytes that count picked
-// by keep) and their lengths in counts, at data + end, their ends at
-// offsets[1..8]; returns the new end.
+// by keep) and their lengths in counts (each below 256), at data + end,
+// their ends at offsets[1..8]; returns the new end.
 template <typename Kind>
-[[VORLASK5_AVX512]] std::int64_t store8(__m512i lanes, __m512i counts, __mmask64 keep,
-                                        std::int64_t *offsets, Unit<Kind> *data, std::int64_t end) {
-  const __m512i zero = _mm512_setzero_si512();
-  // Ends: end plus the running sums of the counts.
-  __m512i ends = _mm512_add_epi64(counts, _mm512_alignr_epi64(counts, zero, 7));
-  ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 6));
-  ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 4));
+[[VORLASK5_AVX512_IFMA]] std::int64_t store8(__m512i lanes, __m512i counts, __mmask64 keep,
+                                             std::int64_t *offsets, Unit<Kind> *data,
+                                             std::int64_t end) {
+  // The running sums of the counts as the bytes of one word: the counts as
+  // its bytes, times 0x0101...01, which adds to each byte those below it
+  // (at most 64 in all, so nothing carries).
+  alignas(64) static constexpr unsigned char kFirstBytes[64] = {0, 8, 16, 24, 32, 40, 48, 56};
+  const __m512i packed = _mm512_permutexvar_epi8(_mm512_load_si512(kFirstBytes), counts);
+  const __m512i sums = _mm512_mullo_epi64(packed, splat8(0x0101010101010101u));
+  const __m512i ends = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(sums));
   _mm512_storeu_si512(offsets + 1, _mm512_add_epi64(ends, splat8(static_cast<std::uint64_t>(end))));
   const auto bytes = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(keep)));
   _mm512_mask_storeu_epi8(data + end, _bzhi_u64(~std::uint64_t{0}, bytes),
@@ -486,22 +539,40 @@ template <typename Kind>
 
 // Decodes codes[i, n) for n - i a multiple of 8 up to the first group of
 // eight with a code outside the short path; returns where it stopped and
-// moves at on. No calls in the loop, so that its constants stay in
-// registers.
+// moves at on. Sixteen codes a step while both groups of eight are plain,
+// so that the check and the loop cost half. No calls in the loop, so that
+// its constants stay in registers.
 template <typename Kind>
-[[VORLASK5_AVX512]] std::size_t decode_run_avx512(const std::int64_t *codes, std::size_t i,
-                                                  std::size_t n, std::int64_t *offsets,
-                                                  typename Kind::Unit *data, std::int64_t &at) {
+[[VORLASK5_AVX512_IFMA]] std::size_t
+decode_run_avx512(const std::int64_t *codes, std::size_t i, std::size_t n, std::int64_t *offsets,
+                  typename Kind::Unit *data, std::int64_t &at) {
+  // Negative codes compare as above kPlainMax.
   const __m512i plain_max = splat8(numtext::kPlainMax);
   std::int64_t end = at;
-  for (; i < n; i += 8) {
+  while (i < n) {
+    for (; n - i >= 16; i += 16) {
+      const __m512i x = _mm512_loadu_si512(codes + i);
+      const __m512i y = _mm512_loadu_si512(codes + i + 8);
+      if ((_mm512_cmpgt_epu64_mask(x, plain_max) | _mm512_cmpgt_epu64_mask(y, plain_max)) != 0)
+          [[unlikely]] {
+        break;
+      }
+      const Cut8 c = cut8<Kind>(x);
+      end = store8<Kind>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end);
+      const Cut8 d = cut8<Kind>(y);
+      end = store8<Kind>(d.lanes, d.counts.counts, d.counts.keep, offsets + i + 8, data, end);
+    }
+    if (i == n) {
+      break;
+    }
+    // Eight left, or a group of sixteen with a code off the short path.
     const __m512i x = _mm512_loadu_si512(codes + i);
-    // Negative codes compare as above kPlainMax.
     if (_mm512_cmpgt_epu64_mask(x, plain_max) != 0) [[unlikely]] {
       break;
     }
     const Cut8 c = cut8<Kind>(x);
     end = store8<Kind>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end);
+    i += 8;
   }
   at = end;
   return i;
@@ -545,22 +616,6 @@ template <std::uint64_t D>
       _mm512_madd52hi_epu64(zero, rest, splat8((std::uint64_t{1} << 55) / 10 + 1)), 3);
   q = _mm512_add_epi64(_mm512_slli_epi64(qh, 32), ql);
   r = _mm512_sub_epi64(rest, _mm512_madd52lo_epu64(zero, ql, splat8(10)));
-}
-
-// Returns the three-digit groups of v < 10^9 in lanes, by 52-bit fixed
-// point as in cut8<ByteText>.
-struct Groups3 {
-  __m512i g[3];
-};
-
-[[VORLASK5_AVX512_IFMA]] Groups3 groups3(__m512i v) {
-  constexpr std::uint64_t kOver1e6 = (std::uint64_t{1} << 52) / 1000000u + 1;
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i thousand = splat8(1000);
-  const __m512i t0 = _mm512_madd52lo_epu64(zero, v, splat8(kOver1e6));
-  const __m512i t1 = _mm512_madd52lo_epu64(zero, t0, thousand);
-  return {{_mm512_madd52hi_epu64(zero, v, splat8(kOver1e6)),
-           _mm512_madd52hi_epu64(zero, t0, thousand), _mm512_madd52hi_epu64(zero, t1, thousand)}};
 }
 
 // Eight codes of which some are off the short path, for one-byte texts
@@ -696,9 +751,9 @@ struct Groups3 {
 // Decodes codes[0, n) for n a multiple of 8, as the portable loop does;
 // returns the new at.
 template <typename Kind>
-[[VORLASK5_AVX512]] std::int64_t decode_avx512(const std::int64_t *codes, std::size_t n,
-                                               std::int64_t *offsets, typename Kind::Unit *data,
-                                               std::int64_t at) {
+[[VORLASK5_AVX512_IFMA]] std::int64_t decode_avx512(const std::int64_t *codes, std::size_t n,
+                                                    std::int64_t *offsets,
+                                                    typename Kind::Unit *data, std::int64_t at) {
   assert(n % 8 == 0);
   for (std::size_t i = 0; i < n; i += 8) {
     i = decode_run_avx512<Kind>(codes, i, n, offsets, data, at);
