@@ -13,12 +13,18 @@
 // in the caches, and on 2^22, which do not: there the floor is the memory's
 // speed and the work per code can hide behind it. Longer arrays repeat the
 // mix.
+//
+// VORLASK5_BENCH_PATH=avx2 (or portable) runs the decoders' batch rows on
+// that path, as a CPU without AVX-512 (or without AVX2) would.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "conv/batch.h"
 #include "mixes.h"
 #include "vorlask5/vorlask5.h"
 
@@ -40,6 +46,7 @@ std::size_t count(const benchmark::State &state) {
 
 // The two text kinds, as the benchmarks below need them.
 struct Bytes {
+  using Kind = vorlask5::conv::ByteText;
   using Unit = unsigned char;
   static constexpr std::size_t kCapacity = VORLASK5_NUMBER5_CAPACITY;
   static constexpr std::size_t kMax = VORLASK5_DESNUMBER5_MAX;
@@ -50,6 +57,7 @@ struct Bytes {
 };
 
 struct Units {
+  using Kind = vorlask5::conv::WideText;
   using Unit = std::uint16_t;
   static constexpr std::size_t kCapacity = VORLASK5_NUMBER3_CAPACITY;
   static constexpr std::size_t kMax = VORLASK5_DESNUMBER3_MAX;
@@ -97,12 +105,22 @@ template <typename K> struct DecodeBuffers {
   std::vector<std::int64_t> offsets;
 };
 
+vorlask5::conv::BatchPath decode_path() {
+  const char *name = std::getenv("VORLASK5_BENCH_PATH");
+  const std::string_view path = name == nullptr ? "" : name;
+  return path == "avx2"       ? vorlask5::conv::BatchPath::kAvx2
+         : path == "portable" ? vorlask5::conv::BatchPath::kPortable
+                              : vorlask5::conv::BatchPath::kBest;
+}
+
 template <typename K> void BM_decode_batch(benchmark::State &state) {
   const auto v = codes<K>(state);
   const std::size_t n = v.size();
   DecodeBuffers<K> out(n);
+  const auto path = decode_path();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(K::decode_batch(v.data(), n, out.offsets.data(), out.data.data()));
+    benchmark::DoNotOptimize(vorlask5::conv::decode_batch<typename K::Kind>(
+        v.data(), n, out.offsets.data(), out.data.data(), path));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * state.range(1));

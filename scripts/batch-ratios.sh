@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each batch form's time over the simplest loop's and the per-call loop's,
 # from one bench_batch run pinned to one core (medians of five repetitions):
-# batch-ratios.sh [BENCH_BATCH [CPU]].
+# batch-ratios.sh [BENCH_BATCH [CPU]]. VORLASK5_BENCH_PATH=avx2 (or portable)
+# runs the decoders on that path.
 set -euo pipefail
 bin=${1:-build/native/bench/bench_batch}
 cpu=${2:-$(($(nproc) - 1))}
