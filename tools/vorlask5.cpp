@@ -15,6 +15,7 @@
 
 #include "csv_mode.h"
 #include "platform.h"
+#include "vector_lines.h"
 #include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
@@ -309,8 +310,8 @@ const char kLoneSurrogate[] = "warning: not valid UTF-16, shown with U+FFFD (--e
 // Modes: what turns each line into its output line.
 
 // A run of whole lines: line i is text + start[i], length[i] bytes, its line
-// end already dropped; the bytes after each line may be read (the buffer
-// has room past its end). Line numbers count from 1.
+// end already dropped; the bytes around each line may be read (the buffer
+// has room before and past its ends). Line numbers count from 1.
 struct Lines {
   const char *text;
   const std::uint32_t *start;
@@ -319,8 +320,10 @@ struct Lines {
   std::uint64_t first; // the number of line 0
 };
 
-// Bytes a buffer must have past the last line for the word reads below.
-constexpr std::size_t kReadPast = 16;
+// Bytes a buffer must have before the first line and past the last one for
+// the word and vector reads below.
+constexpr std::size_t kReadBefore = vector_lines::kBefore;
+constexpr std::size_t kReadPast = vector_lines::kAfter;
 
 // A way of converting lines. Whole lines come in runs; a line longer than a
 // read block comes in pieces (begin, feed, end). Each line gives exactly one
@@ -357,7 +360,7 @@ struct Bytes {
   }
   static vorlask5_status read(vorlask5_form form, const char *text, std::size_t n, Unit *out,
                               std::size_t room, std::size_t *count) {
-    return vorlask5_read_bytes(form, text, n, out, room, count);
+    return vector_lines::read_bytes(form, text, n, out, room, count);
   }
   static std::size_t write_codes(const Unit *t, std::size_t n, char *out) {
     return vorlask5_write_byte_codes(t, n, out);
@@ -385,7 +388,7 @@ struct Units {
   }
   static vorlask5_status read(vorlask5_form form, const char *text, std::size_t n, Unit *out,
                               std::size_t room, std::size_t *count) {
-    return vorlask5_read_units(form, text, n, out, room, count);
+    return vector_lines::read_units(form, text, n, out, room, count);
   }
   static std::size_t write_codes(const Unit *t, std::size_t n, char *out) {
     return vorlask5_write_unit_codes(t, n, out);
@@ -506,6 +509,9 @@ private:
 template <typename Kind> class DecodeMode final : public Mode {
   using Unit = typename Kind::Unit;
   static constexpr std::size_t kLineMax = VORLASK5_FORM_MAX(Kind::kDecodedMax) + 1;
+  // Decoded in place of a bad line's code, whose text is not shown: "A",
+  // which no writer treats apart.
+  static constexpr std::int64_t kBadLineCode = 65;
 
 public:
   explicit DecodeMode(vorlask5_form form) : form_(form) {}
@@ -514,9 +520,10 @@ public:
     for (std::size_t done = 0; done < l.n; done += kChunk) {
       std::size_t n = l.n - done < kChunk ? l.n - done : kChunk;
       for (std::size_t i = 0; i < n; ++i) {
-        status_[i] = vorlask5_read_code(l.text + l.start[done + i], l.length[done + i], &codes_[i]);
+        status_[i] =
+            vector_lines::read_code(l.text + l.start[done + i], l.length[done + i], &codes_[i]);
         if (status_[i] != VORLASK5_OK) {
-          codes_[i] = 0;
+          codes_[i] = kBadLineCode;
         }
       }
       write(n, l.first + done, out, reporter);
@@ -530,7 +537,7 @@ public:
   void end(std::uint64_t line, Output &out, Reporter &reporter) override {
     status_[0] = vorlask5_code_reader_finish(&reader_, &codes_[0]);
     if (status_[0] != VORLASK5_OK) {
-      codes_[0] = 0;
+      codes_[0] = kBadLineCode;
     }
     write(1, line, out, reporter);
   }
@@ -538,6 +545,15 @@ public:
 private:
   void write(std::size_t n, std::uint64_t first, Output &out, Reporter &reporter) {
     auto total = static_cast<std::size_t>(Kind::decode(codes_, n, offsets_, data_));
+    if (char *end = vector_write(n, out)) {
+      out.commit(end);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (status_[i] != VORLASK5_OK) {
+          reporter.bad(first + i, vorlask5_status_text(status_[i]));
+        }
+      }
+      return;
+    }
     switch (form_) {
     case VORLASK5_FORM_RAW:
       // In a stream a line break would split the line (a single operand has
@@ -551,6 +567,22 @@ private:
     case VORLASK5_FORM_ESCAPE:
       write_lines<VORLASK5_FORM_ESCAPE>(n, first, out, reporter, false);
       return;
+    }
+  }
+
+  // The lines written in the vector unit, or nullptr when the form or the
+  // texts need the writers below.
+  char *vector_write(std::size_t n, Output &out) {
+    char *p = out.reserve(n * kLineMax + vector_lines::kOutPast);
+    if constexpr (sizeof(Unit) == 1) {
+      return form_ == VORLASK5_FORM_ESCAPE
+                 ? vector_lines::write_plain_byte_lines(data_, offsets_, status_, n, p)
+                 : nullptr;
+    } else if (form_ == VORLASK5_FORM_CODES) {
+      return vector_lines::write_unit_code_lines(data_, offsets_, status_, n, scratch_, p);
+    } else {
+      return vector_lines::write_utf8_lines(data_, offsets_, status_, n,
+                                            form_ == VORLASK5_FORM_ESCAPE, scratch_, p);
     }
   }
 
@@ -589,7 +621,8 @@ private:
   vorlask5_status status_[kChunk] = {};
   std::int64_t codes_[kChunk] = {};
   std::int64_t offsets_[kChunk + 1] = {};
-  Unit data_[kChunk * Kind::kDecodedMax + 8] = {};
+  Unit data_[kChunk * Kind::kDecodedMax + vector_lines::kDataPast] = {};
+  std::uint64_t scratch_[sizeof(Unit) == 1 ? 1 : kChunk * Kind::kDecodedMax + vector_lines::kDataPast];
 };
 
 // ---------------------------------------------------------------------------
@@ -781,7 +814,8 @@ private:
   std::uint64_t lines_ = 0;
   std::uint32_t start_[kRun];
   std::uint32_t length_[kRun];
-  char buf_[kBlock + kReadPast];
+  char storage_[kReadBefore + kBlock + kReadPast];
+  char *const buf_ = storage_ + kReadBefore;
 };
 
 // Writes out what is left and reports a failed write. Returns the exit status.
@@ -830,8 +864,9 @@ int run(const Options &o, Output &out) {
   // it holds a line break, as nothing else shares its output.
   Reporter reporter(o.max_errors, false);
   std::string_view operand = o.operand;
-  static char text[Output::kReserveMax];
-  if (operand.size() + kReadPast <= sizeof text) {
+  static char storage[Output::kReserveMax];
+  char *text = storage + kReadBefore;
+  if (kReadBefore + operand.size() + kReadPast <= sizeof storage) {
     std::memcpy(text, operand.data(), operand.size());
     std::uint32_t start = 0;
     auto length = static_cast<std::uint32_t>(operand.size());
