@@ -316,6 +316,47 @@ if [ "$bad5" = 10 ] && [ "$bad3" = 6 ] && [ "$empty5" = 10 ] && [ "$lines5" = 40
 if cmp -s "$tmp/in" "$tmp/back" && [ "$(sed -n 12345p "$tmp/codes")" = 49050051052053 ]; then
   passed=$((passed + 1)); else echo "FAIL large stream round trip"; failed=$((failed + 1)); fi
 
+# Chunks of decoded texts that the vector writers take, with texts they
+# leave to the library at the chunk's edges (lines 1024 and 1025) and a bad
+# line: every line still gives its own output line.
+lines() { # OTHER SPECIAL BAD: 3000 lines of OTHER, SPECIAL at 1024 and 1025, BAD at 2049
+  A=$1 S=$2 B=$3 awk 'BEGIN { for (i = 1; i <= 3000; i++)
+    print (i == 1024 || i == 1025) ? ENVIRON["S"] : i == 2049 ? ENVIRON["B"] : ENVIRON["A"] }'
+}
+for form in "desnumber5 --escape|92|\\\\|a" "desnumber3 --escape|55296|\\uD800|a" \
+  "desnumber3 --escape|127|\\u007F|a" "desnumber3|55296|$(printf '\357\277\275')|a" \
+  "desnumber3|1097|$(printf '\321\211')|a" "desnumber3 --codes|65535|65535|97"; do
+  IFS='|' read -r args special shown plain <<<"$form"
+  lines 97 "$special" x | "$tool" $args >"$tmp/edge" 2>"$tmp/edgeerr"
+  status=$?
+  if [ "$status" = 1 ] && cmp -s "$tmp/edge" <(lines "$plain" "$shown" "") &&
+     grep -q '^vorlask5: line 2049: not a 64-bit integer' "$tmp/edgeerr"; then
+    passed=$((passed + 1)); else
+    echo "FAIL chunk edges, $args with $special: status $status"; failed=$((failed + 1)); fi
+done
+
+# Code lists and UTF-8 of every length around the vector widths (16 and 32
+# bytes) and past them, through both directions.
+awk 'BEGIN { srand(3); for (i = 0; i < 20000; i++) { n = 1 + int(rand() * 3); s = "";
+  for (k = 0; k < n; k++) { r = rand(); v = r < 0.3 ? 65535 - int(rand() * 3) : r < 0.5 ? int(rand() * 10) : int(rand() * 65536);
+    if (k == 0 && v == 0) v = 1; # a first unit 0 is lost in the code
+    z = rand() < 0.1 ? "00" : ""; s = s (k ? "," : "") z v }
+  print s } }' >"$tmp/lists3"
+"$tool" number3 --codes <"$tmp/lists3" | "$tool" desnumber3 --codes >"$tmp/lists3back" 2>/dev/null
+awk -F, '{ s = ""; for (k = 1; k <= NF; k++) s = s (k > 1 ? "," : "") ($k + 0); print s }' \
+  "$tmp/lists3" >"$tmp/lists3want"
+if cmp -s "$tmp/lists3back" "$tmp/lists3want"; then passed=$((passed + 1)); else
+  echo "FAIL code lists of units round trip"; failed=$((failed + 1)); fi
+awk 'BEGIN { srand(4); for (i = 0; i < 20000; i++) { n = 1 + int(rand() * 5); s = "";
+  for (k = 0; k < n; k++) { r = rand(); v = r < 0.3 ? 255 - int(rand() * 2) : int(rand() * 256);
+    if (v == 10 || v == 13 || (k == 0 && v == 0)) v = 65; s = s (k ? "," : "") (rand() < 0.1 ? "0" : "") v }
+  print s } }' >"$tmp/lists5"
+"$tool" number5 --codes <"$tmp/lists5" | "$tool" desnumber5 --codes >"$tmp/lists5back" 2>/dev/null
+awk -F, '{ s = ""; for (k = 1; k <= NF; k++) s = s (k > 1 ? "," : "") ($k + 0); print s }' \
+  "$tmp/lists5" >"$tmp/lists5want"
+if cmp -s "$tmp/lists5back" "$tmp/lists5want"; then passed=$((passed + 1)); else
+  echo "FAIL code lists of bytes round trip"; failed=$((failed + 1)); fi
+
 # A line longer than the read buffer.
 head -c 3000000 /dev/zero | tr '\0' 'a' >"$tmp/long"
 printf '\nA\n' >>"$tmp/long"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define VORLASK5_VECTOR_LINES 1
 #endif
 
@@ -76,10 +76,9 @@ bool short_utf8(const char *text, std::size_t length, std::uint16_t *out, std::s
   unsigned in = (1u << length) - 1;
   __m128i b = load(text);
   unsigned high = bits(b) & in;
-  unsigned lead =
-      bits(_mm_and_si128(_mm_cmpgt_epi8(b, bytes(static_cast<char>(0xC1))),
-                         _mm_cmplt_epi8(b, bytes(static_cast<char>(0xE0))))) &
-      in;
+  unsigned lead = bits(_mm_and_si128(_mm_cmpgt_epi8(b, bytes(static_cast<char>(0xC1))),
+                                     _mm_cmplt_epi8(b, bytes(static_cast<char>(0xE0))))) &
+                  in;
   unsigned cont = bits(_mm_cmplt_epi8(b, bytes(static_cast<char>(0xC0)))) & in;
   if ((lead | cont) != high || lead << 1 != cont) {
     return false; // a lead at the end leaves its continuation outside the text
@@ -101,29 +100,88 @@ bool short_utf8(const char *text, std::size_t length, std::uint16_t *out, std::s
   for (std::size_t k = 0; starts != 0 && k < room; ++k, starts &= starts - 1) {
     out[k] = units[std::countr_zero(starts)];
   }
-  *count = static_cast<std::size_t>(std::popcount(in & ~cont));
+  // length less the leads, counted in bits: a popcount instruction is not
+  // on every x86-64
+  unsigned x = lead - (lead >> 1 & 0x5555u);
+  x = (x & 0x3333u) + (x >> 2 & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  *count = length - ((x + (x >> 8)) & 0x1Fu);
   return true;
 }
 
-// A code list of 1 to 32 bytes with codes of at most Digits digits (3 for
-// bytes, 5 for units), codes up to max. For every byte the digits of the
-// code that would end there come from loads k bytes earlier, k = 0 to
-// Digits, each kept only while all the bytes after it are digits too.
-template <unsigned Digits, typename Unit>
-bool short_code_list(const char *text, std::size_t length, Unit *out, std::size_t room,
-                     std::size_t *count, std::uint32_t max) {
-  if (length - 1 >= 32) {
-    return false;
-  }
-  std::uint32_t in = length == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << length) - 1;
+// What the vector unit finds in a code list of up to 32 bytes: for every
+// byte, whether it is a digit or a comma, whether more than Digits digits
+// end there, and the code that would end there: its value, and whether it
+// is above the largest code.
+struct CodeListLanes {
   std::uint32_t digits = 0;
   std::uint32_t commas = 0;
   std::uint32_t too_long = 0;
-  // The value of a code ending at a byte: ones = its last two digits,
-  // hundreds = the two before (units), top = the fifth.
-  unsigned char ones[32];
-  unsigned char hundreds[32];
-  unsigned char top[32];
+  std::uint32_t over = 0;
+  std::uint16_t value[32];
+};
+
+// Bits set in x: a popcount instruction is not on every x86-64.
+unsigned ones_in(std::uint32_t x) {
+  x = x - (x >> 1 & 0x55555555u);
+  x = (x & 0x33333333u) + (x >> 2 & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return (x * 0x01010101u) >> 24;
+}
+
+// The codes of the lanes, when the text is a list of codes of at most
+// Digits digits, none too large; else false.
+template <typename Unit>
+bool take_code_list(const CodeListLanes &c, std::size_t length, Unit *out, std::size_t room,
+                    std::size_t *count) {
+  std::uint32_t in = length == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << length) - 1;
+  std::uint32_t digits = c.digits & in;
+  std::uint32_t commas = c.commas & in;
+  std::uint32_t last = std::uint32_t{1} << (length - 1);
+  std::uint32_t ends = digits & (commas >> 1 | last);
+  if ((digits | commas) != in || (commas & (1u | last)) != 0 || (commas & commas >> 1) != 0 ||
+      (c.too_long & in) != 0 || (c.over & ends) != 0) {
+    return false;
+  }
+  std::uint32_t e = ends;
+  for (std::size_t k = 0; e != 0 && k < room; ++k, e &= e - 1) {
+    out[k] = static_cast<Unit>(c.value[std::countr_zero(e)]);
+  }
+  *count = ones_in(ends);
+  return true;
+}
+
+// The values of sixteen lanes from their digits (ones: the last two,
+// hundreds: the one or two before, top: the fifth) into value; returns the
+// lanes above the largest code (255 for three digits, else 65535).
+template <unsigned Digits>
+std::uint32_t lane_values(__m128i ones, __m128i hundreds, __m128i top, std::uint16_t *value) {
+  __m128i zero = _mm_setzero_si128();
+  __m128i over[2];
+  for (int h = 0; h < 2; ++h) {
+    auto widen = [&](__m128i v) {
+      return h == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
+    };
+    __m128i v = _mm_add_epi16(_mm_mullo_epi16(widen(hundreds), words(100)), widen(ones));
+    if constexpr (Digits > 3) {
+      __m128i t = widen(top);
+      over[h] = _mm_or_si128(
+          _mm_cmpgt_epi16(t, words(6)),
+          _mm_and_si128(_mm_cmpeq_epi16(t, words(6)), _mm_cmpgt_epi16(v, words(5535))));
+      v = _mm_add_epi16(v, _mm_mullo_epi16(t, words(10000)));
+    } else {
+      over[h] = _mm_cmpgt_epi16(v, words(255));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(value + 8 * h), v);
+  }
+  return bits(_mm_packs_epi16(over[0], over[1]));
+}
+
+// The lanes sixteen bytes at a time. For every byte the digits of the code
+// that would end there come from loads k bytes earlier, k = 0 to Digits,
+// each kept only while all the bytes after it are digits too.
+template <unsigned Digits>
+void code_list_lanes(const char *text, std::size_t length, CodeListLanes &c) {
   for (std::size_t half = 0; half < (length > 16 ? 2u : 1u); ++half) {
     const char *p = text + 16 * half;
     __m128i d[Digits + 1];
@@ -133,49 +191,83 @@ bool short_code_list(const char *text, std::size_t length, Unit *out, std::size_
       d[k] = _mm_sub_epi8(load(p - k), bytes('0'));
       __m128i is_digit = digit_lanes(d[k]);
       if (half == 0) { // nothing before the text is a digit of it
-        is_digit = _mm_and_si128(is_digit, _mm_cmpgt_epi8(lane_numbers(),
-                                                          bytes(static_cast<char>(k - 1))));
+        is_digit = _mm_and_si128(is_digit,
+                                 _mm_cmpgt_epi8(lane_numbers(), bytes(static_cast<char>(k - 1))));
       }
       run = k == 0 ? is_digit : _mm_and_si128(run, is_digit);
       first = k == 0 ? is_digit : first;
       d[k] = _mm_and_si128(d[k], run);
     }
-    digits |= bits(first) << (16 * half);
-    commas |= bits(_mm_cmpeq_epi8(load(p), bytes(','))) << (16 * half);
-    too_long |= bits(run) << (16 * half);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(ones + 16 * half),
-                     _mm_add_epi8(times10(d[1]), d[0]));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(hundreds + 16 * half),
-                     Digits > 3 ? _mm_add_epi8(times10(d[3]), d[2]) : d[2]);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(top + 16 * half),
-                     Digits > 3 ? d[4] : _mm_setzero_si128());
+    auto shift = static_cast<unsigned>(16 * half);
+    c.digits |= bits(first) << shift;
+    c.commas |= bits(_mm_cmpeq_epi8(load(p), bytes(','))) << shift;
+    c.too_long |= bits(run) << shift;
+    c.over |= lane_values<Digits>(_mm_add_epi8(times10(d[1]), d[0]),
+                                  Digits > 3 ? _mm_add_epi8(times10(d[3]), d[2]) : d[2],
+                                  d[Digits > 3 ? 4 : 0], c.value + 16 * half)
+              << shift;
   }
-  digits &= in;
-  commas &= in;
-  std::uint32_t last = std::uint32_t{1} << (length - 1);
-  if ((digits | commas) != in || (commas & (1u | last)) != 0 || (commas & commas >> 1) != 0 ||
-      (too_long & in) != 0) {
+}
+
+#define VORLASK5_AVX2 gnu::target("avx2")
+
+[[VORLASK5_AVX2]] __m256i times10(__m256i x) {
+  __m256i x2 = _mm256_add_epi8(x, x);
+  __m256i x4 = _mm256_add_epi8(x2, x2);
+  return _mm256_add_epi8(_mm256_add_epi8(x4, x4), x2);
+}
+
+// The same, 32 bytes at once.
+template <unsigned Digits>
+[[VORLASK5_AVX2]] void code_list_lanes_avx2(const char *text, CodeListLanes &c) {
+  const __m256i lanes =
+      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  __m256i d[Digits + 1];
+  __m256i run = _mm256_setzero_si256();
+  __m256i first = _mm256_setzero_si256();
+  for (unsigned k = 0; k <= Digits; ++k) {
+    d[k] = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(text - k)),
+                           _mm256_set1_epi8('0'));
+    __m256i is_digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d[k], _mm256_set1_epi8(9)), d[k]);
+    is_digit = _mm256_and_si256(
+        is_digit, _mm256_cmpgt_epi8(lanes, _mm256_set1_epi8(static_cast<char>(k - 1))));
+    run = k == 0 ? is_digit : _mm256_and_si256(run, is_digit);
+    first = k == 0 ? is_digit : first;
+    d[k] = _mm256_and_si256(d[k], run);
+  }
+  c.digits = static_cast<std::uint32_t>(_mm256_movemask_epi8(first));
+  c.commas = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text)), _mm256_set1_epi8(','))));
+  c.too_long = static_cast<std::uint32_t>(_mm256_movemask_epi8(run));
+  __m256i ones = _mm256_add_epi8(times10(d[1]), d[0]);
+  __m256i hundreds = Digits > 3 ? _mm256_add_epi8(times10(d[3]), d[2]) : d[2];
+  __m256i top = d[Digits > 3 ? 4 : 0];
+  c.over =
+      lane_values<Digits>(_mm256_castsi256_si128(ones), _mm256_castsi256_si128(hundreds),
+                          _mm256_castsi256_si128(top), c.value) |
+      lane_values<Digits>(_mm256_extracti128_si256(ones, 1), _mm256_extracti128_si256(hundreds, 1),
+                          _mm256_extracti128_si256(top, 1), c.value + 16)
+          << 16;
+}
+
+bool use_avx2 = __builtin_cpu_supports("avx2");
+
+// A code list of 1 to 32 bytes with codes of at most Digits digits (3 for
+// bytes, 5 for units).
+template <unsigned Digits, typename Unit>
+bool short_code_list(const char *text, std::size_t length, Unit *out, std::size_t room,
+                     std::size_t *count) {
+  if (length - 1 >= 32) {
     return false;
   }
-  std::uint32_t ends = digits & (commas >> 1 | last);
-  std::uint32_t values[16];
-  std::size_t n = 0;
-  bool over = false;
-  for (std::uint32_t e = ends; e != 0; e &= e - 1) {
-    auto at = static_cast<unsigned>(std::countr_zero(e));
-    std::uint32_t v = Digits > 3 ? top[at] * 10000u + hundreds[at] * 100u + ones[at]
-                                 : hundreds[at] * 100u + ones[at];
-    over |= v > max;
-    values[n++] = v;
+  CodeListLanes c;
+  if (length > 16 && use_avx2) {
+    code_list_lanes_avx2<Digits>(text, c);
+  } else {
+    code_list_lanes<Digits>(text, length, c);
   }
-  if (over) {
-    return false;
-  }
-  for (std::size_t k = 0; k < n && k < room; ++k) {
-    out[k] = static_cast<Unit>(values[k]);
-  }
-  *count = n;
-  return true;
+  return take_code_list(c, length, out, room, count);
 }
 
 // For every unit, its code list entry as a word: the five digits, a comma,
@@ -195,15 +287,17 @@ void unit_code_words(const std::uint16_t *data, std::size_t total, std::uint64_t
     __m128i b0 = _mm_sub_epi16(b, _mm_mullo_epi16(b1, words(10)));
     __m128i zero = words(0);
     // length - 6: one less for each of 9, 99, 999, 9999 that u does not pass
-    __m128i shorter = _mm_add_epi16(
-        _mm_add_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(u, words(9)), zero),
-                      _mm_cmpeq_epi16(_mm_subs_epu16(u, words(99)), zero)),
-        _mm_add_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(u, words(999)), zero),
-                      _mm_cmpeq_epi16(_mm_subs_epu16(u, words(9999)), zero)));
+    __m128i shorter =
+        _mm_add_epi16(_mm_add_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(u, words(9)), zero),
+                                    _mm_cmpeq_epi16(_mm_subs_epu16(u, words(99)), zero)),
+                      _mm_add_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(u, words(999)), zero),
+                                    _mm_cmpeq_epi16(_mm_subs_epu16(u, words(9999)), zero)));
     __m128i length = _mm_add_epi16(words(6), shorter);
     __m128i ascii = words('0');
-    __m128i w01 = _mm_or_si128(_mm_add_epi16(q, ascii), _mm_slli_epi16(_mm_add_epi16(a1, ascii), 8));
-    __m128i w23 = _mm_or_si128(_mm_add_epi16(a0, ascii), _mm_slli_epi16(_mm_add_epi16(b1, ascii), 8));
+    __m128i w01 =
+        _mm_or_si128(_mm_add_epi16(q, ascii), _mm_slli_epi16(_mm_add_epi16(a1, ascii), 8));
+    __m128i w23 =
+        _mm_or_si128(_mm_add_epi16(a0, ascii), _mm_slli_epi16(_mm_add_epi16(b1, ascii), 8));
     __m128i w45 = _mm_or_si128(_mm_add_epi16(b0, ascii), words(',' << 8));
     __m128i w67 = _mm_slli_epi16(length, 8);
     __m128i lo = _mm_unpacklo_epi16(w01, w23);
@@ -220,7 +314,8 @@ void unit_code_words(const std::uint16_t *data, std::size_t total, std::uint64_t
 
 // For every unit, its UTF-8 as a word of four bytes with the length in the
 // top byte; returns whether a unit is one the writers treat apart.
-bool utf8_words(const std::uint16_t *data, std::size_t total, bool escape, std::uint64_t *words_out) {
+bool utf8_words(const std::uint16_t *data, std::size_t total, bool escape,
+                std::uint64_t *words_out) {
   __m128i zero = _mm_setzero_si128();
   __m128i apart = zero;
   for (std::size_t k = 0; k < total; k += 8) {
@@ -228,11 +323,11 @@ bool utf8_words(const std::uint16_t *data, std::size_t total, bool escape, std::
     __m128i below80 = _mm_cmpeq_epi16(_mm_subs_epu16(u, words(0x7F)), zero);
     __m128i below800 = _mm_cmpeq_epi16(_mm_subs_epu16(u, words(0x7FF)), zero);
     __m128i last = _mm_or_si128(words(0x80), _mm_and_si128(u, words(0x3F)));
-    __m128i two = _mm_or_si128(_mm_or_si128(words(0xC0), _mm_srli_epi16(u, 6)),
-                               _mm_slli_epi16(last, 8));
+    __m128i two =
+        _mm_or_si128(_mm_or_si128(words(0xC0), _mm_srli_epi16(u, 6)), _mm_slli_epi16(last, 8));
     __m128i middle = _mm_or_si128(words(0x80), _mm_and_si128(_mm_srli_epi16(u, 6), words(0x3F)));
-    __m128i three = _mm_or_si128(_mm_or_si128(words(0xE0), _mm_srli_epi16(u, 12)),
-                                 _mm_slli_epi16(middle, 8));
+    __m128i three =
+        _mm_or_si128(_mm_or_si128(words(0xE0), _mm_srli_epi16(u, 12)), _mm_slli_epi16(middle, 8));
     __m128i low = _mm_or_si128(_mm_and_si128(below80, u), _mm_andnot_si128(below80, two));
     low = _mm_or_si128(_mm_and_si128(below800, low), _mm_andnot_si128(below800, three));
     __m128i length = _mm_add_epi16(words(3), _mm_add_epi16(below80, below800));
@@ -247,8 +342,8 @@ bool utf8_words(const std::uint16_t *data, std::size_t total, bool escape, std::
       odd = _mm_or_si128(
           odd, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(u, words(0x7F)), words(0x20)), zero));
     } else {
-      odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi16(u, words('\n')),
-                                           _mm_cmpeq_epi16(u, words('\r'))));
+      odd = _mm_or_si128(
+          odd, _mm_or_si128(_mm_cmpeq_epi16(u, words('\n')), _mm_cmpeq_epi16(u, words('\r'))));
     }
     std::size_t left = total - k;
     if (left < 8) { // the units past the texts
@@ -261,6 +356,11 @@ bool utf8_words(const std::uint16_t *data, std::size_t total, bool escape, std::
 }
 
 } // namespace
+
+bool prefer_avx2(bool on) {
+  use_avx2 = on && __builtin_cpu_supports("avx2");
+  return use_avx2;
+}
 
 char *write_unit_code_lines(const std::uint16_t *data, const std::int64_t *offsets,
                             const vorlask5_status *status, std::size_t n, std::uint64_t *scratch,
@@ -296,8 +396,8 @@ char *write_utf8_lines(const std::uint16_t *data, const std::int64_t *offsets,
   char *p = out;
   for (std::size_t i = 0; i < n; ++i) {
     if (status[i] == VORLASK5_OK) {
-      for (auto k = static_cast<std::size_t>(offsets[i]); k < static_cast<std::size_t>(offsets[i + 1]);
-           ++k) {
+      for (auto k = static_cast<std::size_t>(offsets[i]);
+           k < static_cast<std::size_t>(offsets[i + 1]); ++k) {
         std::uint32_t w;
         std::memcpy(&w, words + 4 * k, 4);
         std::memcpy(p, &w, 4);
@@ -317,9 +417,9 @@ char *write_plain_byte_lines(const unsigned char *data, const std::int64_t *offs
   for (std::size_t k = 0; k < total; k += 16) {
     __m128i b = load(text + k);
     // below " " (bytes above 7F are negative here), DEL and "\"
-    __m128i lane = _mm_or_si128(_mm_cmplt_epi8(b, bytes(' ')),
-                                _mm_or_si128(_mm_cmpeq_epi8(b, bytes(0x7F)),
-                                             _mm_cmpeq_epi8(b, bytes('\\'))));
+    __m128i lane =
+        _mm_or_si128(_mm_cmplt_epi8(b, bytes(' ')),
+                     _mm_or_si128(_mm_cmpeq_epi8(b, bytes(0x7F)), _mm_cmpeq_epi8(b, bytes('\\'))));
     std::size_t left = total - k;
     if (left < 16) {
       lane = _mm_and_si128(lane, _mm_cmpgt_epi8(bytes(static_cast<char>(left)), lane_numbers()));
@@ -347,7 +447,7 @@ vorlask5_status read_code(const char *text, std::size_t length, std::int64_t *co
 vorlask5_status read_bytes(vorlask5_form form, const char *text, std::size_t length,
                            unsigned char *out, std::size_t room, std::size_t *count) {
   if (form == VORLASK5_FORM_CODES && out != nullptr &&
-      short_code_list<3>(text, length, out, room, count, 255)) {
+      short_code_list<3>(text, length, out, room, count)) {
     return VORLASK5_OK;
   }
   return vorlask5_read_bytes(form, text, length, out, room, count);
@@ -356,8 +456,8 @@ vorlask5_status read_bytes(vorlask5_form form, const char *text, std::size_t len
 vorlask5_status read_units(vorlask5_form form, const char *text, std::size_t length,
                            std::uint16_t *out, std::size_t room, std::size_t *count) {
   if (out != nullptr &&
-      (form == VORLASK5_FORM_RAW   ? short_utf8(text, length, out, room, count)
-       : form == VORLASK5_FORM_CODES ? short_code_list<5>(text, length, out, room, count, 65535)
+      (form == VORLASK5_FORM_RAW     ? short_utf8(text, length, out, room, count)
+       : form == VORLASK5_FORM_CODES ? short_code_list<5>(text, length, out, room, count)
                                      : false)) {
     return VORLASK5_OK;
   }
@@ -388,6 +488,9 @@ char *write_unit_code_lines(const std::uint16_t *data, const std::int64_t *offse
     *out++ = '\n';
   }
   return out;
+}
+bool prefer_avx2(bool) {
+  return false;
 }
 char *write_utf8_lines(const std::uint16_t *, const std::int64_t *, const vorlask5_status *,
                        std::size_t, bool, std::uint64_t *, char *) {

@@ -19,6 +19,11 @@ namespace vorlask5::tool::vector_lines {
 constexpr std::size_t kBefore = 16;
 constexpr std::size_t kAfter = 32;
 
+// Whether code lists of 17 to 32 bytes go through AVX2 where the CPU has
+// it (the default) or through SSE2, for the tests to run both; returns
+// whether AVX2 is used.
+bool prefer_avx2(bool on);
+
 // As vorlask5_read_code.
 vorlask5_status read_code(const char *text, std::size_t length, std::int64_t *code);
 

@@ -622,7 +622,8 @@ private:
   std::int64_t codes_[kChunk] = {};
   std::int64_t offsets_[kChunk + 1] = {};
   Unit data_[kChunk * Kind::kDecodedMax + vector_lines::kDataPast] = {};
-  std::uint64_t scratch_[sizeof(Unit) == 1 ? 1 : kChunk * Kind::kDecodedMax + vector_lines::kDataPast];
+  std::uint64_t
+      scratch_[sizeof(Unit) == 1 ? 1 : kChunk * Kind::kDecodedMax + vector_lines::kDataPast];
 };
 
 // ---------------------------------------------------------------------------
