@@ -342,20 +342,18 @@ awk 'BEGIN { srand(3); for (i = 0; i < 20000; i++) { n = 1 + int(rand() * 3); s 
     if (k == 0 && v == 0) v = 1; # a first unit 0 is lost in the code
     z = rand() < 0.1 ? "00" : ""; s = s (k ? "," : "") z v }
   print s } }' >"$tmp/lists3"
-"$tool" number3 --codes <"$tmp/lists3" | "$tool" desnumber3 --codes >"$tmp/lists3back" 2>/dev/null
-awk -F, '{ s = ""; for (k = 1; k <= NF; k++) s = s (k > 1 ? "," : "") ($k + 0); print s }' \
-  "$tmp/lists3" >"$tmp/lists3want"
-if cmp -s "$tmp/lists3back" "$tmp/lists3want"; then passed=$((passed + 1)); else
-  echo "FAIL code lists of units round trip"; failed=$((failed + 1)); fi
+round_trip() { # NAME ENCODE DECODE FILE: the lists back, each code without its zeros in front
+  "$tool" "$2" --codes <"$4" | "$tool" "$3" --codes >"$4.back" 2>/dev/null
+  if cmp -s "$4.back" <(awk -F, '{ s = ""; for (k = 1; k <= NF; k++) s = s (k > 1 ? "," : "") ($k + 0)
+      print s }' "$4"); then passed=$((passed + 1)); else
+    echo "FAIL code lists of $1 round trip"; failed=$((failed + 1)); fi
+}
+round_trip units number3 desnumber3 "$tmp/lists3"
 awk 'BEGIN { srand(4); for (i = 0; i < 20000; i++) { n = 1 + int(rand() * 5); s = "";
   for (k = 0; k < n; k++) { r = rand(); v = r < 0.3 ? 255 - int(rand() * 2) : int(rand() * 256);
     if (v == 10 || v == 13 || (k == 0 && v == 0)) v = 65; s = s (k ? "," : "") (rand() < 0.1 ? "0" : "") v }
   print s } }' >"$tmp/lists5"
-"$tool" number5 --codes <"$tmp/lists5" | "$tool" desnumber5 --codes >"$tmp/lists5back" 2>/dev/null
-awk -F, '{ s = ""; for (k = 1; k <= NF; k++) s = s (k > 1 ? "," : "") ($k + 0); print s }' \
-  "$tmp/lists5" >"$tmp/lists5want"
-if cmp -s "$tmp/lists5back" "$tmp/lists5want"; then passed=$((passed + 1)); else
-  echo "FAIL code lists of bytes round trip"; failed=$((failed + 1)); fi
+round_trip bytes number5 desnumber5 "$tmp/lists5"
 
 # A line longer than the read buffer.
 head -c 3000000 /dev/zero | tr '\0' 'a' >"$tmp/long"

@@ -155,28 +155,12 @@ std::string utf8(std::mt19937_64 &rng) {
 
 TEST(VectorLines, CodeLinesTable) {
   std::mt19937_64 rng(1);
-  const char *lines[] = {"",
-                         "0",
-                         "7",
-                         "-1",
-                         "+5",
-                         "00",
-                         "1234567890123456",
-                         "9999999999999999",
-                         "12345678901234567",
-                         "9223372036854775807",
-                         "9223372036854775808",
-                         "1e3",
-                         "1.0",
-                         " 1",
-                         "1 ",
-                         "1\r",
-                         "0000000000000000",
-                         "000000000000000065",
-                         "65,66",
-                         "\xFF",
-                         ":",
-                         "/"};
+  // clang-format off
+  const char *lines[] = {
+      "", "0", "7", "-1", "+5", "00", "1234567890123456", "9999999999999999",
+      "12345678901234567", "9223372036854775807", "9223372036854775808", "1e3", "1.0", " 1",
+      "1 ", "1\r", "0000000000000000", "000000000000000065", "65,66", "\xFF", ":", "/"};
+  // clang-format on
   for (const char *line : lines) {
     expect_code(line, rng);
   }
@@ -200,32 +184,15 @@ TEST(VectorLines, CodeLinesEveryLengthAndFlaw) {
 
 TEST(VectorLines, CodeListsTable) {
   std::mt19937_64 rng(3);
-  const char *lines[] = {"",
-                         "0",
-                         ",",
-                         "1,",
-                         ",1",
-                         "1,,2",
-                         "255",
-                         "256",
-                         "0255",
-                         "00255",
-                         "65535",
-                         "65536",
-                         "065535",
-                         "99999",
-                         "100000",
-                         "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
-                         "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1",
-                         "255,255,255,255,255,255,255,25",
-                         "255,255,255,255,255,255,255,256",
-                         "65535,65535,65535,65535,65535,6",
-                         "65535,65535,65535,65535,65535,65536",
-                         "1 ,2",
-                         "1,2\n",
-                         "97,98,99,100,101",
-                         "100,119,116,103,109",
-                         "1067,102,1084"};
+  // clang-format off
+  const char *lines[] = {
+      "", "0", ",", "1,", ",1", "1,,2", "255", "256", "0255", "00255", "65535", "65536",
+      "065535", "99999", "100000", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
+      "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1", "255,255,255,255,255,255,255,25",
+      "255,255,255,255,255,255,255,256", "65535,65535,65535,65535,65535,6",
+      "65535,65535,65535,65535,65535,65536", "1 ,2", "1,2\n", "97,98,99,100,101",
+      "100,119,116,103,109", "1067,102,1084"};
+  // clang-format on
   for (const char *line : lines) {
     expect_text<unsigned char>(VORLASK5_FORM_CODES, line, rng);
     expect_text<std::uint16_t>(VORLASK5_FORM_CODES, line, rng);
@@ -246,25 +213,14 @@ TEST(VectorLines, CodeListsRandom) {
 
 TEST(VectorLines, Utf8Table) {
   std::mt19937_64 rng(5);
-  const char *lines[] = {"",
-                         "a",
-                         "\xC3\xA9",
-                         "\xC3",
-                         "a\xC3",
-                         "\xC3\x41",
-                         "\xC0\x80",
-                         "\xC1\xBF",
-                         "\xC2\x80",
-                         "\xDF\xBF",
-                         "\x80",
-                         "\xE2\x82\xAC",
-                         "\xED\xA0\x80",
-                         "0123456789abcdef",
-                         "0123456789abcde\xC3\xA9",
-                         "0123456789abcdef\xC3\xA9",
-                         "\xD0\xAB\x66\xD0\xBC",
-                         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+  // clang-format off
+  const char *lines[] = {
+      "", "a", "\xC3\xA9", "\xC3", "a\xC3", "\xC3\x41", "\xC0\x80", "\xC1\xBF", "\xC2\x80",
+      "\xDF\xBF", "\x80", "\xE2\x82\xAC", "\xED\xA0\x80", "0123456789abcdef",
+      "0123456789abcde\xC3\xA9", "0123456789abcdef\xC3\xA9", "\xD0\xAB\x66\xD0\xBC",
+      "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                          "\xC3\xA9\xC3\xA9"};
+  // clang-format on
   for (const char *line : lines) {
     expect_text<std::uint16_t>(VORLASK5_FORM_RAW, line, rng);
   }
@@ -305,7 +261,10 @@ TEST(VectorLines, Utf8Random) {
 
 TEST(VectorLines, OtherFormsGoToTheLibrary) {
   std::mt19937_64 rng(8);
-  const char *lines[] = {"", "ab", "a\\nb", "\\x41", "\\u0041", "\\q", "\xC3\xA9\\t"};
+  // clang-format off
+  const char *lines[] = {
+      "", "ab", "a\\nb", "\\x41", "\\u0041", "\\q", "\xC3\xA9\\t"};
+  // clang-format on
   for (const char *line : lines) {
     expect_text<unsigned char>(VORLASK5_FORM_RAW, line, rng);
     expect_text<unsigned char>(VORLASK5_FORM_ESCAPE, line, rng);
@@ -324,6 +283,21 @@ template <typename Unit> struct Chunk {
     status.push_back(bad ? VORLASK5_CODE_SYNTAX : VORLASK5_OK);
   }
   std::size_t n() const { return status.size(); }
+  // The lines as the library writes them, one call of write(text, length,
+  // out) a text, which returns the length.
+  template <typename Write> std::string lines(Write write) const {
+    std::string s;
+    for (std::size_t i = 0; i < n(); ++i) {
+      if (status[i] == VORLASK5_OK) {
+        std::vector<char> line(6 * 8 + 8);
+        s.append(line.data(),
+                 write(data.data() + offsets[i],
+                       static_cast<std::size_t>(offsets[i + 1] - offsets[i]), line.data()));
+      }
+      s += '\n';
+    }
+    return s;
+  }
   void pad(std::mt19937_64 &rng) {
     for (std::size_t i = 0; i < vl::kDataPast; ++i) {
       data.push_back(static_cast<Unit>(rng()));
@@ -376,17 +350,7 @@ TEST(VectorLines, UnitWritersRandom) {
     std::vector<std::uint64_t> scratch(total + vl::kDataPast);
     std::size_t room = n * (6 * 8 + 1);
 
-    std::string want;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (c.status[i] == VORLASK5_OK) {
-        std::vector<char> line(6 * 8 + 8);
-        want.append(line.data(),
-                    vorlask5_write_unit_codes(
-                        c.data.data() + c.offsets[i],
-                        static_cast<std::size_t>(c.offsets[i + 1] - c.offsets[i]), line.data()));
-      }
-      want += '\n';
-    }
+    std::string want = c.lines(vorlask5_write_unit_codes);
     ASSERT_EQ(written(room,
                       [&](char *out) {
                         return vl::write_unit_code_lines(c.data.data(), c.offsets.data(),
@@ -395,7 +359,6 @@ TEST(VectorLines, UnitWritersRandom) {
               want);
 
     for (bool escape : {false, true}) {
-      std::string model;
       bool apart = false;
       for (std::size_t k = 0; k < total; ++k) { // the units the writer leaves to the library
         std::uint16_t u = c.data[k];
@@ -403,21 +366,13 @@ TEST(VectorLines, UnitWritersRandom) {
             (u >= 0xD800 && u <= 0xDFFF) ||
             (escape ? u < 0x20 || u == '\\' || (u >= 0x7F && u <= 0x9F) : u == '\n' || u == '\r');
       }
-      for (std::size_t i = 0; i < n; ++i) {
-        if (c.status[i] == VORLASK5_OK) {
-          std::vector<char> line(6 * 8 + 8);
-          const std::uint16_t *t = c.data.data() + c.offsets[i];
-          auto len = static_cast<std::size_t>(c.offsets[i + 1] - c.offsets[i]);
-          std::size_t count = 0;
-          if (escape) {
-            count = vorlask5_write_unit_escapes(t, len, line.data());
-          } else if (vorlask5_utf16_to_utf8(t, len, line.data(), &count) != VORLASK5_OK) {
-            count = 0; // a lone surrogate: the writer must have declined
-          }
-          model.append(line.data(), count);
-        }
-        model += '\n';
-      }
+      std::string model =
+          escape ? c.lines(vorlask5_write_unit_escapes)
+                 : c.lines([](const std::uint16_t *t, std::size_t len, char *out) {
+                     std::size_t count = 0;
+                     // a lone surrogate: the writer must have declined
+                     return vorlask5_utf16_to_utf8(t, len, out, &count) == VORLASK5_OK ? count : 0;
+                   });
       std::string got = written(room, [&](char *out) {
         return vl::write_utf8_lines(c.data.data(), c.offsets.data(), c.status.data(), n, escape,
                                     scratch.data(), out);
@@ -446,21 +401,11 @@ TEST(VectorLines, PlainByteWriterRandom) {
     std::size_t total = c.data.size();
     c.pad(rng);
     bool apart = false;
-    std::string model;
     for (std::size_t k = 0; k < total; ++k) {
       unsigned char b = c.data[k];
       apart |= b < 0x20 || b >= 0x7F || b == '\\';
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (c.status[i] == VORLASK5_OK) {
-        std::vector<char> line(6 * 8 + 8);
-        model.append(line.data(),
-                     vorlask5_write_byte_escapes(
-                         c.data.data() + c.offsets[i],
-                         static_cast<std::size_t>(c.offsets[i + 1] - c.offsets[i]), line.data()));
-      }
-      model += '\n';
-    }
+    std::string model = c.lines(vorlask5_write_byte_escapes);
     std::string got = written(n * 9, [&](char *out) {
       return vl::write_plain_byte_lines(c.data.data(), c.offsets.data(), c.status.data(), n, out);
     });
