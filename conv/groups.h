@@ -79,8 +79,13 @@ struct Split9 {
 // library calls and 64-bit products chains of multiplies: one 32x32->64
 // product and one correction. x < 2^50, so t = x >> 18 fits 32 bits, and
 // t * floor(2^61 / 10^9) / 2^43 falls short of x / 10^9 by less than
-// 2^18 / 10^9 + 2^32 / 2^43 < 1: the estimate is the quotient or one
-// below, and the remainder below 2 * 10^9 is exact in 32-bit arithmetic.
+// 2^18 / 10^9 + 2^32 / 2^43 < 7.5 * 10^-4: the estimate is the quotient or
+// one below, and the remainder below 2 * 10^9 is exact in 32-bit
+// arithmetic. One below needs x mod 10^9 < 750000, which an encoder's code
+// reaches only with a byte 0 three places from the end, or a UTF-16 unit
+// before the last of 0 to 7 mod 10^4: the correction is a branch that is
+// all but never taken, where a branch-free one lengthened the path to every
+// group.
 inline constexpr std::uint32_t kOver1e9 =
     static_cast<std::uint32_t>((std::uint64_t{1} << 61) / 1000000000u);
 static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
@@ -91,9 +96,10 @@ inline Split9 split9(std::uint64_t x) {
       static_cast<std::uint32_t>(x >> 32) << 14 | static_cast<std::uint32_t>(x) >> 18;
   auto high = static_cast<std::uint32_t>((std::uint64_t{t} * kOver1e9) >> 43);
   auto low = static_cast<std::uint32_t>(x) - high * 1000000000u; // wraps to the exact value
-  const std::uint32_t over = low >= 1000000000u;
-  high += over;
-  low -= over * 1000000000u;
+  if (low >= 1000000000u) [[unlikely]] {
+    high += 1;
+    low -= 1000000000u;
+  }
   return {high, low};
 }
 

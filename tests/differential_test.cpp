@@ -221,6 +221,33 @@ TEST(PlainGroups, AroundEveryMultipleOfTenToTheNine) {
   ASSERT_TRUE(same_split(nt::kPlainMax));
 }
 
+// The estimate falls one short only for remainders below 750000: all of
+// them after a few quotients, the extremes among them.
+TEST(PlainGroups, EveryRemainderWhereTheSplitIsCorrected) {
+  std::mt19937_64 rng(5);
+  const std::uint64_t top = nt::kPlainMax / 1000000000u;
+  std::vector<std::uint64_t> quotients = {1, 2, 999, 1000, top - 1, top};
+  for (int i = 0; i < 10; ++i) {
+    quotients.push_back(1 + rng() % top);
+  }
+  std::uint64_t corrected = 0;
+  for (std::uint64_t q : quotients) {
+    for (std::uint64_t r = 0; r < 1000000; ++r) {
+      const std::uint64_t x = q * 1000000000u + r;
+      const groups::Split9 s = groups::split9(x);
+      ASSERT_EQ(s.high, q) << "code " << x;
+      ASSERT_EQ(s.low, r) << "code " << x;
+      // Whether this one needed the correction, from the estimate alone.
+      const auto t = static_cast<std::uint32_t>(x >> 18);
+      corrected += (std::uint64_t{t} * groups::kOver1e9 >> 43) != q;
+      if (r % 997 == 0) {
+        ASSERT_TRUE(same_split(x));
+      }
+    }
+  }
+  EXPECT_GT(corrected, 0u) << "no remainder here took the correction";
+}
+
 TEST(PlainGroups, EverySmallCodeAndRandomCodesOfEveryDigitLength) {
   for (std::uint64_t x = 0; x <= 1100000; ++x) {
     ASSERT_TRUE(same_split(x));
