@@ -67,6 +67,29 @@ inline double exact_double(std::int64_t code) {
 
 static_assert(sizeof(OSVERSIONINFOA) == 148);
 
+// Copies the decoded text[0..n) into a new string of n units, in pieces of
+// two units at 0, 2, 4, ..., each clamped to start at n - 1 at most: no
+// branch on n, which mixed lengths would mispredict, and no call (memcpy's
+// own dispatch on the size cost more than the whole copy). The core stored
+// the text before the allocation, so these loads find it in the cache.
+// A piece at n - 1 also covers unit n, the string's terminator, with the
+// spare zeroed unit of text or whatever the core left there: the
+// terminator is written again after.
+template <typename Pair, typename Unit, std::size_t Size>
+void copy_text(Unit *to, const Unit (&text)[Size], std::size_t n) {
+  static_assert(sizeof(Pair) == 2 * sizeof(Unit));
+  std::size_t last = n - 1;
+  // Hidden from the optimiser, which would turn each clamp into a branch.
+  __asm__("" : "+r"(last));
+  for (std::size_t k = 0; k + 1 < Size; k += 2) {
+    const std::size_t at = k < last ? k : last;
+    Pair pair;
+    std::memcpy(&pair, text + at, sizeof pair);
+    std::memcpy(to + at, &pair, sizeof pair);
+  }
+  to[n] = 0;
+}
+
 } // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
@@ -104,24 +127,23 @@ double VORLASK5_CALL number3(const OLECHAR *text) {
   return exact_double(vorlask5_number3(reinterpret_cast<const std::uint16_t *>(text), length));
 }
 
-// The decoders copy their text with memcpy: copies in fewer, wider pieces
-// measured slower, as their loads span the units the core has just stored.
 BSTR VORLASK5_CALL desnumber5(const int64_t *code) {
-  unsigned char text[VORLASK5_DESNUMBER5_MAX];
+  unsigned char text[VORLASK5_DESNUMBER5_MAX + 1] = {}; // one spare unit, see copy_text
   std::size_t n = vorlask5_desnumber5(*code, text);
   BSTR result = SysAllocStringByteLen(nullptr, static_cast<UINT>(n));
   if (result != nullptr) { // out of memory: the null handle, nothing else
-    std::memcpy(result, text, n);
+    copy_text<std::uint16_t>(reinterpret_cast<unsigned char *>(result), text, n);
   }
   return result;
 }
 
 BSTR VORLASK5_CALL desnumber3(const int64_t *code) {
-  std::uint16_t text[VORLASK5_DESNUMBER3_MAX];
+  std::uint16_t text[VORLASK5_DESNUMBER3_MAX + 1] = {};
   std::size_t n = vorlask5_desnumber3(*code, text);
   BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(n));
   if (result != nullptr) {
-    std::memcpy(result, text, n * sizeof text[0]);
+    static_assert(sizeof(OLECHAR) == sizeof(std::uint16_t));
+    copy_text<std::uint32_t>(reinterpret_cast<std::uint16_t *>(result), text, n);
   }
   return result;
 }

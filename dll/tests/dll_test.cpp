@@ -344,6 +344,62 @@ void test_allocations() {
   SysFreeString(six);
 }
 
+// Each decoder's string as the allocator hands it over, fenced (see
+// ImportWatch): every unit of the text written with the core's value, the
+// terminator zero, nothing before the count touched and nothing past the
+// terminator (that would fault). Two fills, so that a unit left unwritten
+// shows whatever its value.
+void test_fenced_results() {
+  std::vector<std::int64_t> codes = {kMin, kMin + 1, kMax, 0, -1};
+  std::mt19937_64 rng(13);
+  std::uint64_t p = 1;
+  for (unsigned digits = 1; digits <= 19; ++digits, p *= 10) {
+    for (std::uint64_t v : {p - 1, p, p + 1, p + rng() % (digits == 19 ? 8 * p : 9 * p)}) {
+      codes.push_back(static_cast<std::int64_t>(v));
+      codes.push_back(-static_cast<std::int64_t>(v));
+    }
+  }
+  for (int i = 0; i < 2000; ++i) {
+    codes.push_back(static_cast<std::int64_t>(rng()) >> (rng() % 64));
+  }
+  ImportWatch watch(dll().module);
+  bool lengths5[VORLASK5_DESNUMBER5_MAX + 1] = {}, lengths3[VORLASK5_DESNUMBER3_MAX + 1] = {};
+  int wrong = 0;
+  for (unsigned char fill : {std::uint8_t{0x00}, std::uint8_t{0xA5}}) {
+    watch.fence_allocations(true, fill);
+    for (std::int64_t code : codes) {
+      for (bool wide : {false, true}) {
+        BSTR s = decode_call(wide ? dll().desnumber3 : dll().desnumber5, &code);
+        const Codes expected = wide ? native3(code) : native5(code);
+        Codes text;
+        bool intact = watch.fenced_intact(s);
+        if (intact) {
+          const UINT bytes = SysStringByteLen(s);
+          for (UINT i = 0; i < (wide ? bytes / 2 : bytes); ++i) {
+            text.push_back(wide ? s[i] : reinterpret_cast<const unsigned char *>(s)[i]);
+          }
+          (wide ? lengths3 : lengths5)[text.size()] = true;
+        }
+        if ((!intact || text != expected) && ++wrong <= 5) {
+          CHECK(false, "desnumber%c of %lld into a fenced string: %s", wide ? '3' : '5',
+                static_cast<long long>(code),
+                intact ? "wrong text"
+                       : "count, terminator or "
+                         "the bytes before changed");
+        }
+      }
+    }
+  }
+  watch.fence_allocations(false);
+  CHECK(wrong == 0, "%d fenced results wrong", wrong);
+  for (std::size_t n = 1; n <= VORLASK5_DESNUMBER5_MAX; ++n) {
+    CHECK(lengths5[n], "a desnumber5 result of %zu bytes was fenced", n);
+  }
+  for (std::size_t n = 1; n <= VORLASK5_DESNUMBER3_MAX; ++n) {
+    CHECK(lengths3[n], "a desnumber3 result of %zu units was fenced", n);
+  }
+}
+
 #if defined(__i386__)
 // --no-sse2: the DLL loads believing the processor has no SSE2, so that its
 // encoders take the plain path to the x87 register. IsProcessorFeaturePresent
@@ -398,6 +454,7 @@ constexpr Group kGroups[] = {
     {"thread_notifications", test_thread_notifications},
     {"threads", test_threads},
     {"allocations", test_allocations},
+    {"fenced", test_fenced_results},
 };
 
 const Group *find_group(const char *name) {

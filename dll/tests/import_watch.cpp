@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "check.h"
 
@@ -25,15 +26,49 @@ long g_crt_allocations = 0;
 bool g_fail_allocations = false;
 bool g_watching = false;
 
+// The fenced strings' two pages: the string at the end of the first, the
+// second no-access.
+constexpr unsigned char kBefore = 0x5C; // every byte of the first page before a string
+struct Fence {
+  bool on = false;
+  unsigned char fill = 0;
+  unsigned char *area = nullptr;
+  std::size_t page = 0;
+  unsigned char *string = nullptr; // the current one's content
+  UINT bytes = 0;                  // and its byte count
+};
+Fence g_fence;
+
+BSTR fenced_string(UINT bytes) {
+  Fence &f = g_fence;
+  if (bytes > f.page - sizeof(UINT) - sizeof(OLECHAR)) {
+    return nullptr;
+  }
+  std::memset(f.area, kBefore, f.page);
+  unsigned char *end = f.area + f.page;
+  f.string = end - sizeof(OLECHAR) - bytes;
+  f.bytes = bytes;
+  std::memcpy(f.string - sizeof(UINT), &bytes, sizeof bytes);
+  std::memset(f.string, f.fill, bytes);
+  std::memset(end - sizeof(OLECHAR), 0, sizeof(OLECHAR));
+  return reinterpret_cast<BSTR>(f.string);
+}
+
 BSTR WINAPI counted_byte_len(LPCSTR source, UINT n) {
   ++g_allocations;
   CHECK(source == nullptr && n >= 1, "SysAllocStringByteLen(%p, %u)", source, n);
+  if (g_fence.on && !g_fail_allocations) {
+    return fenced_string(n);
+  }
   return g_fail_allocations ? nullptr : g_real_byte_len(source, n);
 }
 
 BSTR WINAPI counted_len(const OLECHAR *source, UINT n) {
   ++g_allocations;
   CHECK(source == nullptr && n >= 1, "SysAllocStringLen(%p, %u)", source, n);
+  if (g_fence.on && !g_fail_allocations) {
+    return fenced_string(n * UINT{sizeof(OLECHAR)});
+  }
   return g_fail_allocations ? nullptr : g_real_len(source, n);
 }
 
@@ -112,6 +147,11 @@ ImportWatch::~ImportWatch() {
     patch_imports(dll_, it->second, it->first);
   }
   g_fail_allocations = false;
+  g_fence.on = false;
+  if (g_fence.area != nullptr) {
+    VirtualFree(g_fence.area, 0, MEM_RELEASE);
+    g_fence = Fence{};
+  }
   g_watching = false;
 }
 
@@ -138,4 +178,37 @@ long ImportWatch::crt_allocations() const {
 }
 void ImportWatch::fail_allocations(bool fail) {
   g_fail_allocations = fail;
+}
+
+void ImportWatch::fence_allocations(bool on, unsigned char fill) {
+  Fence &f = g_fence;
+  if (on && f.area == nullptr) {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    f.page = si.dwPageSize;
+    f.area = static_cast<unsigned char *>(
+        VirtualAlloc(nullptr, 2 * f.page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    CHECK(f.area != nullptr, "VirtualAlloc for fenced strings");
+    DWORD old;
+    CHECK(f.area != nullptr && VirtualProtect(f.area + f.page, f.page, PAGE_NOACCESS, &old),
+          "the fence page");
+  }
+  f.on = on && f.area != nullptr;
+  f.fill = fill;
+  f.string = nullptr;
+}
+
+bool ImportWatch::fenced_intact(BSTR s) const {
+  const Fence &f = g_fence;
+  auto *p = reinterpret_cast<const unsigned char *>(s);
+  if (f.string == nullptr || p != f.string) {
+    return false;
+  }
+  UINT count;
+  std::memcpy(&count, p - sizeof count, sizeof count);
+  bool intact = count == f.bytes && p[f.bytes] == 0 && p[f.bytes + 1] == 0;
+  for (const unsigned char *b = f.area; b < p - sizeof count; ++b) {
+    intact = intact && *b == kBefore;
+  }
+  return intact;
 }
