@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <type_traits>
 
 #include "conv/groups.h"
 #include "numtext/decimal.h"
@@ -256,6 +257,9 @@ template <typename Kind> std::int64_t encode(const typename Kind::Unit *text, st
   // parse sees "-001..." and gives -1.
   if (length == 0) {
     return VORLASK5_EMPTY_CODE;
+  }
+  if constexpr (std::is_same_v<Kind, ByteText> && !groups::kNative64) {
+    return static_cast<std::int64_t>(groups::join32(text, length));
   }
   // Every position is summed, with no branch on the length, which mixed
   // inputs would mispredict: one past the end reads the last character

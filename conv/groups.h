@@ -1,5 +1,6 @@
 // Cutting a plain code (at most kPlainMax) into its digit groups, shared by
-// the per-call and the batch decoders.
+// the per-call and the batch decoders; and, for 32-bit targets, joining a
+// byte text's groups into its code.
 #pragma once
 
 #include <cstddef>
@@ -167,6 +168,45 @@ template <typename Kind> std::size_t count(std::uint64_t x) {
   } else {
     return count32<Kind>(x);
   }
+}
+
+// join32's weights: for a text of n characters, each position's weight
+// within the low or the high sum, 0 past the end.
+struct JoinWeights {
+  std::uint32_t low[ByteText::kCapacity + 1][ByteText::kCapacity];
+  std::uint32_t high[ByteText::kCapacity + 1][2];
+};
+inline constexpr JoinWeights kJoinWeights = [] {
+  static_assert(ByteText::kCapacity == 5);
+  JoinWeights t{};
+  for (std::size_t n = 1; n <= ByteText::kCapacity; ++n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t place = n - 1 - i; // groups below this character's
+      const std::uint32_t weight = place % 3 == 0 ? 1 : place % 3 == 1 ? 1000 : 1000000;
+      (place < 3 ? t.low[n][i] : t.high[n][i]) = weight;
+    }
+  }
+  return t;
+}();
+
+// The code of a byte text of 1 to 5 characters in 32-bit pieces, for
+// targets where each 64-bit weight costs a chain of multiplies per
+// character: the last three characters' groups as one sum below 10^9, the
+// ones before them as another below 10^6, joined by one 32x32->64 product.
+// As in encode, every position is summed with no branch on the length: one
+// past the end reads the last character again, with weight 0. Only the
+// first two positions can fall in the high sum.
+inline std::uint64_t join32(const ByteText::Unit *text, std::size_t length) {
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  for (std::size_t i = 0; i < ByteText::kCapacity; ++i) {
+    const std::uint32_t c = text[i < length - 1 ? i : length - 1];
+    low += c * kJoinWeights.low[length][i];
+    if (i < 2) {
+      high += c * kJoinWeights.high[length][i];
+    }
+  }
+  return std::uint64_t{high} * 1000000000u + low;
 }
 
 } // namespace vorlask5::conv::groups

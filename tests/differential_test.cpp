@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -279,6 +280,51 @@ TEST(PlainGroups, ThirtyTwoBitCutAgainstTheModel) {
   }
   ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::ByteText>(nt::kPlainMax));
   ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::WideText>(nt::kPlainMax));
+}
+
+// The 32-bit join of byte texts, whichever target: against the model on
+// every text of one or two characters, on every text of up to five made of
+// the extreme and digit-changing codes, and on random texts of every length.
+::testing::AssertionResult same_join(const Codes &text) {
+  std::vector<unsigned char> bytes(text.begin(), text.end());
+  const std::int64_t expected = model::number5(text);
+  const auto actual = static_cast<std::int64_t>(groups::join32(bytes.data(), bytes.size()));
+  if (expected == actual) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "32-bit join " << show(text) << ": expected " << expected << ", actual " << actual;
+}
+
+TEST(PlainGroups, ThirtyTwoBitJoinAgainstTheModel) {
+  for (unsigned a = 0; a < 256; ++a) {
+    ASSERT_TRUE(same_join({a}));
+    for (unsigned b = 0; b < 256; ++b) {
+      ASSERT_TRUE(same_join({a, b}));
+    }
+  }
+  const unsigned some[] = {0, 1, 9, 10, 99, 100, 254, 255};
+  for (std::size_t n = 3; n <= VORLASK5_NUMBER5_CAPACITY; ++n) {
+    std::size_t combinations = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      combinations *= std::size(some);
+    }
+    for (std::size_t k = 0; k < combinations; ++k) {
+      Codes text;
+      for (std::size_t i = 0, rest = k; i < n; ++i, rest /= std::size(some)) {
+        text.push_back(some[rest % std::size(some)]);
+      }
+      ASSERT_TRUE(same_join(text));
+    }
+  }
+  std::mt19937_64 rng(15);
+  for (int i = 0; i < 100000; ++i) {
+    Codes text(1 + static_cast<std::size_t>(rng() % VORLASK5_NUMBER5_CAPACITY));
+    for (auto &c : text) {
+      c = static_cast<unsigned>(rng() % 256);
+    }
+    ASSERT_TRUE(same_join(text));
+  }
 }
 
 // Values whose 16th significant digit is 4, 5 or 6 after an odd and an even
