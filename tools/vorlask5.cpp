@@ -629,11 +629,14 @@ private:
 // ---------------------------------------------------------------------------
 // The stream.
 
-// Finds the line ends of a buffer one after another, sixteen bytes at a time
-// where the CPU has SSE2 (every x86-64 does), else with memchr. Reads up to
-// 15 bytes past the end, which the buffer must have.
+// Finds the line ends of a buffer one after another, 64 bytes at a time
+// where the CPU has SSE2 (every x86-64 does), else with memchr: a window
+// that wide holds the ends of several short lines, so the branch on
+// whether the window has another end goes one way for most of them. Reads
+// up to 63 bytes past the end, which the buffer must have.
 class LineEnds {
 public:
+  static constexpr std::size_t kReadPast = 64;
 #if defined(__SSE2__)
   LineEnds(const char *begin, const char *end) : end_(end), window_(begin - kWindow) {}
 #else
@@ -647,10 +650,14 @@ public:
       if (window_ >= end_) {
         return nullptr;
       }
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window_));
-      mask_ = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+      const __m128i lf = _mm_set1_epi8('\n');
+      for (int k = 0; k < 4; ++k) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window_ + 16 * k));
+        mask_ |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))}
+                 << (16 * k);
+      }
       if (end_ - window_ < kWindow) {
-        mask_ &= (1u << static_cast<unsigned>(end_ - window_)) - 1;
+        mask_ &= (std::uint64_t{1} << static_cast<unsigned>(end_ - window_)) - 1;
       }
     }
     const char *nl = window_ + std::countr_zero(mask_);
@@ -667,9 +674,9 @@ public:
 private:
   const char *end_;
 #if defined(__SSE2__)
-  static constexpr std::ptrdiff_t kWindow = 16;
+  static constexpr std::ptrdiff_t kWindow = 64;
   const char *window_;
-  unsigned mask_ = 0;
+  std::uint64_t mask_ = 0;
 #else
   const char *at_;
 #endif
@@ -815,7 +822,8 @@ private:
   std::uint64_t lines_ = 0;
   std::uint32_t start_[kRun];
   std::uint32_t length_[kRun];
-  char storage_[kReadBefore + kBlock + kReadPast];
+  char storage_[kReadBefore + kBlock +
+                (kReadPast > LineEnds::kReadPast ? kReadPast : LineEnds::kReadPast)];
   char *const buf_ = storage_ + kReadBefore;
 };
 
