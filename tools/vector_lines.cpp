@@ -36,7 +36,7 @@ __m128i digit_lanes(__m128i d) {
 unsigned bits(__m128i v) {
   return static_cast<unsigned>(_mm_movemask_epi8(v));
 }
-// 10 x in each byte lane, for x up to 25.
+// 10 x in each byte lane (mod 256).
 __m128i times10(__m128i x) {
   __m128i x2 = _mm_add_epi8(x, x);
   __m128i x4 = _mm_add_epi8(x2, x2);
@@ -118,7 +118,8 @@ struct CodeListLanes {
   std::uint32_t commas = 0;
   std::uint32_t too_long = 0;
   std::uint32_t over = 0;
-  std::uint16_t value[32];
+  std::uint16_t value[32];      // units
+  unsigned char byte_value[32]; // bytes
 };
 
 // Bits set in x: a popcount instruction is not on every x86-64.
@@ -131,7 +132,7 @@ unsigned ones_in(std::uint32_t x) {
 
 // The codes of the lanes, when the text is a list of codes of at most
 // Digits digits, none too large; else false.
-template <typename Unit>
+template <unsigned Digits, typename Unit>
 bool take_code_list(const CodeListLanes &c, std::size_t length, Unit *out, std::size_t room,
                     std::size_t *count) {
   std::uint32_t in = length == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << length) - 1;
@@ -145,7 +146,8 @@ bool take_code_list(const CodeListLanes &c, std::size_t length, Unit *out, std::
   }
   std::uint32_t e = ends;
   for (std::size_t k = 0; e != 0 && k < room; ++k, e &= e - 1) {
-    out[k] = static_cast<Unit>(c.value[std::countr_zero(e)]);
+    auto at = std::countr_zero(e);
+    out[k] = static_cast<Unit>(Digits > 3 ? c.value[at] : c.byte_value[at]);
   }
   *count = ones_in(ends);
   return true;
@@ -202,15 +204,25 @@ void code_list_lanes(const char *text, std::size_t length, CodeListLanes &c) {
     c.digits |= bits(first) << shift;
     c.commas |= bits(_mm_cmpeq_epi8(load(p), bytes(','))) << shift;
     c.too_long |= bits(run) << shift;
-    c.over |= lane_values<Digits>(_mm_add_epi8(times10(d[1]), d[0]),
-                                  Digits > 3 ? _mm_add_epi8(times10(d[3]), d[2]) : d[2],
-                                  d[Digits > 3 ? 4 : 0], c.value + 16 * half)
-              << shift;
+    __m128i ones = _mm_add_epi8(times10(d[1]), d[0]);
+    if constexpr (Digits > 3) {
+      c.over |=
+          lane_values<Digits>(ones, _mm_add_epi8(times10(d[3]), d[2]), d[4], c.value + 16 * half)
+          << shift;
+    } else { // a byte's value in its lane (mod 256), and above 255 told by the digits
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(c.byte_value + 16 * half),
+                       _mm_add_epi8(times10(times10(d[2])), ones));
+      c.over |= bits(_mm_or_si128(
+                    _mm_cmpgt_epi8(d[2], bytes(2)),
+                    _mm_and_si128(_mm_cmpeq_epi8(d[2], bytes(2)), _mm_cmpgt_epi8(ones, bytes(55)))))
+                << shift;
+    }
   }
 }
 
 #define VORLASK5_AVX2 gnu::target("avx2")
 
+// 10 x in each byte lane (mod 256).
 [[VORLASK5_AVX2]] __m256i times10(__m256i x) {
   __m256i x2 = _mm256_add_epi8(x, x);
   __m256i x4 = _mm256_add_epi8(x2, x2);
@@ -241,14 +253,24 @@ template <unsigned Digits>
       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text)), _mm256_set1_epi8(','))));
   c.too_long = static_cast<std::uint32_t>(_mm256_movemask_epi8(run));
   __m256i ones = _mm256_add_epi8(times10(d[1]), d[0]);
-  __m256i hundreds = Digits > 3 ? _mm256_add_epi8(times10(d[3]), d[2]) : d[2];
-  __m256i top = d[Digits > 3 ? 4 : 0];
-  c.over =
-      lane_values<Digits>(_mm256_castsi256_si128(ones), _mm256_castsi256_si128(hundreds),
-                          _mm256_castsi256_si128(top), c.value) |
-      lane_values<Digits>(_mm256_extracti128_si256(ones, 1), _mm256_extracti128_si256(hundreds, 1),
-                          _mm256_extracti128_si256(top, 1), c.value + 16)
-          << 16;
+  if constexpr (Digits > 3) {
+    __m256i hundreds = _mm256_add_epi8(times10(d[3]), d[2]);
+    c.over = lane_values<Digits>(_mm256_castsi256_si128(ones), _mm256_castsi256_si128(hundreds),
+                                 _mm256_castsi256_si128(d[4]), c.value) |
+             lane_values<Digits>(_mm256_extracti128_si256(ones, 1),
+                                 _mm256_extracti128_si256(hundreds, 1),
+                                 _mm256_extracti128_si256(d[4], 1), c.value + 16)
+                 << 16;
+  } else {
+    __m256i value = _mm256_add_epi8(times10(times10(d[2])), ones);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(c.byte_value), _mm256_castsi256_si128(value));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(c.byte_value + 16),
+                     _mm256_extracti128_si256(value, 1));
+    c.over = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpgt_epi8(d[2], _mm256_set1_epi8(2)),
+                        _mm256_and_si256(_mm256_cmpeq_epi8(d[2], _mm256_set1_epi8(2)),
+                                         _mm256_cmpgt_epi8(ones, _mm256_set1_epi8(55))))));
+  }
 }
 
 bool use_avx2 = __builtin_cpu_supports("avx2");
@@ -267,7 +289,7 @@ bool short_code_list(const char *text, std::size_t length, Unit *out, std::size_
   } else {
     code_list_lanes<Digits>(text, length, c);
   }
-  return take_code_list(c, length, out, room, count);
+  return take_code_list<Digits>(c, length, out, room, count);
 }
 
 // For every unit, its code list entry as a word: the five digits, a comma,
