@@ -2,8 +2,9 @@
 // export called through its pointer in a loop over a mix of inputs, and
 // beside each decoder its floor, the allocator pair alone
 // (SysAllocStringByteLen or SysAllocStringLen, then SysFreeString) for the
-// same sizes in the same order. Repetitions alternate export and floor; the
-// ratio is taken per repetition and the median printed.
+// same sizes in the same order; beside the encoders, the same loop around a
+// no-op. Repetitions alternate export and floor; the ratio is taken per
+// repetition and the median printed.
 // dll_bench [DLL [CALLS [REPETITIONS]]]; the ctest run is a smoke run with
 // few calls. The results on the mix are checked against the core linked in
 // here first, so a wrong DLL fails even the smoke run; the times are only
@@ -67,6 +68,14 @@ Inputs make_inputs() {
 void *find(HMODULE dll, const char *name) {
   return reinterpret_cast<void *>(GetProcAddress(dll, name));
 }
+
+// A stand-in for an encoder that does nothing, called the same way: the
+// encoders' loop alone. On x86 that loop's sum passes through memory (the
+// x87 stack holds nothing across a call), a chain of some 20 cycles a call.
+double VORLASK5_CALL no_encoder(const BSTR *) {
+  return 1.0;
+}
+vorlask5_number5_fn volatile g_no_encoder = no_encoder; // read once, called through
 
 // What the timed loops compute goes here, so that no call is left out.
 volatile double g_code_sink;
@@ -157,13 +166,16 @@ int main(int argc, char **argv) {
   for (BSTR b : in.bytes) {
     counts.push_back(SysStringByteLen(b));
   }
-  Row rows[] = {{"number5", {}, {}},         {"number3", {}, {}},        {"desnumber5", {}, {}},
-                {"desnumber3", {}, {}},      {"core number5", {}, {}},   {"core number3", {}, {}},
-                {"core desnumber5", {}, {}}, {"core desnumber3", {}, {}}};
+  Row rows[] = {
+      {"number5", {}, {}},         {"number3", {}, {}},         {"desnumber5", {}, {}},
+      {"desnumber3", {}, {}},      {"core number5", {}, {}},    {"core number3", {}, {}},
+      {"core desnumber5", {}, {}}, {"core desnumber3", {}, {}}, {"no-op encoder", {}, {}}};
   for (int r = 0; r < repetitions; ++r) {
     double s = 0;
     rows[0].ns.push_back(time_loop(calls, [&](std::size_t i) { s += number5(&in.bytes[i]); }));
     rows[1].ns.push_back(time_loop(calls, [&](std::size_t i) { s += number3(in.wide[i].data()); }));
+    const vorlask5_number5_fn none = g_no_encoder;
+    rows[8].ns.push_back(time_loop(calls, [&](std::size_t i) { s += none(&in.bytes[i]); }));
     g_code_sink = s;
     // A decoder's result and its floor's are looked at the same way.
     UINT n = 0;
