@@ -20,6 +20,7 @@
 #include <cassert>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "conv/groups.h"
 #include "numtext/decimal.h"
@@ -45,10 +46,11 @@ template <typename Kind> Packed pack(std::uint64_t x) {
   static_assert(all * bits <= 64);
   std::uint32_t g[all];
   groups::plain_groups<Kind>(x, g);
-  std::uint64_t lanes = 0;
-  for (std::size_t j = 0; j < all; ++j) {
-    lanes |= (std::uint64_t{g[j]} & ((std::uint64_t{1} << bits) - 1)) << (bits * j);
+  // Written out rather than a loop, which compilers keep (and g in memory).
+  const std::uint64_t lanes = [&g]<std::size_t... J>(std::index_sequence<J...>) {
+    return (((std::uint64_t{g[J]} & ((std::uint64_t{1} << bits) - 1)) << (bits * J)) | ...);
   }
+  (std::make_index_sequence<all>{});
   const std::size_t count = groups::count<Kind>(x);
   return {lanes >> (bits * (all - count)), count};
 }
