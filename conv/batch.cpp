@@ -223,23 +223,29 @@ template <typename Kind>
   assert(n % 4 == 0);
   const __m256i plain_max = splat(numtext::kPlainMax);
   const __m256i sign = splat(std::uint64_t{1} << 63);
+  // at in every lane, moved on in the vector unit alone: a trip through a
+  // general register and back would add its latency to every step.
+  __m256i at4 = splat(static_cast<std::uint64_t>(at));
   for (std::size_t i = 0; i < n; i += 4) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + i));
     // Sign bit set in a lane that is negative or above kPlainMax.
     const __m256i outside = _mm256_or_si256(x, _mm256_cmpgt_epi64(x, plain_max));
     if (!_mm256_testz_si256(outside, sign)) [[unlikely]] {
+      at = _mm256_extract_epi64(at4, 0);
       for (std::size_t k = i; k < i + 4; ++k) {
         at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
         offsets[k + 1] = at;
       }
+      at4 = splat(static_cast<std::uint64_t>(at));
       continue;
     }
     const Packed4 p = pack4<Kind>(x);
-    // Ends: at plus the running sums of the counts.
-    __m256i ends = _mm256_add_epi64(p.counts, _mm256_slli_si256(p.counts, 8));
-    ends = _mm256_add_epi64(ends, _mm256_blend_epi32(_mm256_setzero_si256(),
-                                                     _mm256_permute4x64_epi64(ends, 0x55), 0xF0));
-    ends = _mm256_add_epi64(ends, splat(static_cast<std::uint64_t>(at)));
+    // The running sums of the counts; the ends are at plus those.
+    __m256i sums = _mm256_add_epi64(p.counts, _mm256_slli_si256(p.counts, 8));
+    sums = _mm256_add_epi64(sums, _mm256_blend_epi32(_mm256_setzero_si256(),
+                                                     _mm256_permute4x64_epi64(sums, 0x55), 0xF0));
+    const __m256i ends = _mm256_add_epi64(sums, at4);
+    at4 = _mm256_add_epi64(at4, _mm256_permute4x64_epi64(sums, 0xFF));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(offsets + i + 1), ends);
     alignas(32) std::int64_t starts[4];
     alignas(32) std::uint64_t lanes[4];
@@ -248,9 +254,8 @@ template <typename Kind>
     for (std::size_t k = 0; k < 4; ++k) { // in order: each store covers the last one's spare lanes
       std::memcpy(data + starts[k], &lanes[k], sizeof lanes[k]);
     }
-    at = _mm256_extract_epi64(ends, 3);
   }
-  return at;
+  return _mm256_extract_epi64(at4, 0);
 }
 
 // The codes of four texts from their first words, one per lane, already
