@@ -412,31 +412,10 @@ struct Counts8 {
   __mmask64 keep;
 };
 
-template <typename Kind> [[VORLASK5_AVX512_IFMA]] Counts8 with_keep(__m512i counts) {
-  const __m512i keep = _mm512_permutexvar_epi64(counts, _mm512_load_si512(kCountTables<Kind>.keep));
-  return {counts, _mm512_test_epi8_mask(keep, keep)};
-}
-
-template <typename Kind> Counts8 count8(__m512i x);
-
-template <> [[VORLASK5_AVX512_IFMA]] Counts8 count8<ByteText>(__m512i x) {
-  const CountTables<ByteText> &t = kCountTables<ByteText>;
-  const __m512i guess = _mm512_maskz_permutexvar_epi8(0x0101010101010101u, _mm512_lzcnt_epi64(x),
-                                                      _mm512_load_si512(t.guess));
-  const __mmask8 more =
-      _mm512_cmpge_epu64_mask(x, _mm512_permutexvar_epi64(guess, _mm512_load_si512(t.next)));
-  return with_keep<ByteText>(_mm512_mask_add_epi64(guess, more, guess, splat8(1)));
-}
-
-// Two thresholds: two comparisons cost less than the table.
-template <> [[VORLASK5_AVX512_IFMA]] Counts8 count8<WideText>(__m512i x) {
-  const __m512i one = splat8(1);
-  __m512i counts =
-      _mm512_mask_add_epi64(one, _mm512_cmpge_epu64_mask(x, splat8(100000u)), one, one);
-  counts =
-      _mm512_mask_add_epi64(counts, _mm512_cmpge_epu64_mask(x, splat8(10000000000u)), counts, one);
-  return with_keep<WideText>(counts);
-}
+struct Cut8 {
+  __m512i lanes; // the groups' characters in each lane's low bytes, most significant first
+  Counts8 counts;
+};
 
 // Returns floor(v / D) in each lane, for lanes v < 2^Bits, as divide does
 // but by one 52-bit multiplication (IFMA): the high 52 bits of v * M,
@@ -479,69 +458,114 @@ struct Groups3 {
   return _mm512_load_si512(m);
 }
 
-// The low `width` bytes of each lane of b placed after the first `at` of a.
-[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline __m512i join(__m512i a, int at, __m512i b,
-                                                                 int width) {
-  return _mm512_permutex2var_epi8(a, joiner(at, width), b);
-}
-
-struct Cut8 {
-  __m512i lanes; // the groups' characters in each lane's low bytes, most significant first
-  Counts8 counts;
-};
-
-template <typename Kind> Cut8 cut8(__m512i x);
+// The cut of eight plain codes at once, its permutes and tables made once
+// (compilers otherwise make some anew in every step of a loop).
+template <typename Kind> struct PlainCut8;
 
 // x = 10^9 * high + low, both exact (x < 2^50); high < 10^6 as two groups
-// by 52-bit fixed point (off by less than 10^6 / 2^52), low as three.
-template <> [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Cut8 cut8<ByteText>(__m512i x) {
-  static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
-  constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << 52) / 1000u + 1;
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i high = divide52<1000000000u, 50>(x);
-  const __m512i low = _mm512_sub_epi64(x, _mm512_mul_epu32(high, splat8(1000000000u)));
-  const __m512i h0 = _mm512_madd52hi_epu64(zero, high, splat8(kOver1e3));
-  const __m512i h1 = _mm512_madd52hi_epu64(
-      zero, _mm512_madd52lo_epu64(zero, high, splat8(kOver1e3)), splat8(1000));
-  const Groups3 l = groups3(low);
-  const __m512i lanes =
-      join(join(join(h0, 1, h1, 1), 2, join(l.g[0], 1, l.g[1], 1), 2), 4, l.g[2], 1);
-  return {lanes, count8<ByteText>(x)};
-}
+// by 52-bit fixed point (off by less than 10^6 / 2^52), low as three. The
+// count by table, as kCountTables describes.
+template <> struct PlainCut8<ByteText> {
+  __m512i join1, join2, join4, guess, next, keep;
+
+  [[VORLASK5_AVX512_IFMA]] PlainCut8()
+      : join1(joiner(1, 1)), join2(joiner(2, 2)), join4(joiner(4, 1)),
+        guess(_mm512_load_si512(kCountTables<ByteText>.guess)),
+        next(_mm512_load_si512(kCountTables<ByteText>.next)),
+        keep(_mm512_load_si512(kCountTables<ByteText>.keep)) {}
+
+  [[VORLASK5_AVX512_IFMA, gnu::always_inline]] Cut8 operator()(__m512i x) const {
+    static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
+    constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << 52) / 1000u + 1;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i high = divide52<1000000000u, 50>(x);
+    const __m512i low = _mm512_sub_epi64(x, _mm512_mul_epu32(high, splat8(1000000000u)));
+    const __m512i h0 = _mm512_madd52hi_epu64(zero, high, splat8(kOver1e3));
+    const __m512i h1 = _mm512_madd52hi_epu64(
+        zero, _mm512_madd52lo_epu64(zero, high, splat8(kOver1e3)), splat8(1000));
+    const Groups3 l = groups3(low);
+    const __m512i h = _mm512_permutex2var_epi8(h0, join1, h1);
+    const __m512i m = _mm512_permutex2var_epi8(l.g[0], join1, l.g[1]);
+    const __m512i lanes =
+        _mm512_permutex2var_epi8(_mm512_permutex2var_epi8(h, join2, m), join4, l.g[2]);
+    const __m512i first =
+        _mm512_maskz_permutexvar_epi8(0x0101010101010101u, _mm512_lzcnt_epi64(x), guess);
+    const __mmask8 more = _mm512_cmpge_epu64_mask(x, _mm512_permutexvar_epi64(first, next));
+    const __m512i counts = _mm512_mask_add_epi64(first, more, first, splat8(1));
+    const __m512i bytes = _mm512_permutexvar_epi64(counts, keep);
+    return {lanes, {counts, _mm512_test_epi8_mask(bytes, bytes)}};
+  }
+};
 
 // x = 10^5 * q + g2 (x < 2^50), then q < 10^10 by 52-bit fixed point:
 // q * ceil(2^52 / 10^5) is q / 10^5 with 52 fraction bits, off by less than
-// 10^10 / 2^52 < 2.3e-6 < 10^-5, and times 10^5 by less than 0.23.
-template <> [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Cut8 cut8<WideText>(__m512i x) {
-  constexpr std::uint64_t kOver1e5 = (std::uint64_t{1} << 52) / 100000u + 1;
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i q = divide52<100000u, 50>(x);
-  const __m512i g2 = _mm512_sub_epi64(x, _mm512_mullo_epi64(q, splat8(100000u)));
-  const __m512i g0 = _mm512_madd52hi_epu64(zero, q, splat8(kOver1e5));
-  const __m512i g1 = _mm512_madd52hi_epu64(zero, _mm512_madd52lo_epu64(zero, q, splat8(kOver1e5)),
-                                           splat8(100000u));
-  return {join(join(g0, 2, g1, 2), 4, g2, 2), count8<WideText>(x)};
+// 10^10 / 2^52 < 2.3e-6 < 10^-5, and times 10^5 by less than 0.23. The
+// count by two comparisons, cheaper than the table for two thresholds.
+template <> struct PlainCut8<WideText> {
+  __m512i join2, join4, keep;
+
+  [[VORLASK5_AVX512_IFMA]] PlainCut8()
+      : join2(joiner(2, 2)), join4(joiner(4, 2)),
+        keep(_mm512_load_si512(kCountTables<WideText>.keep)) {}
+
+  [[VORLASK5_AVX512_IFMA, gnu::always_inline]] Cut8 operator()(__m512i x) const {
+    constexpr std::uint64_t kOver1e5 = (std::uint64_t{1} << 52) / 100000u + 1;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i q = divide52<100000u, 50>(x);
+    const __m512i g2 = _mm512_sub_epi64(x, _mm512_mullo_epi64(q, splat8(100000u)));
+    const __m512i g0 = _mm512_madd52hi_epu64(zero, q, splat8(kOver1e5));
+    const __m512i g1 = _mm512_madd52hi_epu64(zero, _mm512_madd52lo_epu64(zero, q, splat8(kOver1e5)),
+                                             splat8(100000u));
+    const __m512i lanes =
+        _mm512_permutex2var_epi8(_mm512_permutex2var_epi8(g0, join2, g1), join4, g2);
+    const __m512i one = splat8(1);
+    __m512i counts =
+        _mm512_mask_add_epi64(one, _mm512_cmpge_epu64_mask(x, splat8(100000u)), one, one);
+    counts = _mm512_mask_add_epi64(counts, _mm512_cmpge_epu64_mask(x, splat8(10000000000u)), counts,
+                                   one);
+    const __m512i bytes = _mm512_permutexvar_epi64(counts, keep);
+    return {lanes, {counts, _mm512_test_epi8_mask(bytes, bytes)}};
+  }
+};
+
+template <typename Kind> [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Cut8 cut8(__m512i x) {
+  return PlainCut8<Kind>{}(x);
 }
+
+// The bytes that pick each lane's first byte into the first eight.
+alignas(64) constexpr unsigned char kFirstBytes[64] = {0, 8, 16, 24, 32, 40, 48, 56};
 
 // Writes eight texts, their characters in lanes (the bytes that count picked
 // by keep) and their lengths in counts (each below 256), at data + end,
-// their ends at offsets[1..8]; returns the new end.
+// their ends at offsets[1..8]; returns the new end. first is kFirstBytes.
+// Whole, the store of the characters writes 64 bytes, for callers that know
+// the texts after these to fill them.
+template <typename Kind, bool Whole = false>
+[[VORLASK5_AVX512_IFMA]] std::int64_t store8(__m512i lanes, __m512i counts, __mmask64 keep,
+                                             std::int64_t *offsets, Unit<Kind> *data,
+                                             std::int64_t end, __m512i first) {
+  // The running sums of the counts as the bytes of one word: the counts as
+  // its bytes, times 0x0101...01, which adds to each byte those below it
+  // (at most 64 in all, so nothing carries).
+  const __m512i sums =
+      _mm512_mullo_epi64(_mm512_permutexvar_epi8(first, counts), splat8(0x0101010101010101u));
+  const __m512i ends = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(sums));
+  _mm512_storeu_si512(offsets + 1, _mm512_add_epi64(ends, splat8(static_cast<std::uint64_t>(end))));
+  const auto bytes = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(keep)));
+  if constexpr (Whole) {
+    _mm512_storeu_si512(data + end, _mm512_maskz_compress_epi8(keep, lanes));
+  } else {
+    _mm512_mask_storeu_epi8(data + end, _bzhi_u64(~std::uint64_t{0}, bytes),
+                            _mm512_maskz_compress_epi8(keep, lanes));
+  }
+  return end + static_cast<std::int64_t>(bytes / sizeof(Unit<Kind>));
+}
+
 template <typename Kind>
 [[VORLASK5_AVX512_IFMA]] std::int64_t store8(__m512i lanes, __m512i counts, __mmask64 keep,
                                              std::int64_t *offsets, Unit<Kind> *data,
                                              std::int64_t end) {
-  // The running sums of the counts as the bytes of one word: the counts as
-  // its bytes, times 0x0101...01, which adds to each byte those below it
-  // (at most 64 in all, so nothing carries).
-  alignas(64) static constexpr unsigned char kFirstBytes[64] = {0, 8, 16, 24, 32, 40, 48, 56};
-  const __m512i packed = _mm512_permutexvar_epi8(_mm512_load_si512(kFirstBytes), counts);
-  const __m512i sums = _mm512_mullo_epi64(packed, splat8(0x0101010101010101u));
-  const __m512i ends = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(sums));
-  _mm512_storeu_si512(offsets + 1, _mm512_add_epi64(ends, splat8(static_cast<std::uint64_t>(end))));
-  const auto bytes = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(keep)));
-  _mm512_mask_storeu_epi8(data + end, _bzhi_u64(~std::uint64_t{0}, bytes),
-                          _mm512_maskz_compress_epi8(keep, lanes));
-  return end + static_cast<std::int64_t>(bytes / sizeof(Unit<Kind>));
+  return store8<Kind>(lanes, counts, keep, offsets, data, end, _mm512_load_si512(kFirstBytes));
 }
 
 // Decodes codes[i, n) for n - i a multiple of 8 up to the first group of
@@ -553,10 +577,30 @@ template <typename Kind>
 [[VORLASK5_AVX512_IFMA]] std::size_t
 decode_run_avx512(const std::int64_t *codes, std::size_t i, std::size_t n, std::int64_t *offsets,
                   typename Kind::Unit *data, std::int64_t &at) {
+  const PlainCut8<Kind> cut;
+  const __m512i first = _mm512_load_si512(kFirstBytes);
   // Negative codes compare as above kPlainMax.
   const __m512i plain_max = splat8(numtext::kPlainMax);
   std::int64_t end = at;
+  // Every code adds a unit at least, so 64 bytes from the start of a text
+  // with 64 bytes' worth of codes after it are all written by the texts:
+  // there the characters' stores need no mask.
+  constexpr std::size_t kAhead = 64 / sizeof(Unit<Kind>);
   while (i < n) {
+    for (; n - i >= 16 + kAhead; i += 16) {
+      const __m512i x = _mm512_loadu_si512(codes + i);
+      const __m512i y = _mm512_loadu_si512(codes + i + 8);
+      if ((_mm512_cmpgt_epu64_mask(x, plain_max) | _mm512_cmpgt_epu64_mask(y, plain_max)) != 0)
+          [[unlikely]] {
+        break;
+      }
+      const Cut8 c = cut(x);
+      end = store8<Kind, true>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end,
+                               first);
+      const Cut8 d = cut(y);
+      end = store8<Kind, true>(d.lanes, d.counts.counts, d.counts.keep, offsets + i + 8, data, end,
+                               first);
+    }
     for (; n - i >= 16; i += 16) {
       const __m512i x = _mm512_loadu_si512(codes + i);
       const __m512i y = _mm512_loadu_si512(codes + i + 8);
@@ -564,10 +608,11 @@ decode_run_avx512(const std::int64_t *codes, std::size_t i, std::size_t n, std::
           [[unlikely]] {
         break;
       }
-      const Cut8 c = cut8<Kind>(x);
-      end = store8<Kind>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end);
-      const Cut8 d = cut8<Kind>(y);
-      end = store8<Kind>(d.lanes, d.counts.counts, d.counts.keep, offsets + i + 8, data, end);
+      const Cut8 c = cut(x);
+      end = store8<Kind>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end, first);
+      const Cut8 d = cut(y);
+      end =
+          store8<Kind>(d.lanes, d.counts.counts, d.counts.keep, offsets + i + 8, data, end, first);
     }
     if (i == n) {
       break;
@@ -577,8 +622,8 @@ decode_run_avx512(const std::int64_t *codes, std::size_t i, std::size_t n, std::
     if (_mm512_cmpgt_epu64_mask(x, plain_max) != 0) [[unlikely]] {
       break;
     }
-    const Cut8 c = cut8<Kind>(x);
-    end = store8<Kind>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end);
+    const Cut8 c = cut(x);
+    end = store8<Kind>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end, first);
     i += 8;
   }
   at = end;

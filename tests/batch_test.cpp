@@ -203,23 +203,20 @@ TEST(DecodeBatch, EveryShortArrayLength) {
 }
 
 TEST(DecodeBatch, OneOtherCodeAtEveryPlace) {
-  // Plain codes of random lengths, 0 to 70 of them, with one code off the
-  // short path (or none) at every place: each length and stop modulo the
-  // vector steps of eight and sixteen, with the longest and shortest texts
-  // in the last places.
+  // Plain codes, 0 to 100 of them, with one code off the short path (or
+  // none) at every place: each length and stop modulo the vector steps of
+  // eight and sixteen. The second half are one-character texts, so that the
+  // whole-word and whole-vector stores of the first half reach furthest.
   const std::int64_t others[] = {-1, cases::kMin, 1000000000000000, cases::kMax};
   const std::int64_t shorter[] = {1, 1000, 100000, 1000000000, 10000000000, 1000000000000};
   std::mt19937_64 rng(21);
-  for (std::size_t n = 0; n <= 70; ++n) {
+  for (std::size_t n = 0; n <= 100; ++n) {
     for (std::size_t at = 0; at <= n; ++at) {
       std::vector<std::int64_t> codes(n);
-      for (auto &c : codes) {
-        c = static_cast<std::int64_t>(rng() % 1000000000000000u) /
-            shorter[rng() % std::size(shorter)];
-      }
-      if (n >= 2) {
-        codes[n - 2] = 999999999999999;
-        codes[n - 1] = 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        codes[k] = 2 * k < n ? static_cast<std::int64_t>(rng() % 1000000000000000u) /
+                                   shorter[rng() % std::size(shorter)]
+                             : static_cast<std::int64_t>(rng() % 1000);
       }
       if (at < n) {
         codes[at] = others[(n + at) % std::size(others)];
