@@ -41,7 +41,7 @@ static_assert(kSplitGroups<ByteText> == 7 && kSplitGroups<WideText> == 5);
 
 // Writes the base-10^width digits of x into g[kSplitGroups]. Cuts at 10^9
 // (10^10) first so that the divisions do not chain.
-template <typename Kind> void split(std::uint64_t x, std::uint32_t *g) {
+template <typename Kind> void split_portable(std::uint64_t x, std::uint32_t *g) {
   if constexpr (Kind::kGroupWidth == 3) {
     std::uint64_t high = x / 1000000000u;
     auto top = static_cast<std::uint32_t>(high / 1000000000u);
@@ -58,6 +58,54 @@ template <typename Kind> void split(std::uint64_t x, std::uint32_t *g) {
     g[4] = static_cast<std::uint32_t>(low % 100000);
   }
 }
+
+#ifdef __SIZEOF_INT128__
+using Wide = unsigned __int128;
+
+// Groups of x < kTop by 64-bit fixed point: x * ceil(2^64 / D) carries
+// x / D in its high word and the fraction in its low one, too large by
+// x * e / (D * 2^64) with e = M * D - 2^64 < D; each multiplication of the
+// fraction by the group base moves the next group into the high word and
+// the error up by that base, to x * e / 2^64 at the last group, which
+// stays below 1 (and so below every gap to the next integer) while
+// x * e < 2^64. One full product a group, with no division between them.
+template <std::uint64_t D, std::uint64_t kTop> struct Fraction {
+  static constexpr std::uint64_t M = static_cast<std::uint64_t>((Wide{1} << 64) / D + 1);
+  static_assert(Wide{kTop} * (Wide{M} * D - (Wide{1} << 64)) < (Wide{1} << 64));
+};
+
+template <std::uint64_t D, std::uint64_t kTop, std::uint64_t Base, std::size_t N>
+[[gnu::always_inline]] inline void cut_fraction(std::uint64_t x, std::uint32_t *g) {
+  Wide t = Wide{x} * Fraction<D, kTop>::M;
+  g[0] = static_cast<std::uint32_t>(t >> 64);
+  for (std::size_t k = 1; k < N; ++k) {
+    t = Wide{static_cast<std::uint64_t>(t)} * Base;
+    g[k] = static_cast<std::uint32_t>(t >> 64);
+  }
+}
+
+// The largest value split below: the working magnitude of the smallest code.
+inline constexpr std::uint64_t kSplitMax = 9223372036854775810u;
+
+template <typename Kind>
+[[gnu::always_inline]] inline void split(std::uint64_t x, std::uint32_t *g) {
+  assert(x <= kSplitMax);
+  if constexpr (Kind::kGroupWidth == 3) {
+    const std::uint64_t high = x / 1000000000u; // below 10^10: the top digit and three groups
+    cut_fraction<1000000000u, kSplitMax / 1000000000u, 1000, 4>(high, g);
+    cut_fraction<1000000u, 1000000000u, 1000, 3>(x - high * 1000000000u, g + 4);
+  } else {
+    const std::uint64_t high = x / 10000000000u; // below 10^9: two groups
+    g[0] = 0;
+    cut_fraction<100000u, kSplitMax / 10000000000u, 100000, 2>(high, g + 1);
+    cut_fraction<100000u, 10000000000u, 100000, 2>(x - high * 10000000000u, g + 3);
+  }
+}
+#else
+template <typename Kind> void split(std::uint64_t x, std::uint32_t *g) {
+  split_portable<Kind>(x, g);
+}
+#endif
 
 template <typename Kind> typename Kind::Unit unit(std::uint64_t group_value) {
   return static_cast<typename Kind::Unit>(group_value & kUnitMask<Kind>);

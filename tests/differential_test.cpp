@@ -150,6 +150,31 @@ TEST(Differential, RandomCodesOfEveryDigitLength) {
   }
 }
 
+// Around the places where the general path cuts the digits of a working
+// magnitude (or of its tenth, after a minus sign) into groups: multiples of
+// 10^9 and 10^10 and their neighbours, at 16 to 19 digits, both signs.
+TEST(Differential, AroundTheGeneralPathsCuts) {
+  std::mt19937_64 rng(13);
+  for (unsigned digits = 16; digits <= 19; ++digits) {
+    const std::uint64_t low = nt::pow10(digits - 1);
+    const std::uint64_t span =
+        (digits == 19 ? static_cast<std::uint64_t>(kMax) : nt::pow10(digits) - 1) - low;
+    for (std::uint64_t cut : {nt::pow10(9), nt::pow10(10), nt::pow10(11)}) {
+      for (int i = 0; i < 300; ++i) {
+        const std::uint64_t base = (low + rng() % span) / cut * cut;
+        for (std::uint64_t x : {base, base + 1, base + 5, base + 10, base + 15, base - 1, base - 5,
+                                base - 10, base + cut / 2, base + cut - 1}) {
+          if (x < low || x > static_cast<std::uint64_t>(kMax)) {
+            continue;
+          }
+          ASSERT_TRUE(same_decoding(static_cast<std::int64_t>(x)));
+          ASSERT_TRUE(same_decoding(-static_cast<std::int64_t>(x)));
+        }
+      }
+    }
+  }
+}
+
 // Both cuts and counts of a plain code, whichever one this target uses: the
 // 32-bit one against plain division everywhere its estimate can fall one
 // short (around every multiple of 10^9), and both against each other and the
