@@ -4,10 +4,11 @@
 // counts lands in lane 0, and stored whole; the next text's store covers the
 // lanes past this one's end. Where the CPU has AVX2 four codes are cut at
 // once; with AVX-512 (VBMI2) eight, whose bytes are compressed into one run
-// and stored exactly. There, for one-byte texts, groups of eight with other
-// codes are cut in the vector unit too (negative codes, and codes of 16 to
-// 19 digits whose exponent form keeps every digit), each text in its lane;
-// what is left, and every other code elsewhere, goes through decode<Kind>.
+// and stored exactly. There groups of eight with other codes are cut in the
+// vector unit too (negative codes, and codes of 16 to 19 digits whose
+// exponent form keeps every digit), each text in its lane (a pair of lanes
+// for two-byte texts); what is left, and every other code elsewhere, goes
+// through decode<Kind>.
 //
 // The encoders read each text's first word whole, shift it so the text
 // ends at the top of the capacity and give every lane its fixed weight,
@@ -670,6 +671,53 @@ template <std::uint64_t D>
   r = _mm512_sub_epi64(rest, _mm512_madd52lo_epu64(zero, ql, splat8(10)));
 }
 
+// Codes of 16 to 19 digits, either sign, whose exponent form keeps all its
+// digits (the lanes of full): the groups to write are those of v, the
+// working magnitude A, or A / 10 after a minus sign (the lanes of sign),
+// and last is A mod 10.
+struct Full8 {
+  __mmask8 full;
+  __mmask8 sign;
+  __m512i v;
+  __m512i last;
+};
+
+[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Full8 full8(__m512i x) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i one = splat8(1);
+  const __m512i magnitude = _mm512_abs_epi64(x); // 2^63 for the smallest code, as unsigned
+  __mmask8 full = _mm512_cmpgt_epu64_mask(magnitude, splat8(numtext::kPlainMax));
+  // The working magnitude: rounded to tens from 19 digits on, ties to an
+  // even tens digit.
+  __m512i q, r;
+  divide10(magnitude, q, r);
+  const __mmask8 up =
+      _mm512_cmpgt_epu64_mask(_mm512_add_epi64(r, _mm512_and_si512(q, one)), splat8(5));
+  const __m512i qr = _mm512_mask_add_epi64(q, up, q, one);
+  const __m512i rounded = _mm512_add_epi64(_mm512_slli_epi64(qr, 3), _mm512_slli_epi64(qr, 1));
+  const __mmask8 long19 = _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(18)));
+  const __m512i working = _mm512_mask_mov_epi64(magnitude, long19, rounded);
+  // Whether the mantissa ends in 0, as mantissa_ends_in_zero: the digits
+  // made 19 by 10^(19 - own), plus 5000, with 00 to 10 in the fourth and
+  // fifth digits from the bottom.
+  __m512i lift = splat8(1000);
+  lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(16))),
+                               splat8(100));
+  lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(17))),
+                               splat8(10));
+  lift = _mm512_mask_mov_epi64(lift, long19, one);
+  __m512i unused, digits45;
+  divide_wide8<100000u>(_mm512_add_epi64(_mm512_mullo_epi64(working, lift), splat8(5000)), unused,
+                        digits45);
+  full &= _mm512_cmpge_epu64_mask(digits45, splat8(11000));
+  // A / 10 and A mod 10 from the same division: q and r below 19 digits,
+  // the rounded tenth and 0 from there on.
+  const __m512i tenth = _mm512_mask_mov_epi64(q, long19, qr);
+  const __m512i last = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~long19), r);
+  const __mmask8 sign = _mm512_cmplt_epi64_mask(x, zero);
+  return {full, sign, _mm512_mask_mov_epi64(working, sign, tenth), last};
+}
+
 // Eight codes of which some are off the short path, for one-byte texts
 // (every text fits a lane): plain codes as above, negative ones of at most
 // 15 digits by the same cuts, the others by decode<ByteText> one at a time;
@@ -729,39 +777,15 @@ template <std::uint64_t D>
   // groups of the working magnitude A, seven characters; after a minus
   // sign the seven groups of A / 10 (the first is 0, "-0" giving 0) and the
   // last digit of A, eight.
-  const __m512i magnitude = _mm512_abs_epi64(x); // 2^63 for the smallest code, as unsigned
-  __mmask8 full = _mm512_cmpgt_epu64_mask(magnitude, plain_max);
+  const Full8 f = full8(x);
+  const __mmask8 full = f.full;
   {
     const __m512i one = splat8(1);
-    // The working magnitude: rounded to tens from 19 digits on, ties to an
-    // even tens digit.
-    __m512i q, r;
-    divide10(magnitude, q, r);
-    const __mmask8 up =
-        _mm512_cmpgt_epu64_mask(_mm512_add_epi64(r, _mm512_and_si512(q, one)), splat8(5));
-    const __m512i qr = _mm512_mask_add_epi64(q, up, q, one);
-    const __m512i rounded = _mm512_add_epi64(_mm512_slli_epi64(qr, 3), _mm512_slli_epi64(qr, 1));
-    const __mmask8 long19 = _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(18)));
-    const __m512i working = _mm512_mask_mov_epi64(magnitude, long19, rounded);
-    // Whether the mantissa ends in 0, as mantissa_ends_in_zero: the digits
-    // made 19 by 10^(19 - own), plus 5000, with 00 to 10 in the fourth and
-    // fifth digits from the bottom.
-    __m512i lift = splat8(1000);
-    lift = _mm512_mask_mov_epi64(
-        lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(16))), splat8(100));
-    lift = _mm512_mask_mov_epi64(
-        lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(17))), splat8(10));
-    lift = _mm512_mask_mov_epi64(lift, long19, one);
-    __m512i unused, digits45;
-    divide_wide8<100000u>(_mm512_add_epi64(_mm512_mullo_epi64(working, lift), splat8(5000)), unused,
-                          digits45);
-    full &= _mm512_cmpge_epu64_mask(digits45, splat8(11000));
+    const __mmask8 sign = f.sign;
+    const __m512i v = f.v;
+    const __m512i last = f.last;
     // v = A, or A / 10 after a minus sign; its seven groups:
     // v = 10^9 * above + low, above = 10^9 * top + middle.
-    const __mmask8 sign = _mm512_cmplt_epi64_mask(x, zero);
-    __m512i tenth, last;
-    divide10(working, tenth, last);
-    const __m512i v = _mm512_mask_mov_epi64(working, sign, tenth);
     __m512i above, low, top, middle;
     divide_wide8<1000000000u>(v, above, low);
     split8_at_1e9(above, top, middle);
@@ -800,6 +824,138 @@ template <std::uint64_t D>
   return store8<ByteText>(lanes, counts, _mm512_test_epi8_mask(keep, keep), offsets, data, end);
 }
 
+// The same for two-byte texts, which take up to twelve bytes: each text in
+// two lanes, units 0 to 3 in low and 4 and 5 in high, its length in counts.
+// Plain codes as above; negative ones of at most 15 digits as
+// decode_negative_plain writes them; those of 16 to 19 digits whose
+// exponent form keeps all its digits as decode_full<WideText, Negative>;
+// the others by decode<WideText> one at a time.
+[[VORLASK5_AVX512_IFMA, gnu::noinline]] std::int64_t decode_mixed8(const std::int64_t *codes,
+                                                                   std::int64_t *offsets,
+                                                                   std::uint16_t *data,
+                                                                   std::int64_t end) {
+  static_assert(WideText::kDecodedMax == 6);
+  const __m512i x = _mm512_loadu_si512(codes);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i one = splat8(1);
+  const __m512i units = splat8(0xFFFF);
+  const __m512i plain_max = splat8(numtext::kPlainMax);
+  const __m512i a = _mm512_sub_epi64(zero, x);
+  const __mmask8 plain = _mm512_cmple_epu64_mask(x, plain_max);
+  const __mmask8 negative =
+      _mm512_cmplt_epi64_mask(x, zero) & _mm512_cmple_epu64_mask(a, plain_max);
+  // Plain codes: the groups that count moved down to the low units.
+  const Cut8 p = cut8<WideText>(x);
+  __m512i low = _mm512_srlv_epi64(
+      p.lanes, _mm512_slli_epi64(
+                   _mm512_sub_epi64(splat8(groups::kPlainGroups<WideText>), p.counts.counts), 4));
+  __m512i high = zero;
+  __m512i counts = p.counts.counts;
+  // Negative codes of magnitude a < 10^15: rest = a / 10 as in the byte
+  // form, its three groups in units 1 to 3 after a zero group, the last
+  // digit in unit 4. The first piece, the group m whole pieces up (unit
+  // 3 - m), is negated, or dropped when it is 1 ("-0001" adds nothing); the
+  // units before the text are shifted out of the pair.
+  {
+    constexpr std::uint64_t M = (std::uint64_t{1} << 55) / 10 + 1;
+    const __m512i rest = _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, a, splat8(M)), 3);
+    const __m512i last = _mm512_sub_epi64(a, _mm512_madd52lo_epu64(zero, rest, splat8(10)));
+    __m512i n = _mm512_slli_epi64(cut8<WideText>(rest).lanes, 16);
+    __m512i m = zero;
+    // m counts the whole pieces: a reaches 10^4, 10^9, 10^14.
+    constexpr std::uint64_t kWhole[] = {10000u, 1000000000u, 100000000000000u};
+    for (const std::uint64_t t : kWhole) {
+      m = _mm512_mask_add_epi64(m, _mm512_cmpge_epu64_mask(a, splat8(t)), m, one);
+    }
+    const __m512i top = _mm512_slli_epi64(_mm512_sub_epi64(splat8(3), m), 4); // in bits
+    const __m512i first = _mm512_and_si512(_mm512_srlv_epi64(n, top), units);
+    const __mmask8 drop = _mm512_cmpeq_epu64_mask(first, one);
+    const __m512i negated = _mm512_and_si512(_mm512_sub_epi64(zero, first), units);
+    n = _mm512_add_epi64(n, _mm512_sllv_epi64(_mm512_sub_epi64(negated, first), top));
+    // 0 to 64 bits out of the pair (n, last); shifts of 64 or more give 0.
+    const __m512i skip = _mm512_mask_add_epi64(top, drop, top, splat8(16));
+    low = _mm512_mask_mov_epi64(
+        low, negative,
+        _mm512_or_si512(_mm512_srlv_epi64(n, skip),
+                        _mm512_sllv_epi64(last, _mm512_sub_epi64(splat8(64), skip))));
+    high = _mm512_mask_mov_epi64(high, negative, _mm512_srlv_epi64(last, skip));
+    counts = _mm512_mask_mov_epi64(counts, negative,
+                                   _mm512_sub_epi64(splat8(5), _mm512_srli_epi64(skip, 4)));
+  }
+  // Codes of 16 to 19 digits: the four groups of A, four units; after a
+  // minus sign a zero unit ("-0000"), the four groups of A / 10 and the
+  // last digit of A, six.
+  const Full8 f = full8(x);
+  {
+    __m512i above, rest;
+    divide_wide8<10000000000u>(f.v, above, rest);
+    // above < 10^9, rest < 10^10: each one 52-bit product from its groups.
+    const __m512i g1 = divide52<100000u, 35>(above);
+    const __m512i g3 = divide52<100000u, 35>(rest);
+    const __m512i g2 = _mm512_sub_epi64(above, _mm512_madd52lo_epu64(zero, g1, splat8(100000u)));
+    const __m512i g4 = _mm512_sub_epi64(rest, _mm512_madd52lo_epu64(zero, g3, splat8(100000u)));
+    const __m512i text =
+        _mm512_or_si512(_mm512_or_si512(_mm512_and_si512(g1, units),
+                                        _mm512_slli_epi64(_mm512_and_si512(g2, units), 16)),
+                        _mm512_or_si512(_mm512_slli_epi64(_mm512_and_si512(g3, units), 32),
+                                        _mm512_slli_epi64(g4, 48)));
+    const __mmask8 plus = f.full & ~f.sign;
+    const __mmask8 minus = f.full & f.sign;
+    low = _mm512_mask_mov_epi64(low, plus, text);
+    low = _mm512_mask_mov_epi64(low, minus, _mm512_slli_epi64(text, 16));
+    high = _mm512_mask_mov_epi64(
+        high, f.full,
+        _mm512_maskz_or_epi64(minus, _mm512_srli_epi64(text, 48), _mm512_slli_epi64(f.last, 16)));
+    counts = _mm512_mask_mov_epi64(counts, plus, splat8(4));
+    counts = _mm512_mask_mov_epi64(counts, minus, splat8(6));
+  }
+  // The rest one at a time, each into its pair of lanes.
+  const auto others = static_cast<__mmask8>(~(plain | negative | f.full));
+  alignas(64) std::uint64_t slots[2][8];
+  alignas(64) std::uint64_t lengths[8];
+  for (unsigned left = others; left != 0; left &= left - 1) {
+    const auto k = static_cast<unsigned>(std::countr_zero(left));
+    std::uint16_t text[8] = {};
+    lengths[k] = decode<WideText>(codes[k], text);
+    std::memcpy(&slots[0][k], text, 8);
+    std::memcpy(&slots[1][k], text + 4, 8);
+  }
+  low = _mm512_mask_load_epi64(low, others, slots[0]);
+  high = _mm512_mask_load_epi64(high, others, slots[1]);
+  counts = _mm512_mask_load_epi64(counts, others, lengths);
+  // The low 2 * count bytes of each pair, then the pairs in text order, four
+  // texts to a register, each compressed and stored exactly.
+  const __m512i ones = splat8(~std::uint64_t{0});
+  const __m512i bytes = _mm512_slli_epi64(counts, 1);
+  const __m512i keep_low = _mm512_srlv_epi64(
+      ones, _mm512_sub_epi64(splat8(64), _mm512_slli_epi64(_mm512_min_epu64(bytes, splat8(8)), 3)));
+  const __m512i keep_high = _mm512_srlv_epi64(
+      ones,
+      _mm512_sub_epi64(
+          splat8(64),
+          _mm512_slli_epi64(_mm512_sub_epi64(_mm512_max_epu64(bytes, splat8(8)), splat8(8)), 3)));
+  const __m512i first4 = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+  const __m512i last4 = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
+  // Ends: end plus the running sums of the counts.
+  __m512i ends = _mm512_add_epi64(counts, _mm512_alignr_epi64(counts, zero, 7));
+  ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 6));
+  ends = _mm512_add_epi64(ends, _mm512_alignr_epi64(ends, zero, 4));
+  _mm512_storeu_si512(offsets + 1, _mm512_add_epi64(ends, splat8(static_cast<std::uint64_t>(end))));
+  auto *to = reinterpret_cast<unsigned char *>(data + end);
+  std::uint64_t written = 0;
+  const __m512i orders[] = {first4, last4};
+  for (const __m512i order : orders) {
+    const __m512i keep = _mm512_permutex2var_epi64(keep_low, order, keep_high);
+    const __mmask64 picked = _mm512_test_epi8_mask(keep, keep);
+    const auto n = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(picked)));
+    _mm512_mask_storeu_epi8(
+        to + written, _bzhi_u64(~std::uint64_t{0}, n),
+        _mm512_maskz_compress_epi8(picked, _mm512_permutex2var_epi64(low, order, high)));
+    written += n;
+  }
+  return end + static_cast<std::int64_t>(written / sizeof(std::uint16_t));
+}
+
 // Decodes codes[0, n) for n a multiple of 8, as the portable loop does;
 // returns the new at.
 template <typename Kind>
@@ -812,14 +968,7 @@ template <typename Kind>
     if (i == n) {
       break;
     }
-    if constexpr (std::is_same_v<Kind, ByteText>) {
-      at = decode_mixed8(codes + i, offsets + i, data, at);
-    } else {
-      for (std::size_t k = i; k < i + 8; ++k) {
-        at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
-        offsets[k + 1] = at;
-      }
-    }
+    at = decode_mixed8(codes + i, offsets + i, data, at);
   }
   return at;
 }
