@@ -718,6 +718,35 @@ struct Full8 {
   return {full, sign, _mm512_mask_mov_epi64(working, sign, tenth), last};
 }
 
+// Eight codes at codes, their magnitudes a as negative codes, which of them
+// take the short path (plain) and which are negative of at most 15 digits,
+// and the plain ones' texts, moved down to each lane's low units.
+struct Start8 {
+  __m512i x, a;
+  __mmask8 plain, negative;
+  __m512i lanes, counts;
+};
+
+template <typename Kind>
+[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Start8 start8(const std::int64_t *codes) {
+  constexpr int bits = 8 * sizeof(Unit<Kind>);
+  const __m512i x = _mm512_loadu_si512(codes);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i plain_max = splat8(numtext::kPlainMax);
+  const __m512i a = _mm512_sub_epi64(zero, x);
+  const Cut8 p = cut8<Kind>(x);
+  const __m512i shift =
+      _mm512_slli_epi64(_mm512_sub_epi64(splat8(groups::kPlainGroups<Kind>), p.counts.counts),
+                        std::countr_zero(unsigned{bits}));
+  return {x,
+          a,
+          _mm512_cmple_epu64_mask(x, plain_max),
+          static_cast<__mmask8>(_mm512_cmplt_epi64_mask(x, zero) &
+                                _mm512_cmple_epu64_mask(a, plain_max)),
+          _mm512_srlv_epi64(p.lanes, shift),
+          p.counts.counts};
+}
+
 // Eight codes of which some are off the short path, for one-byte texts
 // (every text fits a lane): plain codes as above, negative ones of at most
 // 15 digits by the same cuts, the others by decode<ByteText> one at a time;
@@ -727,19 +756,11 @@ struct Full8 {
                                                                    unsigned char *data,
                                                                    std::int64_t end) {
   static_assert(ByteText::kDecodedMax == 8);
-  const __m512i x = _mm512_loadu_si512(codes);
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i plain_max = splat8(numtext::kPlainMax);
-  const __m512i a = _mm512_sub_epi64(zero, x);
-  const __mmask8 plain = _mm512_cmple_epu64_mask(x, plain_max);
-  const __mmask8 negative =
-      _mm512_cmplt_epi64_mask(x, zero) & _mm512_cmple_epu64_mask(a, plain_max);
-  // Plain codes: the groups that count moved down to the low bytes.
-  const Cut8 p = cut8<ByteText>(x);
-  __m512i lanes = _mm512_srlv_epi64(
-      p.lanes, _mm512_slli_epi64(
-                   _mm512_sub_epi64(splat8(groups::kPlainGroups<ByteText>), p.counts.counts), 3));
-  __m512i counts = p.counts.counts;
+  const Start8 s = start8<ByteText>(codes);
+  const __m512i x = s.x, a = s.a, zero = _mm512_setzero_si512();
+  const __mmask8 plain = s.plain, negative = s.negative;
+  __m512i lanes = s.lanes;
+  __m512i counts = s.counts;
   // Negative codes of magnitude a < 10^15, as decode_negative_plain writes
   // them: rest = a / 10 by 52-bit fixed point (M = ceil(2^55 / 10) < 2^52;
   // a * M / 2^55 exceeds a / 10 by less than 2^50 / 2^55 < 1/10), its five
@@ -835,22 +856,14 @@ struct Full8 {
                                                                    std::uint16_t *data,
                                                                    std::int64_t end) {
   static_assert(WideText::kDecodedMax == 6);
-  const __m512i x = _mm512_loadu_si512(codes);
-  const __m512i zero = _mm512_setzero_si512();
+  const Start8 s = start8<WideText>(codes);
+  const __m512i x = s.x, a = s.a, zero = _mm512_setzero_si512();
   const __m512i one = splat8(1);
   const __m512i units = splat8(0xFFFF);
-  const __m512i plain_max = splat8(numtext::kPlainMax);
-  const __m512i a = _mm512_sub_epi64(zero, x);
-  const __mmask8 plain = _mm512_cmple_epu64_mask(x, plain_max);
-  const __mmask8 negative =
-      _mm512_cmplt_epi64_mask(x, zero) & _mm512_cmple_epu64_mask(a, plain_max);
-  // Plain codes: the groups that count moved down to the low units.
-  const Cut8 p = cut8<WideText>(x);
-  __m512i low = _mm512_srlv_epi64(
-      p.lanes, _mm512_slli_epi64(
-                   _mm512_sub_epi64(splat8(groups::kPlainGroups<WideText>), p.counts.counts), 4));
+  const __mmask8 plain = s.plain, negative = s.negative;
+  __m512i low = s.lanes;
   __m512i high = zero;
-  __m512i counts = p.counts.counts;
+  __m512i counts = s.counts;
   // Negative codes of magnitude a < 10^15: rest = a / 10 as in the byte
   // form, its three groups in units 1 to 3 after a zero group, the last
   // digit in unit 4. The first piece, the group m whole pieces up (unit
