@@ -569,65 +569,76 @@ template <typename Kind>
   return store8<Kind>(lanes, counts, keep, offsets, data, end, _mm512_load_si512(kFirstBytes));
 }
 
+// The plain loop's state and constants: where it writes, and the cut.
+template <typename Kind> struct PlainRun8 {
+  const std::int64_t *codes;
+  std::int64_t *offsets;
+  Unit<Kind> *data;
+  std::int64_t end;
+  PlainCut8<Kind> cut;
+  __m512i first = _mm512_load_si512(kFirstBytes);
+  __m512i plain_max = splat8(numtext::kPlainMax); // negative codes compare as above it
+
+  [[VORLASK5_AVX512_IFMA]] PlainRun8(const std::int64_t *c, std::int64_t *o, Unit<Kind> *d,
+                                     std::int64_t e)
+      : codes(c), offsets(o), data(d), end(e) {}
+
+  // Writes the texts of codes[i, i + 8), whose x is, as store8 does.
+  template <bool Whole>
+  [[VORLASK5_AVX512_IFMA, gnu::always_inline]] void step(__m512i x, std::size_t i) {
+    const Cut8 c = cut(x);
+    end =
+        store8<Kind, Whole>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end, first);
+  }
+
+  // Sixteen codes a step, so that the check and the loop cost half, while
+  // i + 16 <= stop and all sixteen are plain; returns where it stopped.
+  template <bool Whole>
+  [[VORLASK5_AVX512_IFMA, gnu::always_inline]] std::size_t sixteens(std::size_t i,
+                                                                    std::size_t stop) {
+    for (; i + 16 <= stop; i += 16) {
+      const __m512i x = _mm512_loadu_si512(codes + i);
+      const __m512i y = _mm512_loadu_si512(codes + i + 8);
+      if ((_mm512_cmpgt_epu64_mask(x, plain_max) | _mm512_cmpgt_epu64_mask(y, plain_max)) != 0)
+          [[unlikely]] {
+        break;
+      }
+      step<Whole>(x, i);
+      step<Whole>(y, i + 8);
+    }
+    return i;
+  }
+};
+
 // Decodes codes[i, n) for n - i a multiple of 8 up to the first group of
 // eight with a code outside the short path; returns where it stopped and
-// moves at on. Sixteen codes a step while both groups of eight are plain,
-// so that the check and the loop cost half. No calls in the loop, so that
-// its constants stay in registers.
+// moves at on. No calls in the loop, so that its constants stay in
+// registers.
 template <typename Kind>
 [[VORLASK5_AVX512_IFMA]] std::size_t
 decode_run_avx512(const std::int64_t *codes, std::size_t i, std::size_t n, std::int64_t *offsets,
                   typename Kind::Unit *data, std::int64_t &at) {
-  const PlainCut8<Kind> cut;
-  const __m512i first = _mm512_load_si512(kFirstBytes);
-  // Negative codes compare as above kPlainMax.
-  const __m512i plain_max = splat8(numtext::kPlainMax);
-  std::int64_t end = at;
+  PlainRun8<Kind> run(codes, offsets, data, at);
   // Every code adds a unit at least, so 64 bytes from the start of a text
   // with 64 bytes' worth of codes after it are all written by the texts:
   // there the characters' stores need no mask.
   constexpr std::size_t kAhead = 64 / sizeof(Unit<Kind>);
+  const std::size_t whole = n > kAhead ? n - kAhead : 0;
   while (i < n) {
-    for (; n - i >= 16 + kAhead; i += 16) {
-      const __m512i x = _mm512_loadu_si512(codes + i);
-      const __m512i y = _mm512_loadu_si512(codes + i + 8);
-      if ((_mm512_cmpgt_epu64_mask(x, plain_max) | _mm512_cmpgt_epu64_mask(y, plain_max)) != 0)
-          [[unlikely]] {
-        break;
-      }
-      const Cut8 c = cut(x);
-      end = store8<Kind, true>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end,
-                               first);
-      const Cut8 d = cut(y);
-      end = store8<Kind, true>(d.lanes, d.counts.counts, d.counts.keep, offsets + i + 8, data, end,
-                               first);
-    }
-    for (; n - i >= 16; i += 16) {
-      const __m512i x = _mm512_loadu_si512(codes + i);
-      const __m512i y = _mm512_loadu_si512(codes + i + 8);
-      if ((_mm512_cmpgt_epu64_mask(x, plain_max) | _mm512_cmpgt_epu64_mask(y, plain_max)) != 0)
-          [[unlikely]] {
-        break;
-      }
-      const Cut8 c = cut(x);
-      end = store8<Kind>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end, first);
-      const Cut8 d = cut(y);
-      end =
-          store8<Kind>(d.lanes, d.counts.counts, d.counts.keep, offsets + i + 8, data, end, first);
-    }
+    i = run.template sixteens<true>(i, whole);
+    i = run.template sixteens<false>(i, n);
     if (i == n) {
       break;
     }
     // Eight left, or a group of sixteen with a code off the short path.
     const __m512i x = _mm512_loadu_si512(codes + i);
-    if (_mm512_cmpgt_epu64_mask(x, plain_max) != 0) [[unlikely]] {
+    if (_mm512_cmpgt_epu64_mask(x, run.plain_max) != 0) [[unlikely]] {
       break;
     }
-    const Cut8 c = cut(x);
-    end = store8<Kind>(c.lanes, c.counts.counts, c.counts.keep, offsets + i, data, end, first);
+    run.template step<false>(x, i);
     i += 8;
   }
-  at = end;
+  at = run.end;
   return i;
 }
 
