@@ -87,7 +87,8 @@ bool short_utf8(const char *text, std::size_t length, std::uint16_t *out, std::s
   __m128i zero = _mm_setzero_si128();
   __m128i next = load(text + 1);
   std::uint16_t units[16];
-  for (int half = 0; half < 2; ++half) {
+  // Units start only within the text: the upper lanes only for a longer one.
+  for (int half = 0; half < (length > 8 ? 2 : 1); ++half) {
     __m128i u = half == 0 ? _mm_unpacklo_epi8(b, zero) : _mm_unpackhi_epi8(b, zero);
     __m128i t = half == 0 ? _mm_unpacklo_epi8(next, zero) : _mm_unpackhi_epi8(next, zero);
     __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(u, words(0x1F)), 6),
