@@ -25,13 +25,13 @@ constexpr std::size_t kAfter = 32;
 bool prefer_avx2(bool on);
 
 // As vorlask5_read_code.
-vorlask5_status read_code(const char *text, std::size_t length, std::int64_t *code);
+inline vorlask5_status read_code(const char *text, std::size_t length, std::int64_t *code);
 
 // As vorlask5_read_bytes and vorlask5_read_units.
-vorlask5_status read_bytes(vorlask5_form form, const char *text, std::size_t length,
-                           unsigned char *out, std::size_t room, std::size_t *count);
-vorlask5_status read_units(vorlask5_form form, const char *text, std::size_t length,
-                           std::uint16_t *out, std::size_t room, std::size_t *count);
+inline vorlask5_status read_bytes(vorlask5_form form, const char *text, std::size_t length,
+                                  unsigned char *out, std::size_t room, std::size_t *count);
+inline vorlask5_status read_units(vorlask5_form form, const char *text, std::size_t length,
+                                  std::uint16_t *out, std::size_t room, std::size_t *count);
 
 // Writers of n decoded texts, text i at data[offsets[i], offsets[i + 1])
 // with offsets[0] = 0, each followed by "\n", or only "\n" where status[i]
@@ -63,5 +63,7 @@ char *write_plain_byte_lines(const unsigned char *data, const std::int64_t *offs
                              const vorlask5_status *status, std::size_t n, char *out);
 
 } // namespace vorlask5::tool::vector_lines
+
+#include "vector_readers.h"
 
 #endif
