@@ -1,14 +1,10 @@
 // The vector readers and writers of vector_lines.h. A line goes through the
 // vector unit only when every check of it passes there; anything else goes
 // to the library, so nothing here decides an error.
-#include "vector_lines.h"
+#include "vector_lines.h" // VORLASK5_VECTOR_LINES where the vector unit is used
 
-#include <bit>
-#include <cstring>
-
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <immintrin.h>
-#define VORLASK5_VECTOR_LINES 1
+#if defined(VORLASK5_VECTOR_LINES)
+#include <immintrin.h> // AVX2 too
 #endif
 
 namespace vorlask5::tool::vector_lines {
