@@ -482,18 +482,21 @@ public:
 private:
   void write(std::size_t n, std::uint64_t first, Output &out, Reporter &reporter) {
     char *p = out.reserve(n * (VORLASK5_INT64_TEXT_MAX + 1));
+    bool any = false; // bad or over-long lines, told after the writing
     for (std::size_t i = 0; i < n; ++i) {
-      if (status_[i] != VORLASK5_OK) {
-        reporter.bad(first + i, vorlask5_status_text(status_[i]));
-      } else {
-        if (over_long_[i]) {
-          reporter.warn(first + i, Kind::kOverLong);
-        }
-        p += vorlask5_write_int64(codes_[i], p);
-      }
+      bool ok = status_[i] == VORLASK5_OK;
+      any |= !ok || over_long_[i];
+      p += ok ? vorlask5_write_int64(codes_[i], p) : 0;
       *p++ = '\n';
     }
     out.commit(p);
+    for (std::size_t i = 0; any && i < n; ++i) {
+      if (status_[i] != VORLASK5_OK) {
+        reporter.bad(first + i, vorlask5_status_text(status_[i]));
+      } else if (over_long_[i]) {
+        reporter.warn(first + i, Kind::kOverLong);
+      }
+    }
   }
 
   vorlask5_form form_;
