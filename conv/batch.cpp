@@ -41,7 +41,7 @@ struct Packed {
 
 // Returns the characters of x <= kPlainMax, shifted so that the first group
 // that counts is in lane 0.
-template <typename Kind> Packed pack(std::uint64_t x) {
+template <typename Kind> [[gnu::always_inline]] inline Packed pack(std::uint64_t x) {
   constexpr std::size_t all = groups::kPlainGroups<Kind>;
   constexpr unsigned bits = 8 * sizeof(typename Kind::Unit);
   static_assert(all * bits <= 64);
