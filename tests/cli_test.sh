@@ -335,9 +335,9 @@ for form in "desnumber5 --escape|92|\\\\|a" "desnumber3 --escape|55296|\\uD800|a
     echo "FAIL chunk edges, $args with $special: status $status"; failed=$((failed + 1)); fi
 done
 
-# Code lists and UTF-8 of every length around the vector widths (16 and 32
-# bytes) and past them, through both directions.
-awk 'BEGIN { srand(3); for (i = 0; i < 20000; i++) { n = 1 + int(rand() * 3); s = "";
+# Code lists of every length around the vector widths (16 and 32 bytes),
+# past them and across read blocks (the units: 1.4 MB), both directions.
+awk 'BEGIN { srand(3); for (i = 0; i < 130000; i++) { n = 1 + int(rand() * 3); s = "";
   for (k = 0; k < n; k++) { r = rand(); v = r < 0.3 ? 65535 - int(rand() * 3) : r < 0.5 ? int(rand() * 10) : int(rand() * 65536);
     if (k == 0 && v == 0) v = 1; # a first unit 0 is lost in the code
     z = rand() < 0.1 ? "00" : ""; s = s (k ? "," : "") z v }
@@ -354,6 +354,16 @@ awk 'BEGIN { srand(4); for (i = 0; i < 20000; i++) { n = 1 + int(rand() * 5); s 
     if (v == 10 || v == 13 || (k == 0 && v == 0)) v = 65; s = s (k ? "," : "") (rand() < 0.1 ? "0" : "") v }
   print s } }' >"$tmp/lists5"
 round_trip bytes number5 desnumber5 "$tmp/lists5"
+
+# Over-long texts in the forms the vector unit reads, beside short ones:
+# 0 and a warning, and the lines after them as ever.
+stdin='65,66,67,68\n1097,1097,1097\n'
+check "over-long unit code list in a stream" $'0\n10970109701097' 0 "line 1: warning: text longer than 3" -- number3 --codes
+stdin='1,2,3,4,5,6\n255,0,7\n'
+check "over-long byte code list in a stream" $'0\n255000007' 0 "line 1: warning: text longer than 5" -- number5 --codes
+stdin='\321\211\321\211\321\211\321\211\n\321\211\321\211\321\211\nabcdefghijklmnopq\n'
+check "over-long UTF-8 in a stream" $'0\n10970109701097\n0' 0 "line 3: warning: text longer than 3" -- number3
+stdin=""
 
 # A line longer than the read buffer.
 head -c 3000000 /dev/zero | tr '\0' 'a' >"$tmp/long"

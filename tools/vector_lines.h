@@ -1,5 +1,6 @@
 // The command's readers and writers of short lines in the vector unit
-// (SSE2, which every x86-64 has). Each gives exactly what the library's
+// (SSE2, which every x86-64 has; AVX2 for code lists of 17 to 32 bytes
+// where the CPU has it). Each gives exactly what the library's
 // function gives: whatever the vector code does not take (a longer line, a
 // sign, a rare character, any error) goes to that function, so results and
 // error reports are the library's own. Elsewhere they are the library's
