@@ -13,6 +13,7 @@
 #include "cases.h"
 #include "conv/batch.h"
 #include "conv/codec.h"
+#include "numtext/decimal.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
@@ -225,6 +226,49 @@ TEST(DecodeBatch, OneOtherCodeAtEveryPlace) {
       check_desnumber3(codes);
     }
   }
+}
+
+TEST(DecodeBatch, MantissasEndingInZeroAmongOthers) {
+  // Codes of 16 to 19 digits whose exponent form drops digits (a 15th digit
+  // of 0 or 9, every 16th, and runs of zeros before them, so that every
+  // mantissa length comes up), both signs, among plain, negative and other
+  // long codes in random places, so that each lane of a group of eight
+  // sees every case.
+  std::mt19937_64 rng(23);
+  std::vector<std::int64_t> codes;
+  for (unsigned digits = 16; digits <= 19; ++digits) {
+    const std::uint64_t unit16 = vorlask5::numtext::pow10(digits - 16);
+    for (int i = 0; i < 400; ++i) {
+      const unsigned zeros = static_cast<unsigned>(rng() % 14);
+      std::uint64_t head = 1 + rng() % 9; // the first digit, then zeros, then random ones
+      for (unsigned k = 1; k < 14; ++k) {
+        head = head * 10 + (k <= zeros ? 0 : rng() % 10);
+      }
+      if (digits == 19) {
+        head = head % 92233720368547 < 10000000000000 ? head % 92233720368547 + 10000000000000
+                                                      : head % 92233720368547;
+      }
+      for (std::uint64_t fifteenth : {0u, 9u}) {
+        for (std::uint64_t sixteenth : {0u, 4u, 5u, 6u, 9u}) {
+          for (std::uint64_t tail : {std::uint64_t{0}, unit16 / 2, unit16 - 1}) {
+            const auto a = static_cast<std::int64_t>(
+                ((head * 10 + fifteenth) * 10 + sixteenth) * unit16 + tail);
+            codes.push_back(rng() % 2 == 0 ? a : -a);
+          }
+        }
+      }
+    }
+  }
+  const auto others = random_codes(codes.size(), 24, true);
+  std::vector<std::int64_t> mixed;
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    mixed.push_back(codes[k]);
+    if (rng() % 3 == 0) {
+      mixed.push_back(others[k]);
+    }
+  }
+  check_desnumber5(mixed);
+  check_desnumber3(mixed);
 }
 
 TEST(DecodeBatch, ShortTextsBehindLongOnes) {
