@@ -111,11 +111,10 @@ inline constexpr unsigned kExponentFormMax = kCompactDigits + 1 + 2 + 2;
 // keeps, rounded as it rounds them: 10^15 when fifteen nines round up.
 inline std::uint64_t exponent_mantissa(std::uint64_t a, unsigned n) {
   assert(a > kPlainMax && n >= 16 && n <= 19);
-  // The first 16 digits, each candidate with a constant divisor, one picked:
-  // no branch on the digit count, which mixed inputs would mispredict.
-  std::uint64_t sixteen = pick(n == 16, a, a / 10u);
-  sixteen = pick(n == 18, a / 100u, sixteen);
-  sixteen = pick(n == 19, a / 1000u, sixteen);
+  // The first 16 digits: a made 19 digits (below 2^64), then one constant
+  // division, with no branch on the digit count, which mixed inputs would
+  // mispredict.
+  const std::uint64_t sixteen = a * pow10(19 - n) / 1000u;
   std::uint64_t k = sixteen / 10;
   auto next = static_cast<unsigned>(sixteen % 10);
   return k + ((next > 5) | ((next == 5) & k)); // only the 16th digit decides (ties to even)
