@@ -251,18 +251,48 @@ std::size_t decode_full(std::uint64_t a, typename Kind::Unit *out) {
 }
 
 // A magnitude of 16 to 19 digits whose exponent form drops digits (its
-// mantissa ends in 0): d, and so r and m, follow from the mantissa's
-// length. Out of line, as one code in ten of that size comes here, so that
-// its registers are not saved on the common paths.
+// mantissa ends in 0): d, and so r and m, follow from the sign, the digit
+// count and how many digits the mantissa keeps, looked up in one table
+// rather than worked out in a chain of divisions by the width.
+template <typename Kind> struct ShortShapes {
+  unsigned char r[2][4][numtext::kCompactDigits + 1]; // by sign, own - 16, kept
+  unsigned char m[2][4][numtext::kCompactDigits + 1];
+};
+
+template <typename Kind>
+constexpr ShortShapes<Kind> kShortShapes = [] {
+  constexpr unsigned width = Kind::kGroupWidth;
+  ShortShapes<Kind> t{};
+  for (unsigned negative = 0; negative < 2; ++negative) {
+    for (unsigned own = 16; own <= 19; ++own) {
+      for (unsigned kept = 1; kept <= numtext::kCompactDigits; ++kept) {
+        // "d.ddd" (no point after one digit), "E+" and two exponent digits.
+        const unsigned d =
+            negative + numtext::kExponentFormMax - (numtext::kCompactDigits - kept) - (kept == 1);
+        const unsigned mask = (d + width - 1) / width * width;
+        const unsigned length = mask > own ? mask : own;
+        t.r[negative][own - 16][kept] =
+            static_cast<unsigned char>((length - (width - negative)) % width);
+        t.m[negative][own - 16][kept] =
+            static_cast<unsigned char>((length - (width - negative)) / width);
+      }
+    }
+  }
+  return t;
+}();
+
+// Out of line, as one code in ten of that size comes here, so that its
+// registers are not saved on the common paths.
 template <typename Kind>
 [[gnu::noinline]] std::size_t decode_short_mantissa(std::uint64_t a, unsigned own, bool negative,
                                                     typename Kind::Unit *out) {
   constexpr unsigned width = Kind::kGroupWidth;
-  const unsigned d = negative + numtext::exponent_form_length(a, own);
-  const unsigned mask = (d + width - 1) / width * width;
-  const unsigned length = mask > own ? mask : own;
-  const unsigned r = (length - (width - negative)) % width;
-  const unsigned m = (length - (width - negative)) / width;
+  assert(own >= 16 && own <= 19);
+  const unsigned kept = numtext::exponent_digits(a, own).kept;
+  assert(numtext::exponent_form_length(a, own) ==
+         numtext::kExponentFormMax - (numtext::kCompactDigits - kept) - (kept == 1));
+  const unsigned r = kShortShapes<Kind>.r[negative][own - 16][kept];
+  const unsigned m = kShortShapes<Kind>.m[negative][own - 16][kept];
   std::uint64_t rest = a; // a / 10^r, picked from constant divisions
   for (unsigned i = 1; i < width; ++i) {
     rest = numtext::pick(r == i, a / numtext::pow10(i), rest);
