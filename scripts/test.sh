@@ -44,18 +44,19 @@ configure "$out/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RE
 cmake --build "$out/sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$out/sanitize" -j "$jobs" --output-on-failure
 
-step "fuzzing the core and the text forms, ${fuzz_seconds}s in all, and the CSV unit"
+step "fuzzing the core and the text forms, ${fuzz_seconds}s in all, the CSV unit and the command's vector lines"
 configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER=clang -DVORLASK5_FUZZ=ON -DVORLASK5_BENCH=OFF
-cmake --build "$out/fuzz" -j "$jobs" --target fuzz_core fuzz_textforms fuzz_csv
-# Half the time each, and a third more for the CSV unit. A finding (a nonzero
-# exit, a crash file) fails the step; the harness alone reaches 130 edges, so
-# more shows the library is seen too.
-for target in fuzz_core fuzz_textforms fuzz_csv; do
+cmake --build "$out/fuzz" -j "$jobs" --target fuzz_core fuzz_textforms fuzz_csv fuzz_vector_lines
+# Half the time each, and a third more each for the CSV unit and the
+# command's vector lines. A finding (a nonzero exit, a crash file) fails the
+# step; the harness alone reaches 130 edges, so more shows the library is
+# seen too.
+for target in fuzz_core fuzz_textforms fuzz_csv fuzz_vector_lines; do
   dir=$out/fuzz/$target.run
   rm -rf "$dir/findings" && mkdir -p "$dir/corpus" "$dir/findings"
   share=2
-  [ "$target" = fuzz_csv ] && share=3
+  [ "$target" = fuzz_csv ] || [ "$target" = fuzz_vector_lines ] && share=3
   "$out/fuzz/fuzz/$target" -max_total_time=$((fuzz_seconds > share ? fuzz_seconds / share : 1)) \
     -print_final_stats=1 -artifact_prefix="$dir/findings/" "$dir/corpus" 2>"$dir/fuzz.log" ||
     { tail -40 "$dir/fuzz.log"; exit 1; }
