@@ -417,6 +417,38 @@ TEST(Differential, RoundingBoundaries) {
 // Where the exponent form's mantissa ends in 0 or just misses it: a 15th
 // digit of 0 or 9, then every 16th digit, with zero and non-zero digits
 // after it, at 16 to 19 digits, both signs.
+// Every length of the exponent form's mantissa (1 to 15 kept digits) at
+// every digit count from 16 to 19, both signs, reached by keeping the 16th
+// digit below 5 and by rounding up into the mantissa from just below it.
+TEST(Differential, EveryMantissaLength) {
+  std::mt19937_64 rng(12);
+  for (unsigned digits = 16; digits <= 19; ++digits) {
+    const std::uint64_t below = nt::pow10(digits - 15); // the digits after the 15th
+    const std::uint64_t top =
+        digits == 19 ? static_cast<std::uint64_t>(kMax) / below : nt::pow10(15) - 1;
+    for (unsigned kept = 1; kept <= 15; ++kept) {
+      const std::uint64_t step = nt::pow10(15 - kept);
+      for (int i = 0; i < 200; ++i) {
+        // kept digits, the last one not 0, then zeros to 15 digits.
+        std::uint64_t k = nt::pow10(kept - 1) + rng() % (9 * nt::pow10(kept - 1));
+        k += k % 10 == 0;
+        if (k * step > top || k * step < nt::pow10(14)) {
+          continue;
+        }
+        const std::uint64_t mantissa = k * step;
+        for (std::uint64_t a : {mantissa * below + rng() % (below / 2),
+                                (mantissa - 1) * below + below / 2 + 1 + rng() % (below / 2 - 1)}) {
+          if (a > static_cast<std::uint64_t>(kMax)) {
+            continue;
+          }
+          ASSERT_TRUE(same_decoding(static_cast<std::int64_t>(a)));
+          ASSERT_TRUE(same_decoding(-static_cast<std::int64_t>(a)));
+        }
+      }
+    }
+  }
+}
+
 TEST(Differential, MantissasEndingInZero) {
   std::mt19937_64 rng(11);
   for (unsigned digits = 16; digits <= 19; ++digits) {
