@@ -8,6 +8,7 @@
 #include "conv/codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <type_traits>
 
@@ -204,34 +205,91 @@ inline bool mantissa_ends_in_zero(std::uint64_t a, unsigned own) {
 }
 
 // A negative code of at most 15 digits: L is the sign and A's n digits
-// rounded up to whole groups, so r = 1 and m + 1 = ceil((n + 1) / width).
+// rounded up to whole groups, so r = 1 and m = floor(n / width), at most
+// kPlainGroups. Scaled by 10^(15 - width * m), A / 10 holds the first piece
+// above its 15th digit and the m whole pieces at the top of the 15 below,
+// whatever m is: the cuts have fixed places and the groups stay in
+// registers, where a first piece at a place picked by m would go through
+// memory.
+template <typename Kind> struct NegativeShapes {
+  // By A's bit length b (A < 2^50): m is base[b], or one more from next[b]
+  // up. The powers of ten where m steps lie more than a bit apart.
+  std::uint64_t next[51];
+  unsigned char base[51];
+  std::uint64_t scale[groups::kPlainGroups<Kind> + 1]; // by m
+};
+
+template <typename Kind>
+constexpr NegativeShapes<Kind> kNegativeShapes = [] {
+  constexpr unsigned width = Kind::kGroupWidth;
+  static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
+  NegativeShapes<Kind> t{};
+  for (unsigned b = 1; b <= 50; ++b) {
+    const std::uint64_t low = std::uint64_t{1} << (b - 1);
+    const std::uint64_t high = (std::uint64_t{1} << b) - 1;
+    unsigned steps_below = 0;
+    t.next[b] = ~std::uint64_t{0};
+    for (unsigned j = 1; j * width <= numtext::kCompactDigits; ++j) {
+      const std::uint64_t step = numtext::pow10(j * width - 1); // n reaches j * width
+      if (step <= low) {
+        ++steps_below;
+      } else if (step <= high) {
+        t.next[b] = step;
+      }
+    }
+    t.base[b] = static_cast<unsigned char>(steps_below);
+  }
+  for (unsigned m = 0; m <= groups::kPlainGroups<Kind>; ++m) {
+    t.scale[m] = numtext::pow10(numtext::kCompactDigits - width * m);
+  }
+  return t;
+}();
+
 // Out of line, reached by a tail call: inlined, it would make the exponent
 // form's registers saved and restored on this path too.
 template <typename Kind>
-[[gnu::noinline]] std::size_t decode_negative_plain(std::uint64_t a, typename Kind::Unit *out) {
+[[gnu::noinline, gnu::flatten]] std::size_t decode_negative_plain(std::uint64_t a,
+                                                                  typename Kind::Unit *out) {
+  constexpr std::size_t all = groups::kPlainGroups<Kind>;
+  constexpr std::uint64_t top = numtext::pow10(numtext::kCompactDigits);
+  assert(a >= 1 && a <= numtext::kPlainMax);
   const std::uint64_t rest = a / 10;
-  std::size_t m;
-  std::uint32_t g[kSplitGroups<Kind> - 1];
+  const auto bits = static_cast<unsigned>(64 - std::countl_zero(a));
+  const std::size_t m =
+      std::size_t{kNegativeShapes<Kind>.base[bits]} + (a >= kNegativeShapes<Kind>.next[bits]);
+  assert(m <= all);
+  // Below 10^(width - 1) * 10^15 <= 10^19.
+  const std::uint64_t x = rest * kNegativeShapes<Kind>.scale[m];
+  // A first piece such as "-01" reads as -1 and adds nothing.
+  const std::size_t lead = x - top >= top;
+  std::uint32_t first;
+  std::uint32_t g[all];
   if constexpr (Kind::kGroupWidth == 3) {
-    m = std::size_t{0} + (a >= 100u) + (a >= 100000u) + (a >= 100000000u) + (a >= 100000000000u) +
-        (a >= 100000000000000u);
-    auto high = static_cast<std::uint32_t>(rest / 1000000000u);
-    auto low = static_cast<std::uint32_t>(rest % 1000000000u);
-    g[0] = 0;
-    g[1] = high / 1000;
-    g[2] = high % 1000;
-    g[3] = low / 1000000;
-    g[4] = low / 1000 % 1000;
-    g[5] = low % 1000;
+    const std::uint64_t high = x / 1000000000u; // below 10^8: the first piece and two groups
+    const auto h = static_cast<std::uint32_t>(high);
+    first = h / 1000000u;
+    groups::cut2(h - first * 1000000u, g);
+    groups::cut3(x - high * 1000000000u, g + 2);
   } else {
-    m = std::size_t{0} + (a >= 10000u) + (a >= 1000000000u) + (a >= 100000000000000u);
-    std::uint64_t low = rest % 10000000000u;
-    g[0] = 0;
-    g[1] = static_cast<std::uint32_t>(rest / 10000000000u);
-    g[2] = static_cast<std::uint32_t>(low / 100000);
-    g[3] = static_cast<std::uint32_t>(low % 100000);
+    const std::uint64_t high = x / 10000000000u; // below 10^9: the first piece and one group
+    const std::uint64_t low = x - high * 10000000000u;
+    const auto h = static_cast<std::uint32_t>(high);
+    first = h / 100000u;
+    g[0] = h - first * 100000u;
+    g[1] = static_cast<std::uint32_t>(low / 100000u);
+    g[2] = static_cast<std::uint32_t>(low % 100000u);
   }
-  return write_pieces<Kind>(g, m, true, a - rest * 10, true, out);
+  out[0] = unit<Kind>(0u - first); // after a minus sign the first piece is negated
+  // The whole pieces, then the last one; pieces past the m-th are zeros
+  // and land where the last one goes, before it does.
+  typename Kind::Unit *const p = out + lead;
+#pragma GCC unroll 8
+  for (std::size_t k = 0; k < all; ++k) {
+    p[std::min(k, m)] = unit<Kind>(g[k]);
+  }
+  p[m] = unit<Kind>(a - rest * 10);
+  assert(lead + m + 1 <= Kind::kDecodedMax);
+  return lead + m + 1;
 }
 
 // A magnitude of 16 to 19 digits whose exponent form keeps all its digits
