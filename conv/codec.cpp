@@ -217,6 +217,7 @@ template <typename Kind> struct NegativeShapes {
   std::uint64_t next[51];
   unsigned char base[51];
   std::uint64_t scale[groups::kPlainGroups<Kind> + 1]; // by m
+  unsigned char at[groups::kPlainGroups<Kind> + 1][8]; // by m: min(k, m) for piece k
 };
 
 template <typename Kind>
@@ -241,6 +242,9 @@ constexpr NegativeShapes<Kind> kNegativeShapes = [] {
   }
   for (unsigned m = 0; m <= groups::kPlainGroups<Kind>; ++m) {
     t.scale[m] = numtext::pow10(numtext::kCompactDigits - width * m);
+    for (unsigned k = 0; k < 8; ++k) {
+      t.at[m][k] = static_cast<unsigned char>(k < m ? k : m);
+    }
   }
   return t;
 }();
@@ -285,7 +289,7 @@ template <typename Kind>
   typename Kind::Unit *const p = out + lead;
 #pragma GCC unroll 8
   for (std::size_t k = 0; k < all; ++k) {
-    p[std::min(k, m)] = unit<Kind>(g[k]);
+    p[kNegativeShapes<Kind>.at[m][k]] = unit<Kind>(g[k]);
   }
   p[m] = unit<Kind>(a - rest * 10);
   assert(lead + m + 1 <= Kind::kDecodedMax);
