@@ -173,8 +173,9 @@ constexpr auto kWeights = [] {
 // significant first, zeros above the first piece), their count m below the
 // first piece, and the last piece; returns the text's length.
 template <typename Kind, std::size_t G>
-std::size_t write_pieces(std::uint32_t (&g)[G], std::size_t m, bool negative, std::uint64_t last,
-                         bool has_last, typename Kind::Unit *out) {
+[[gnu::always_inline]] inline std::size_t write_pieces(std::uint32_t (&g)[G], std::size_t m,
+                                                       bool negative, std::uint64_t last,
+                                                       bool has_last, typename Kind::Unit *out) {
   assert(m < G);
   const std::size_t top = G - 1 - m;
   // A first piece such as "-01" reads as -1 and adds nothing.
