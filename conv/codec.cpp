@@ -187,8 +187,20 @@ template <typename Kind, std::size_t G>
   // piece itself when it adds nothing, land on out[0] before the character
   // that belongs there.
   const auto shift = static_cast<std::ptrdiff_t>(lead) - static_cast<std::ptrdiff_t>(top) - 1;
-  for (std::size_t j = 0; j < G; ++j) {
+  const auto store = [&](std::size_t j) {
     out[std::max<std::ptrdiff_t>(shift + static_cast<std::ptrdiff_t>(j), 0)] = unit<Kind>(g[j]);
+  };
+  // Unrolled for bytes, where the groups then stay in registers; for units
+  // the loop measures faster.
+  if constexpr (sizeof(typename Kind::Unit) == 1) {
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < G; ++j) {
+      store(j);
+    }
+  } else {
+    for (std::size_t j = 0; j < G; ++j) {
+      store(j);
+    }
   }
   out[n - 1] = unit<Kind>(numtext::pick(has_last, last, g[G - 1]));
   assert(n >= 1 && n <= Kind::kDecodedMax);
