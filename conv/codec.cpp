@@ -117,15 +117,30 @@ template <typename Kind> typename Kind::Unit unit(std::uint64_t group_value) {
 // inputs would mispredict: the group j places from the bottom goes to
 // out[n - 1 - j], and the zero groups above the top one all go to out[0]
 // before the top one does.
+// The places come from a table by n, which keeps the groups in registers.
+template <typename Kind>
+constexpr auto kPlainPlaces = [] {
+  constexpr std::size_t all = groups::kPlainGroups<Kind>;
+  struct Table {
+    unsigned char at[all + 1][8];
+  } t{};
+  for (std::size_t n = 1; n <= all; ++n) {
+    for (std::size_t j = 0; j < all; ++j) {
+      t.at[n][j] = static_cast<unsigned char>(n + j >= all ? n + j - all : 0);
+    }
+  }
+  return t;
+}();
+
 template <typename Kind> std::size_t decode_plain(std::uint64_t x, typename Kind::Unit *out) {
   constexpr std::size_t all = groups::kPlainGroups<Kind>;
   static_assert(all * Kind::kGroupWidth == numtext::kCompactDigits);
   const std::size_t n = groups::count<Kind>(x);
   std::uint32_t g[all];
   groups::plain_groups<Kind>(x, g);
+#pragma GCC unroll 8
   for (std::size_t j = 0; j < all; ++j) {
-    std::size_t at = n + j >= all ? n + j - all : 0;
-    out[at] = unit<Kind>(g[j]);
+    out[kPlainPlaces<Kind>.at[n][j]] = unit<Kind>(g[j]);
   }
   return n;
 }
