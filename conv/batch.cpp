@@ -163,100 +163,124 @@ template <std::uint64_t... T> [[VORLASK5_AVX2]] __m256i reached(__m256i x) {
   return s;
 }
 
-struct Packed4 {
-  __m256i lanes;  // as Packed::lanes, one code per 64-bit lane
-  __m256i counts; // as Packed::count
+// The texts of four plain codes, one per 64-bit lane: lanes as
+// Packed::lanes where shifted is set, otherwise with the groups above the
+// first that counts left in (character k of the full cut in lane k).
+// counts as Packed::count where shifted is set.
+struct Cut4 {
+  __m256i lanes;
+  __m256i counts;
 };
 
-template <typename Kind> Packed4 pack4(__m256i x);
+template <typename Kind> struct Avx2Cut;
 
 // Groups of hi and of lo % 10^6, both below 10^6, by 32-bit fixed point:
 // t = v * ceil(2^32 / 1000) carries v / 1000 in its high half, off by less
 // than 10^6 / 2^32 < 2.4e-4 < 10^-3; t's low half times 1000 carries
-// v % 1000 in its high half, off by less than 0.24 < 1.
-template <> [[VORLASK5_AVX2]] Packed4 pack4<ByteText>(__m256i x) {
-  __m256i high, low;
-  split_at_1e9(x, high, low);
-  const __m256i l0 = divide<1000000u, 30>(low);
-  const __m256i rest = remainder<1000000u>(low, l0);
-  const __m256i over1e3 = splat((std::uint64_t{1} << 32) / 1000 + 1);
-  const __m256i thousand = splat(1000);
-  const __m256i th = _mm256_mul_epu32(high, over1e3);
-  const __m256i tl = _mm256_mul_epu32(rest, over1e3);
-  // The low byte of each group to its place: h0 h1 l0 l1 l2.
-  __m256i lanes = _mm256_shuffle_epi8(th, mover(4, 0, 1));
-  lanes =
-      _mm256_or_si256(lanes, _mm256_shuffle_epi8(_mm256_mul_epu32(th, thousand), mover(4, 1, 1)));
-  lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(l0, mover(0, 2, 1)));
-  lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(tl, mover(4, 3, 1)));
-  lanes =
-      _mm256_or_si256(lanes, _mm256_shuffle_epi8(_mm256_mul_epu32(tl, thousand), mover(4, 4, 1)));
-  const __m256i s = reached<1000u, 1000000u, 1000000000u, 1000000000000u>(x);
-  // Shift out the 5 - count groups above the first: 8 * (4 + s) bits.
-  const __m256i shift = _mm256_add_epi64(_mm256_slli_epi64(s, 3), splat(32));
-  return {_mm256_srlv_epi64(lanes, shift), _mm256_sub_epi64(splat(1), s)};
-}
+// v % 1000 in its high half, off by less than 0.24 < 1. The counts are
+// four compares each, which the vector unit does cheaper than the general
+// registers, already busy with the offsets and stores.
+template <> struct Avx2Cut<ByteText> {
+  static constexpr bool shifted = true;
+  [[VORLASK5_AVX2]] static Cut4 cut(__m256i x) {
+    __m256i high, low;
+    split_at_1e9(x, high, low);
+    const __m256i l0 = divide<1000000u, 30>(low);
+    const __m256i rest = remainder<1000000u>(low, l0);
+    const __m256i over1e3 = splat((std::uint64_t{1} << 32) / 1000 + 1);
+    const __m256i thousand = splat(1000);
+    const __m256i th = _mm256_mul_epu32(high, over1e3);
+    const __m256i tl = _mm256_mul_epu32(rest, over1e3);
+    // The low byte of each group to its place: h0 h1 l0 l1 l2.
+    __m256i lanes = _mm256_shuffle_epi8(th, mover(4, 0, 1));
+    lanes =
+        _mm256_or_si256(lanes, _mm256_shuffle_epi8(_mm256_mul_epu32(th, thousand), mover(4, 1, 1)));
+    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(l0, mover(0, 2, 1)));
+    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(tl, mover(4, 3, 1)));
+    lanes =
+        _mm256_or_si256(lanes, _mm256_shuffle_epi8(_mm256_mul_epu32(tl, thousand), mover(4, 4, 1)));
+    const __m256i s = reached<1000u, 1000000u, 1000000000u, 1000000000000u>(x);
+    // Shift out the 5 - count groups above the first: 8 * (4 + s) bits.
+    const __m256i shift = _mm256_add_epi64(_mm256_slli_epi64(s, 3), splat(32));
+    return {_mm256_srlv_epi64(lanes, shift), _mm256_sub_epi64(splat(1), s)};
+  }
+};
 
 // x = 10^10 g0 + 10^5 g1 + g2 from x = 10^9 high + low: g0 = high / 10,
-// g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5.
-template <> [[VORLASK5_AVX2]] Packed4 pack4<WideText>(__m256i x) {
-  __m256i high, low;
-  split_at_1e9(x, high, low);
-  const __m256i g0 = divide<10u, 20>(high);
-  const __m256i m = divide<100000u, 30>(low);
-  const __m256i g1 = _mm256_add_epi64(_mm256_mul_epu32(remainder<10u>(high, g0), splat(10000)), m);
-  const __m256i g2 = remainder<100000u>(low, m);
-  __m256i lanes = _mm256_shuffle_epi8(g0, mover(0, 0, 2));
-  lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(g1, mover(0, 2, 2)));
-  lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(g2, mover(0, 4, 2)));
-  const __m256i s = reached<100000u, 10000000000u>(x);
-  // Shift out the 3 - count groups above the first: 16 * (2 + s) bits.
-  const __m256i shift = _mm256_add_epi64(_mm256_slli_epi64(s, 4), splat(32));
-  return {_mm256_srlv_epi64(lanes, shift), _mm256_sub_epi64(splat(1), s)};
-}
+// g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5. The two compares of
+// the count and the shift are left to the general registers, which then
+// keep pace with the vector unit.
+template <> struct Avx2Cut<WideText> {
+  static constexpr bool shifted = false;
+  [[VORLASK5_AVX2]] static Cut4 cut(__m256i x) {
+    __m256i high, low;
+    split_at_1e9(x, high, low);
+    const __m256i g0 = divide<10u, 20>(high);
+    const __m256i m = divide<100000u, 30>(low);
+    const __m256i g1 =
+        _mm256_add_epi64(_mm256_mul_epu32(remainder<10u>(high, g0), splat(10000)), m);
+    const __m256i g2 = remainder<100000u>(low, m);
+    __m256i lanes = _mm256_shuffle_epi8(g0, mover(0, 0, 2));
+    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(g1, mover(0, 2, 2)));
+    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(g2, mover(0, 4, 2)));
+    return {lanes, _mm256_setzero_si256()};
+  }
+};
 
 // Decodes codes[0, n) for n a multiple of 4, as the portable loop does;
-// returns the new at.
+// returns the new at. The groups are cut in the vector unit; the running
+// offset is moved on in the general registers, where each text's start is
+// at hand for its store, without a prefix sum across the lanes.
 template <typename Kind>
 [[VORLASK5_AVX2]] std::int64_t decode_avx2(const std::int64_t *codes, std::size_t n,
                                            std::int64_t *offsets, typename Kind::Unit *data,
                                            std::int64_t at) {
   assert(n % 4 == 0);
+  using Cut = Avx2Cut<Kind>;
+  constexpr std::size_t all = groups::kPlainGroups<Kind>;
+  constexpr unsigned bits = 8 * sizeof(typename Kind::Unit);
   const __m256i plain_max = splat(numtext::kPlainMax);
   const __m256i sign = splat(std::uint64_t{1} << 63);
-  // at in every lane, moved on in the vector unit alone: a trip through a
-  // general register and back would add its latency to every step.
-  __m256i at4 = splat(static_cast<std::uint64_t>(at));
   for (std::size_t i = 0; i < n; i += 4) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + i));
     // Sign bit set in a lane that is negative or above kPlainMax.
     const __m256i outside = _mm256_or_si256(x, _mm256_cmpgt_epi64(x, plain_max));
     if (!_mm256_testz_si256(outside, sign)) [[unlikely]] {
-      at = _mm256_extract_epi64(at4, 0);
       for (std::size_t k = i; k < i + 4; ++k) {
         at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
         offsets[k + 1] = at;
       }
-      at4 = splat(static_cast<std::uint64_t>(at));
       continue;
     }
-    const Packed4 p = pack4<Kind>(x);
-    // The running sums of the counts; the ends are at plus those.
-    __m256i sums = _mm256_add_epi64(p.counts, _mm256_slli_si256(p.counts, 8));
-    sums = _mm256_add_epi64(sums, _mm256_blend_epi32(_mm256_setzero_si256(),
-                                                     _mm256_permute4x64_epi64(sums, 0x55), 0xF0));
-    const __m256i ends = _mm256_add_epi64(sums, at4);
-    at4 = _mm256_add_epi64(at4, _mm256_permute4x64_epi64(sums, 0xFF));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(offsets + i + 1), ends);
-    alignas(32) std::int64_t starts[4];
+    const Cut4 c = Cut::cut(x);
     alignas(32) std::uint64_t lanes[4];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(starts), _mm256_sub_epi64(ends, p.counts));
-    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), p.lanes);
-    for (std::size_t k = 0; k < 4; ++k) { // in order: each store covers the last one's spare lanes
-      std::memcpy(data + starts[k], &lanes[k], sizeof lanes[k]);
+    alignas(32) std::uint64_t counts[4];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), c.lanes);
+    if constexpr (Cut::shifted) {
+      _mm256_store_si256(reinterpret_cast<__m256i *>(counts), c.counts);
     }
+    // Written out, in order: each store covers the last one's spare lanes.
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (
+          [&] {
+            std::size_t count;
+            std::uint64_t word;
+            if constexpr (Cut::shifted) {
+              count = counts[K];
+              word = lanes[K];
+            } else {
+              count = groups::count<Kind>(static_cast<std::uint64_t>(codes[i + K]));
+              word = lanes[K] >> (bits * (all - count));
+            }
+            std::memcpy(data + at, &word, sizeof word);
+            at += static_cast<std::int64_t>(count);
+            offsets[i + K + 1] = at;
+          }(),
+          ...);
+    }
+    (std::make_index_sequence<4>{});
   }
-  return _mm256_extract_epi64(at4, 0);
+  return at;
 }
 
 // The codes of four texts from their first words, one per lane, already
