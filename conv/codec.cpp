@@ -283,45 +283,46 @@ template <typename Kind>
 [[gnu::noinline, gnu::flatten]] std::size_t decode_negative_plain(std::uint64_t a,
                                                                   typename Kind::Unit *out) {
   constexpr std::size_t all = groups::kPlainGroups<Kind>;
-  constexpr std::uint64_t top = numtext::pow10(numtext::kCompactDigits);
   assert(a >= 1 && a <= numtext::kPlainMax);
   const std::uint64_t rest = a / 10;
-  const auto bits = static_cast<unsigned>(64 - std::countl_zero(a));
-  const std::size_t m =
-      std::size_t{kNegativeShapes<Kind>.base[bits]} + (a >= kNegativeShapes<Kind>.next[bits]);
-  assert(m <= all);
-  // Below 10^(width - 1) * 10^15 <= 10^19.
-  const std::uint64_t x = rest * kNegativeShapes<Kind>.scale[m];
-  // A first piece such as "-01" reads as -1 and adds nothing.
-  const std::size_t lead = x - top >= top;
-  std::uint32_t first;
-  std::uint32_t g[all];
-  if constexpr (Kind::kGroupWidth == 3) {
+  if constexpr (Kind::kGroupWidth == 5) {
+    // Three groups at most: the scaled cut below measures slower for them
+    // than cutting A / 10 where it lies and storing through write_pieces.
+    const std::size_t m =
+        std::size_t{0} + (a >= 10000u) + (a >= 1000000000u) + (a >= 100000000000000u);
+    const std::uint64_t low = rest % 10000000000u;
+    std::uint32_t g[all + 1] = {0, static_cast<std::uint32_t>(rest / 10000000000u),
+                                static_cast<std::uint32_t>(low / 100000),
+                                static_cast<std::uint32_t>(low % 100000)};
+    return write_pieces<Kind>(g, m, true, a - rest * 10, true, out);
+  } else {
+    constexpr std::uint64_t top = numtext::pow10(numtext::kCompactDigits);
+    const auto bits = static_cast<unsigned>(64 - std::countl_zero(a));
+    const std::size_t m =
+        std::size_t{kNegativeShapes<Kind>.base[bits]} + (a >= kNegativeShapes<Kind>.next[bits]);
+    assert(m <= all);
+    // Below 10^(width - 1) * 10^15 <= 10^19.
+    const std::uint64_t x = rest * kNegativeShapes<Kind>.scale[m];
+    // A first piece such as "-01" reads as -1 and adds nothing.
+    const std::size_t lead = x - top >= top;
+    std::uint32_t g[all];
     const std::uint64_t high = x / 1000000000u; // below 10^8: the first piece and two groups
     const auto h = static_cast<std::uint32_t>(high);
-    first = h / 1000000u;
+    const std::uint32_t first = h / 1000000u;
     groups::cut2(h - first * 1000000u, g);
     groups::cut3(x - high * 1000000000u, g + 2);
-  } else {
-    const std::uint64_t high = x / 10000000000u; // below 10^9: the first piece and one group
-    const std::uint64_t low = x - high * 10000000000u;
-    const auto h = static_cast<std::uint32_t>(high);
-    first = h / 100000u;
-    g[0] = h - first * 100000u;
-    g[1] = static_cast<std::uint32_t>(low / 100000u);
-    g[2] = static_cast<std::uint32_t>(low % 100000u);
-  }
-  out[0] = unit<Kind>(0u - first); // after a minus sign the first piece is negated
-  // The whole pieces, then the last one; pieces past the m-th are zeros
-  // and land where the last one goes, before it does.
-  typename Kind::Unit *const p = out + lead;
+    out[0] = unit<Kind>(0u - first); // after a minus sign the first piece is negated
+    // The whole pieces, then the last one; pieces past the m-th are zeros
+    // and land where the last one goes, before it does.
+    typename Kind::Unit *const p = out + lead;
 #pragma GCC unroll 8
-  for (std::size_t k = 0; k < all; ++k) {
-    p[kNegativeShapes<Kind>.at[m][k]] = unit<Kind>(g[k]);
+    for (std::size_t k = 0; k < all; ++k) {
+      p[kNegativeShapes<Kind>.at[m][k]] = unit<Kind>(g[k]);
+    }
+    p[m] = unit<Kind>(a - rest * 10);
+    assert(lead + m + 1 <= Kind::kDecodedMax);
+    return lead + m + 1;
   }
-  p[m] = unit<Kind>(a - rest * 10);
-  assert(lead + m + 1 <= Kind::kDecodedMax);
-  return lead + m + 1;
 }
 
 // A magnitude of 16 to 19 digits whose exponent form keeps all its digits
