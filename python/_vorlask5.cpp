@@ -25,6 +25,7 @@
 #include <immintrin.h>
 #endif
 
+#include "vorlask5/kinds.h"
 #include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
@@ -592,8 +593,7 @@ bool is_bytes_like(PyObject *obj) {
 }
 
 // number5 and desnumber5: byte texts.
-struct Bytes {
-  using Unit = unsigned char;
+struct Bytes : vorlask5::ByteTexts {
   static constexpr const char *kEncoder = "number5";
   static constexpr const char *kDecoder = "desnumber5";
   static constexpr const char *kEncoderBuffers = "number5_buffers";
@@ -601,22 +601,11 @@ struct Bytes {
   static constexpr const char *kText = "bytes";
   static constexpr const char *kDataName = "data";
   static constexpr const char *kMaxName = "DESNUMBER5_MAX";
-  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER5_MAX;
   // That many already makes a text over-long.
-  static constexpr std::size_t kKept = VORLASK5_NUMBER5_CAPACITY + 1;
+  static constexpr std::size_t kKept = kCapacity + 1;
   static constexpr int kNpyType = NPY_UINT8;
   static constexpr char kArrayKind = 'S';
 
-  static std::int64_t encode(const Unit *text, std::size_t n) { return vorlask5_number5(text, n); }
-  static std::size_t decode(std::int64_t code, Unit *out) { return vorlask5_desnumber5(code, out); }
-  static void encode_batch(const std::int64_t *offsets, const Unit *data, std::size_t n,
-                           std::int64_t *codes) {
-    vorlask5_number5_batch(offsets, data, n, codes);
-  }
-  static std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                                   Unit *data) {
-    return vorlask5_desnumber5_batch(codes, n, offsets, data);
-  }
   static PyObject *text_object(const Unit *text, std::size_t n) {
     return PyBytes_FromStringAndSize(reinterpret_cast<const char *>(text),
                                      static_cast<Py_ssize_t>(n));
@@ -650,8 +639,7 @@ struct Bytes {
 };
 
 // number3 and desnumber3: UTF-16 texts.
-struct Units {
-  using Unit = std::uint16_t;
+struct Units : vorlask5::UnitTexts {
   static constexpr const char *kEncoder = "number3";
   static constexpr const char *kDecoder = "desnumber3";
   static constexpr const char *kEncoderBuffers = "number3_buffers";
@@ -659,21 +647,10 @@ struct Units {
   static constexpr const char *kText = "str";
   static constexpr const char *kDataName = "units";
   static constexpr const char *kMaxName = "DESNUMBER3_MAX";
-  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER3_MAX;
-  static constexpr std::size_t kKept = VORLASK5_NUMBER3_CAPACITY + 1;
+  static constexpr std::size_t kKept = kCapacity + 1;
   static constexpr int kNpyType = NPY_UINT16;
   static constexpr char kArrayKind = 'U';
 
-  static std::int64_t encode(const Unit *text, std::size_t n) { return vorlask5_number3(text, n); }
-  static std::size_t decode(std::int64_t code, Unit *out) { return vorlask5_desnumber3(code, out); }
-  static void encode_batch(const std::int64_t *offsets, const Unit *data, std::size_t n,
-                           std::int64_t *codes) {
-    vorlask5_number3_batch(offsets, data, n, codes);
-  }
-  static std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                                   Unit *data) {
-    return vorlask5_desnumber3_batch(codes, n, offsets, data);
-  }
   static PyObject *text_object(const Unit *text, std::size_t n) { return str_of_units(text, n); }
   static bool is_text(PyObject *obj) { return PyUnicode_Check(obj) != 0; }
   static Py_ssize_t gather(PyObject *item, Unit *out, const Where &w, npy_intp i) {

@@ -16,6 +16,7 @@
 #include "csv_mode.h"
 #include "platform.h"
 #include "vector_lines.h"
+#include "vorlask5/kinds.h"
 #include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
@@ -342,19 +343,8 @@ public:
 constexpr std::size_t kChunk = 1024;
 
 // The two kinds of text, for the templates below.
-struct Bytes {
-  using Unit = unsigned char;
-  static constexpr std::size_t kCapacity = VORLASK5_NUMBER5_CAPACITY;
-  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER5_MAX;
+struct Bytes : ByteTexts {
   static constexpr const char *kOverLong = kOverLong5;
-  static void encode(const std::int64_t *offsets, const Unit *data, std::size_t n,
-                     std::int64_t *codes) {
-    vorlask5_number5_batch(offsets, data, n, codes);
-  }
-  static std::int64_t decode(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                             Unit *data) {
-    return vorlask5_desnumber5_batch(codes, n, offsets, data);
-  }
   static void init(vorlask5_text_reader *r, vorlask5_form form, Unit *out, std::size_t room) {
     vorlask5_text_reader_init_bytes(r, form, out, room);
   }
@@ -370,19 +360,8 @@ struct Bytes {
   }
 };
 
-struct Units {
-  using Unit = std::uint16_t;
-  static constexpr std::size_t kCapacity = VORLASK5_NUMBER3_CAPACITY;
-  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER3_MAX;
+struct Units : UnitTexts {
   static constexpr const char *kOverLong = kOverLong3;
-  static void encode(const std::int64_t *offsets, const Unit *data, std::size_t n,
-                     std::int64_t *codes) {
-    vorlask5_number3_batch(offsets, data, n, codes);
-  }
-  static std::int64_t decode(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                             Unit *data) {
-    return vorlask5_desnumber3_batch(codes, n, offsets, data);
-  }
   static void init(vorlask5_text_reader *r, vorlask5_form form, Unit *out, std::size_t room) {
     vorlask5_text_reader_init_units(r, form, out, room);
   }
@@ -459,7 +438,7 @@ public:
         std::size_t kept = status != VORLASK5_OK ? 0 : count < kKept ? count : kKept;
         offsets_[i + 1] = static_cast<std::int64_t>(at + kept);
       }
-      Kind::encode(offsets_, data_, n, codes_);
+      Kind::encode_batch(offsets_, data_, n, codes_);
       write(n, l.first + done, out, reporter);
     }
   }
@@ -475,7 +454,7 @@ public:
     offsets_[0] = 0;
     offsets_[1] =
         status_[0] != VORLASK5_OK ? 0 : static_cast<std::int64_t>(count < kKept ? count : kKept);
-    Kind::encode(offsets_, data_, 1, codes_);
+    Kind::encode_batch(offsets_, data_, 1, codes_);
     write(1, line, out, reporter);
   }
 
@@ -547,7 +526,7 @@ public:
 
 private:
   void write(std::size_t n, std::uint64_t first, Output &out, Reporter &reporter) {
-    auto total = static_cast<std::size_t>(Kind::decode(codes_, n, offsets_, data_));
+    auto total = static_cast<std::size_t>(Kind::decode_batch(codes_, n, offsets_, data_));
     if (char *end = vector_write(n, out)) {
       out.commit(end);
       for (std::size_t i = 0; i < n; ++i) {
