@@ -357,9 +357,7 @@ constexpr ShortShapes<Kind> kShortShapes = [] {
   for (unsigned negative = 0; negative < 2; ++negative) {
     for (unsigned own = 16; own <= 19; ++own) {
       for (unsigned kept = 1; kept <= numtext::kCompactDigits; ++kept) {
-        // "d.ddd" (no point after one digit), "E+" and two exponent digits.
-        const unsigned d =
-            negative + numtext::kExponentFormMax - (numtext::kCompactDigits - kept) - (kept == 1);
+        const unsigned d = negative + numtext::exponent_form_length_of(kept);
         const unsigned mask = (d + width - 1) / width * width;
         const unsigned length = mask > own ? mask : own;
         t.r[negative][own - 16][kept] =
@@ -380,8 +378,6 @@ template <typename Kind>
   constexpr unsigned width = Kind::kGroupWidth;
   assert(own >= 16 && own <= 19);
   const unsigned kept = numtext::exponent_digits(a, own).kept;
-  assert(numtext::exponent_form_length(a, own) ==
-         numtext::kExponentFormMax - (numtext::kCompactDigits - kept) - (kept == 1));
   const unsigned r = kShortShapes<Kind>.r[negative][own - 16][kept];
   const unsigned m = kShortShapes<Kind>.m[negative][own - 16][kept];
   std::uint64_t rest = a; // a / 10^r, picked from constant divisions

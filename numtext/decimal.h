@@ -2,14 +2,15 @@
 // the leading-number parse, the steps the code-number rules are stated in.
 //
 // Who calls what: the decoders (conv/codec.cpp) call only the inline
-// measures below (working_magnitude, exponent_form_length, pow10, pick),
-// on negative codes and codes of 16 digits or more; they cut the padded
-// digits arithmetically and never write text. The encoders and the plain
-// decoders need none of this. The text forms (numtext/textforms.cpp) write
-// their digits with write_digits, count_digits and pow10. The compact text,
-// the zero mask and the parse (compact_text, zero_mask_format,
-// parse_leading) are the steps done literally, which the tests and the
-// fuzzer hold the inline measures and the conversions against.
+// measures below (working_magnitude, exponent_digits,
+// exponent_form_length_of, pow10, pick), on negative codes and codes of 16
+// digits or more; they cut the padded digits arithmetically and never write
+// text. The encoders and the plain decoders need none of this. The text
+// forms (numtext/textforms.cpp) write their digits with write_digits,
+// count_digits and pow10. The compact text, the zero mask and the parse
+// (compact_text, zero_mask_format, parse_leading) are the steps done
+// literally, which the tests and the fuzzer hold the inline measures and the
+// conversions against.
 #pragma once
 
 #include <bit>
@@ -142,12 +143,17 @@ inline ExponentDigits exponent_digits(std::uint64_t a, unsigned n) {
   return {k, kept, n - 1 + carried};
 }
 
+// Length of the exponent form that keeps kept (1 to kCompactDigits)
+// mantissa digits, without a sign.
+constexpr unsigned exponent_form_length_of(unsigned kept) {
+  return kExponentFormMax - (kCompactDigits - kept) - (kept == 1); // no point after one digit
+}
+
 // Returns the length of the exponent form "d.ddd...E+ee" that the compact
 // text takes for a working magnitude a > kPlainMax of n == count_digits(a)
 // digits (16 to 19), without a sign; the exponent has two digits.
 inline unsigned exponent_form_length(std::uint64_t a, unsigned n) {
-  const unsigned kept = exponent_digits(a, n).kept;
-  return kExponentFormMax - (kCompactDigits - kept) - (kept == 1); // no point after one digit
+  return exponent_form_length_of(exponent_digits(a, n).kept);
 }
 
 // "00" to "99", two characters for each pair of digits.
