@@ -732,7 +732,7 @@ struct Full8 {
   const __m512i rounded = _mm512_add_epi64(_mm512_slli_epi64(qr, 3), _mm512_slli_epi64(qr, 1));
   const __mmask8 long19 = _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(18)));
   const __m512i working = _mm512_mask_mov_epi64(magnitude, long19, rounded);
-  // Whether the mantissa ends in 0, as mantissa_ends_in_zero: the digits
+  // Whether the mantissa ends in 0, as mantissa_ends_in_zeros<1>: the digits
   // made 19 by 10^(19 - own), plus 5000, with 00 to 10 in the fourth and
   // fifth digits from the bottom.
   __m512i lift = splat8(1000);
@@ -829,7 +829,7 @@ template <typename Kind>
     counts = _mm512_mask_mov_epi64(counts, negative, length);
   }
   // Codes of 16 to 19 digits, either sign, whose exponent form keeps all
-  // its digits, as decode_full<ByteText, Negative> writes them: the seven
+  // its digits, as decode_exponent<ByteText, Negative> writes them: the seven
   // groups of the working magnitude A, seven characters; after a minus
   // sign the seven groups of A / 10 (the first is 0, "-0" giving 0) and the
   // last digit of A, eight.
@@ -884,7 +884,7 @@ template <typename Kind>
 // two lanes, units 0 to 3 in low and 4 and 5 in high, its length in counts.
 // Plain codes as above; negative ones of at most 15 digits as
 // decode_negative_plain writes them; those of 16 to 19 digits whose
-// exponent form keeps all its digits as decode_full<WideText, Negative>;
+// exponent form keeps all its digits as decode_exponent<WideText, Negative>;
 // the others by decode<WideText> one at a time.
 [[VORLASK5_AVX512_IFMA, gnu::noinline]] std::int64_t decode_mixed8(const std::int64_t *codes,
                                                                    std::int64_t *offsets,

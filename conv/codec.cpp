@@ -11,6 +11,7 @@
 #include <bit>
 #include <cassert>
 #include <type_traits>
+#include <utility>
 
 #include "conv/groups.h"
 #include "numtext/decimal.h"
@@ -223,13 +224,16 @@ template <typename Kind, std::size_t G>
 }
 
 // Whether the exponent form of a working magnitude a of 16 to 19 digits
-// keeps fewer than all its digits: its mantissa ends in 0 when its 15th and
-// 16th digits read 00 to 05 (no rounding up) or 95 to 99 (rounding up), so
-// when the 19-digit a * 10^(19 - own) (below 2^64) plus 5000 has 00 to 10
-// in its fourth and fifth digits from the bottom. One multiplication and
-// one constant division, where working out the mantissa takes several.
-inline bool mantissa_ends_in_zero(std::uint64_t a, unsigned own) {
-  return (a * numtext::pow10(19 - own) + 5000) % 100000 < 11000;
+// drops at least the last z of the mantissa's 15 digits: they are 0 when
+// the z + 1 digits from the (16 - z)th to the 16th read 0 to 5 (no rounding
+// up: the 15th is 0, even) or ten to the z + 1 less 5 to less 1 (rounding
+// up: the 15th is 9, odd, and carries), that is when the 19-digit
+// a * 10^(19 - own) (below 2^64) plus 5000 is below 11000 mod 10^(z + 4).
+// One multiplication and one constant division, where working out the
+// mantissa takes several. Only a mod 10^(z + 4) counts, so a may be any
+// value congruent to it.
+template <unsigned Zeros> bool mantissa_ends_in_zeros(std::uint64_t a, unsigned own) {
+  return (a * numtext::pow10(19 - own) + 5000) % numtext::pow10(Zeros + 4) < 11000;
 }
 
 // A negative code of at most 15 digits: L is the sign and A's n digits
@@ -325,44 +329,62 @@ template <typename Kind>
   }
 }
 
-// A magnitude of 16 to 19 digits whose exponent form keeps all its digits
-// (the mantissa does not end in 0; nine codes in ten): d is the sign and
-// kExponentFormMax, L is d rounded up to whole groups (more than 19 digits),
-// so r is 1 after a minus sign and 0 without, and m is fixed by the sign.
-template <typename Kind, bool Negative>
-std::size_t decode_full(std::uint64_t a, typename Kind::Unit *out) {
-  constexpr unsigned width = Kind::kGroupWidth;
-  constexpr unsigned length = (Negative + numtext::kExponentFormMax + width - 1) / width * width;
-  static_assert(length > 19 && (length - (width - Negative)) % width == Negative);
-  constexpr std::size_t m = (length - (width - Negative)) / width;
-  const std::uint64_t rest = Negative ? a / 10 : a;
-  std::uint32_t g[kSplitGroups<Kind>];
-  split<Kind>(rest, g);
-  return write_pieces<Kind>(g, m, Negative, a - rest * 10, Negative, out);
-}
-
 // A magnitude of 16 to 19 digits whose exponent form drops digits (its
 // mantissa ends in 0): d, and so r and m, follow from the sign, the digit
-// count and how many digits the mantissa keeps, looked up in one table
-// rather than worked out in a chain of divisions by the width.
+// count and how many digits the mantissa keeps. Only a few of the mantissa's
+// trailing-zero counts change them, so the shape is looked up by how many
+// of those counts it reaches: a few divisibility tests side by side, where
+// counting every zero is a chain of divisions and a loop whose end
+// mispredicts.
+template <typename Kind>
+constexpr unsigned short_length(bool negative, unsigned own, unsigned kept) {
+  constexpr unsigned width = Kind::kGroupWidth;
+  const unsigned d = negative + numtext::exponent_form_length_of(kept);
+  const unsigned mask = (d + width - 1) / width * width;
+  return mask > own ? mask : own;
+}
+
+// The counts of trailing zeros (2 to 14; kept digits 15 - zeros) at which
+// some sign and digit count's text length changes.
+template <typename Kind>
+constexpr auto kZeroSteps = [] {
+  struct Steps {
+    unsigned at[numtext::kCompactDigits];
+    std::size_t count;
+  } t{};
+  for (unsigned zeros = 2; zeros < numtext::kCompactDigits; ++zeros) {
+    bool changes = false;
+    for (unsigned negative = 0; negative < 2; ++negative) {
+      for (unsigned own = 16; own <= 19; ++own) {
+        changes |= short_length<Kind>(negative, own, 16 - zeros) !=
+                   short_length<Kind>(negative, own, 15 - zeros);
+      }
+    }
+    if (changes) {
+      t.at[t.count++] = zeros;
+    }
+  }
+  return t;
+}();
+
 template <typename Kind> struct ShortShapes {
-  unsigned char r[2][4][numtext::kCompactDigits + 1]; // by sign, own - 16, kept
-  unsigned char m[2][4][numtext::kCompactDigits + 1];
+  unsigned char r[2][4][kZeroSteps<Kind>.count + 1]; // by sign, own - 16, steps reached
+  unsigned char m[2][4][kZeroSteps<Kind>.count + 1];
 };
 
 template <typename Kind>
 constexpr ShortShapes<Kind> kShortShapes = [] {
   constexpr unsigned width = Kind::kGroupWidth;
+  constexpr auto steps = kZeroSteps<Kind>;
   ShortShapes<Kind> t{};
   for (unsigned negative = 0; negative < 2; ++negative) {
     for (unsigned own = 16; own <= 19; ++own) {
-      for (unsigned kept = 1; kept <= numtext::kCompactDigits; ++kept) {
-        const unsigned d = negative + numtext::exponent_form_length_of(kept);
-        const unsigned mask = (d + width - 1) / width * width;
-        const unsigned length = mask > own ? mask : own;
-        t.r[negative][own - 16][kept] =
+      for (std::size_t reached = 0; reached <= steps.count; ++reached) {
+        const unsigned zeros = reached == 0 ? 1 : steps.at[reached - 1];
+        const unsigned length = short_length<Kind>(negative, own, 15 - zeros);
+        t.r[negative][own - 16][reached] =
             static_cast<unsigned char>((length - (width - negative)) % width);
-        t.m[negative][own - 16][kept] =
+        t.m[negative][own - 16][reached] =
             static_cast<unsigned char>((length - (width - negative)) / width);
       }
     }
@@ -370,16 +392,40 @@ constexpr ShortShapes<Kind> kShortShapes = [] {
   return t;
 }();
 
-// Out of line, as one code in ten of that size comes here, so that its
-// registers are not saved on the common paths.
+// The fewest trailing zeros of the mantissa for which the text is shorter
+// than with all its digits: with fewer, the pieces are those of a full
+// mantissa.
+template <typename Kind, bool Negative>
+constexpr unsigned kFullZeros = [] {
+  const unsigned full = short_length<Kind>(Negative, 19, numtext::kCompactDigits);
+  for (unsigned zeros = 1;; ++zeros) {
+    for (unsigned own = 16; own <= 19; ++own) {
+      if (short_length<Kind>(Negative, own, numtext::kCompactDigits - zeros) != full) {
+        return zeros;
+      }
+    }
+  }
+}();
+
+// How many of the steps the mantissa k (ending in 0) reaches: each one a
+// division by a constant.
+template <typename Kind, std::size_t... I>
+unsigned zero_steps_reached(std::uint64_t k, std::index_sequence<I...>) {
+  return (0u + ... + (k % numtext::pow10(kZeroSteps<Kind>.at[I]) == 0));
+}
+
+// Out of line, as few codes come here, so that its registers are not saved
+// on the common paths.
 template <typename Kind>
 [[gnu::noinline]] std::size_t decode_short_mantissa(std::uint64_t a, unsigned own, bool negative,
                                                     typename Kind::Unit *out) {
   constexpr unsigned width = Kind::kGroupWidth;
   assert(own >= 16 && own <= 19);
-  const unsigned kept = numtext::exponent_digits(a, own).kept;
-  const unsigned r = kShortShapes<Kind>.r[negative][own - 16][kept];
-  const unsigned m = kShortShapes<Kind>.m[negative][own - 16][kept];
+  // 10^15 (fifteen nines rounded up) keeps one digit, as every step does.
+  const unsigned reached = zero_steps_reached<Kind>(
+      numtext::exponent_mantissa(a, own), std::make_index_sequence<kZeroSteps<Kind>.count>());
+  const unsigned r = kShortShapes<Kind>.r[negative][own - 16][reached];
+  const unsigned m = kShortShapes<Kind>.m[negative][own - 16][reached];
   std::uint64_t rest = a; // a / 10^r, picked from constant divisions
   for (unsigned i = 1; i < width; ++i) {
     rest = numtext::pick(r == i, a / numtext::pow10(i), rest);
@@ -389,6 +435,90 @@ template <typename Kind>
   return write_pieces<Kind>(g, m, negative, a - rest * numtext::pow10(r), r != 0, out);
 }
 
+// A code of 16 to 19 digits: the magnitude a, its digit count own. When its
+// exponent form keeps all its digits, d is the sign and kExponentFormMax,
+// and L is d rounded up to whole groups, more than 19 digits. So every piece
+// has a fixed place: without a sign they are A's own base-10^width digits;
+// after one, the first piece is all zeros ("-00", "-0000", which read 0),
+// then come the digits of A / 10 and A's last digit. A mantissa that drops
+// fewer than kFullZeros digits rounds d up to the same L and so to the same
+// pieces (all but about one code in 10^kFullZeros); the rest go to
+// decode_short_mantissa.
+// The working magnitude A differs from a only at 19 digits, by less than
+// 10: the cut starts from a at once, and the rounding joins only at the low
+// part. It carries out of that part only from ...9995 to ...0000, whose
+// mantissa ends in at least five zeros (the 11th to the 16th of 19 digits
+// are 0), so decode_short_mantissa takes it. Worked out first, the rounding
+// would lengthen the path to every group.
+template <typename Kind, bool Negative>
+std::size_t decode_exponent(std::uint64_t a, unsigned own, typename Kind::Unit *out) {
+  constexpr unsigned width = Kind::kGroupWidth;
+  constexpr unsigned length = (Negative + numtext::kExponentFormMax + width - 1) / width * width;
+  static_assert(length > 19 && (length - (width - Negative)) % width == Negative);
+  constexpr std::size_t n = Negative + (length - (width - Negative)) / width + 1;
+  // Cut at 10^9 (10^10): the low part keeps three groups (two of five).
+  constexpr std::uint64_t cut = width == 3 ? 1000000000u : 10000000000u;
+  const std::uint64_t tens = a / 10;
+  const std::uint64_t digit = a - tens * 10;
+  // A = (tens + up) * 10 at 19 digits, a below.
+  const bool nineteen = a >= numtext::pow10(numtext::kWorkingDigits);
+  const std::uint64_t up = nineteen & (digit + (tens & 1) > 5);
+  // The value the pieces cut: A / 10 after a sign, A without one; and A's
+  // last digit, which is 0 at 19 digits.
+  std::uint64_t high;
+  std::uint64_t low;
+  std::uint64_t last = 0;
+  if constexpr (Negative) {
+    static_assert(length - (width - 1) - 1 >= 18); // the first piece lies above A / 10
+    high = a / (cut * 10);
+    low = tens - high * cut + up;
+    last = numtext::pick(nineteen, 0, digit);
+  } else {
+    high = a / cut;
+    low = a - high * cut - numtext::pick(nineteen, digit, 0) + up * 10;
+  }
+  // The low part is A mod 10^9 or more: enough for the test.
+  constexpr unsigned zeros = kFullZeros<Kind, Negative>;
+  static_assert(numtext::pow10(zeros + 4) <= cut);
+  static_assert(zeros <= 5); // so a rounding that carries out of the low part goes there too
+  const std::uint64_t a_low = Negative ? low * 10 + last : low;
+  if (mantissa_ends_in_zeros<zeros>(a_low, own)) [[unlikely]] {
+    assert(low <= cut);
+    const std::uint64_t working = Negative ? (high * cut + low) * 10 + last : high * cut + low;
+    return decode_short_mantissa<Kind>(working, own, Negative, out);
+  }
+  assert(low < cut);
+  typename Kind::Unit *p = out;
+  if constexpr (Negative) {
+    *p++ = 0;
+    out[n - 1] = unit<Kind>(last);
+  }
+  if constexpr (width == 3) {
+    // Below 10^18 after a sign: six groups; below 10^19 without one: a
+    // seventh above them, one digit.
+    std::uint64_t middle = high;
+    if constexpr (!Negative) {
+      const std::uint64_t top = a / (cut * cut);
+      middle = high - top * cut;
+      *p++ = unit<Kind>(top);
+    }
+    std::uint32_t g[6];
+    groups::cut3(middle, g);
+    groups::cut3(low, g + 3);
+    for (std::size_t k = 0; k < 6; ++k) {
+      p[k] = unit<Kind>(g[k]);
+    }
+  } else {
+    // Four groups: high is below 10^9 either way.
+    const auto h = static_cast<std::uint32_t>(high);
+    p[0] = unit<Kind>(h / 100000u);
+    p[1] = unit<Kind>(h % 100000u);
+    p[2] = unit<Kind>(low / 100000u);
+    p[3] = unit<Kind>(low % 100000u);
+  }
+  return n;
+}
+
 // Kept out of line, so that the common case pays nothing for it.
 template <typename Kind>
 [[gnu::noinline]] std::size_t decode_pieces(std::int64_t code, typename Kind::Unit *out) {
@@ -396,17 +526,19 @@ template <typename Kind>
   if (negative && code >= -kPlainMax) { // magnitude exact, no rounding to work out
     return decode_negative_plain<Kind>(0u - static_cast<std::uint64_t>(code), out);
   }
-  const std::uint64_t a = numtext::working_magnitude(code);
   // 16 to 19 digits, the compact text in exponent form. The digit count
   // comes from |code|: rounding never reaches another power of ten.
   const std::uint64_t magnitude =
       negative ? 0u - static_cast<std::uint64_t>(code) : static_cast<std::uint64_t>(code);
-  const unsigned own = 16u + (magnitude >= numtext::pow10(16)) + (magnitude >= numtext::pow10(17)) +
-                       (magnitude >= numtext::pow10(18));
-  if (!mantissa_ends_in_zero(a, own)) [[likely]] {
-    return negative ? decode_full<Kind, true>(a, out) : decode_full<Kind, false>(a, out);
-  }
-  return decode_short_mantissa<Kind>(a, own, negative, out);
+  // Each comparison as the top bit of a difference (magnitude is at most
+  // 2^63), so that the compiler cannot branch on the digit count, which
+  // mixed inputs would mispredict.
+  const auto reached = [magnitude](unsigned n) {
+    return static_cast<unsigned>((numtext::pow10(n) - 1 - magnitude) >> 63);
+  };
+  const unsigned own = 16u + reached(16) + reached(17) + reached(18);
+  return negative ? decode_exponent<Kind, true>(magnitude, own, out)
+                  : decode_exponent<Kind, false>(magnitude, own, out);
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 // the leading-number parse, the steps the code-number rules are stated in.
 //
 // Who calls what: the decoders (conv/codec.cpp) call only the inline
-// measures below (working_magnitude, exponent_digits,
-// exponent_form_length_of, pow10, pick), on negative codes and codes of 16
-// digits or more; they cut the padded digits arithmetically and never write
-// text. The encoders and the plain decoders need none of this. The text
+// measures below (exponent_mantissa, exponent_form_length_of, pow10, pick),
+// on negative codes and codes of 16 digits or more; they round to the
+// working magnitude themselves, cut the padded digits arithmetically and
+// never write text. The encoders and the plain decoders need none of this. The text
 // forms (numtext/textforms.cpp) write their digits with write_digits,
 // count_digits and pow10. The compact text, the zero mask and the parse
 // (compact_text, zero_mask_format, parse_leading) are the steps done
