@@ -253,6 +253,57 @@ void BM_desnumber3_mixed_model(benchmark::State &state) {
   }
 }
 
+// Negative codes of 1 to 15 digits, the count uniform: the decoders' short
+// negative path alone, where the choice among piece counts cannot be learnt.
+std::vector<std::int64_t> short_negative_codes() {
+  std::mt19937_64 rng(5);
+  std::vector<std::int64_t> v(kMixed);
+  for (auto &c : v) {
+    std::int64_t low = 1;
+    for (auto digits = 1 + rng() % 15; digits > 1; --digits) {
+      low *= 10;
+    }
+    c = -(low + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(9 * low)));
+  }
+  return v;
+}
+
+void BM_desnumber5_short_negative(benchmark::State &state) {
+  auto v = short_negative_codes();
+  unsigned char out[VORLASK5_DESNUMBER5_MAX];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vorlask5_desnumber5(v[i++ % kMixed], out));
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_desnumber5_short_negative_model(benchmark::State &state) {
+  auto v = short_negative_codes();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(model::desnumber5(v[i++ % kMixed]));
+  }
+}
+
+void BM_desnumber3_short_negative(benchmark::State &state) {
+  auto v = short_negative_codes();
+  std::uint16_t out[VORLASK5_DESNUMBER3_MAX];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vorlask5_desnumber3(v[i++ % kMixed], out));
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_desnumber3_short_negative_model(benchmark::State &state) {
+  auto v = short_negative_codes();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(model::desnumber3(v[i++ % kMixed]));
+  }
+}
+
 // {digits, negative}: 15-digit codes (what the encoders make), negative ones
 // and 19-digit ones (the literal path through the zero-mask text).
 #define CODE_ARGS ArgNames({"digits", "negative"})->Args({15, 0})->Args({15, 1})->Args({19, 0})
@@ -274,6 +325,10 @@ BENCHMARK(BM_desnumber5_mixed)->MIX_ARGS;
 BENCHMARK(BM_desnumber5_mixed_model)->MIX_ARGS;
 BENCHMARK(BM_desnumber3_mixed)->MIX_ARGS;
 BENCHMARK(BM_desnumber3_mixed_model)->MIX_ARGS;
+BENCHMARK(BM_desnumber5_short_negative);
+BENCHMARK(BM_desnumber5_short_negative_model);
+BENCHMARK(BM_desnumber3_short_negative);
+BENCHMARK(BM_desnumber3_short_negative_model);
 
 } // namespace
 

@@ -238,23 +238,35 @@ template <unsigned Zeros> bool mantissa_ends_in_zeros(std::uint64_t a, unsigned 
 
 // A negative code of at most 15 digits: L is the sign and A's n digits
 // rounded up to whole groups, so r = 1 and m = floor(n / width), at most
-// kPlainGroups. Scaled by 10^(15 - width * m), A / 10 holds the first piece
-// above its 15th digit and the m whole pieces at the top of the 15 below,
-// whatever m is: the cuts have fixed places and the groups stay in
-// registers, where a first piece at a place picked by m would go through
-// memory.
+// kPlainGroups. The whole pieces are then the m lowest groups of A / 10, cut
+// as a plain code's groups are, and the first piece is the group above them
+// (below 10^(width - 1)): A / 10^(width * m + 1).
 template <typename Kind> struct NegativeShapes {
+  static constexpr std::size_t kShapes = groups::kPlainGroups<Kind> + 1; // m = 0 to kPlainGroups
   // By A's bit length b (A < 2^50): m is base[b], or one more from next[b]
   // up. The powers of ten where m steps lie more than a bit apart.
   std::uint64_t next[51];
   unsigned char base[51];
-  std::uint64_t scale[groups::kPlainGroups<Kind> + 1]; // by m
-  unsigned char at[groups::kPlainGroups<Kind> + 1][8]; // by m: min(k, m) for piece k
+  // By m, for group k of A / 10 (most significant first): its place after
+  // the first piece, or m, where the last piece goes after it, for the
+  // groups at and above the first piece.
+  unsigned char at[kShapes][8];
+#ifdef __SIZEOF_INT128__
+  // By m: the first piece is the high word of A * over[m], shifted right by
+  // shift[m]. With D = 10^(width * m + 1), 2^shift < D < 2^(shift + 1) and
+  // over = floor(2^(64 + shift) / D) + 1 < 2^64, the product exceeds
+  // A * 2^(64 + shift) / D by A * e with e <= D, which stays below
+  // 2^(64 + shift) for A < 2^63: less than 1 / D after the shift, where
+  // A / D is at least 1 / D below the next integer.
+  std::uint64_t over[kShapes];
+  unsigned char shift[kShapes];
+#endif
 };
 
 template <typename Kind>
 constexpr NegativeShapes<Kind> kNegativeShapes = [] {
   constexpr unsigned width = Kind::kGroupWidth;
+  constexpr std::size_t all = groups::kPlainGroups<Kind>;
   static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
   NegativeShapes<Kind> t{};
   for (unsigned b = 1; b <= 50; ++b) {
@@ -272,61 +284,78 @@ constexpr NegativeShapes<Kind> kNegativeShapes = [] {
     }
     t.base[b] = static_cast<unsigned char>(steps_below);
   }
-  for (unsigned m = 0; m <= groups::kPlainGroups<Kind>; ++m) {
-    t.scale[m] = numtext::pow10(numtext::kCompactDigits - width * m);
-    for (unsigned k = 0; k < 8; ++k) {
-      t.at[m][k] = static_cast<unsigned char>(k < m ? k : m);
+  for (std::size_t m = 0; m <= all; ++m) {
+    for (std::size_t k = 0; k < 8; ++k) {
+      // Group k is the one all - 1 - k places from the bottom.
+      t.at[m][k] = static_cast<unsigned char>(k < all && all - 1 - k < m ? m - (all - k) : m);
     }
+#ifdef __SIZEOF_INT128__
+    const std::uint64_t d = numtext::pow10(static_cast<unsigned>(width * m + 1));
+    const auto shift = static_cast<unsigned>(std::bit_width(d) - 1);
+    t.over[m] = static_cast<std::uint64_t>((Wide{1} << (64 + shift)) / d + 1);
+    t.shift[m] = static_cast<unsigned char>(shift);
+#endif
   }
   return t;
 }();
 
+#ifdef __SIZEOF_INT128__
+template <typename Kind> constexpr bool first_piece_multipliers_fit() {
+  for (std::size_t m = 0; m < NegativeShapes<Kind>::kShapes; ++m) {
+    const std::uint64_t d = numtext::pow10(static_cast<unsigned>(Kind::kGroupWidth * m + 1));
+    const unsigned shift = kNegativeShapes<Kind>.shift[m];
+    const Wide product = Wide{kNegativeShapes<Kind>.over[m]} * d;
+    if (!(std::uint64_t{1} << shift < d && d >> shift == 1 && product > Wide{1} << (64 + shift) &&
+          product - (Wide{1} << (64 + shift)) <= d)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(first_piece_multipliers_fit<ByteText>() && first_piece_multipliers_fit<WideText>());
+#endif
+
+// Returns m = floor(n / width) for the n digits of 1 <= a <= kPlainMax.
+template <typename Kind> std::size_t negative_whole_pieces(std::uint64_t a) {
+  if constexpr (Kind::kGroupWidth == 3) {
+    const auto bits = static_cast<unsigned>(64 - std::countl_zero(a));
+    return std::size_t{kNegativeShapes<Kind>.base[bits]} + (a >= kNegativeShapes<Kind>.next[bits]);
+  } else {
+    return std::size_t{0} + (a >= 10000u) + (a >= 1000000000u) + (a >= 100000000000000u);
+  }
+}
+
 // Out of line, reached by a tail call: inlined, it would make the exponent
 // form's registers saved and restored on this path too.
 template <typename Kind>
-[[gnu::noinline, gnu::flatten]] std::size_t decode_negative_plain(std::uint64_t a,
-                                                                  typename Kind::Unit *out) {
+[[gnu::noinline]] std::size_t decode_negative_plain(std::uint64_t a, typename Kind::Unit *out) {
   constexpr std::size_t all = groups::kPlainGroups<Kind>;
   assert(a >= 1 && a <= numtext::kPlainMax);
   const std::uint64_t rest = a / 10;
-  if constexpr (Kind::kGroupWidth == 5) {
-    // Three groups at most: the scaled cut below measures slower for them
-    // than cutting A / 10 where it lies and storing through write_pieces.
-    const std::size_t m =
-        std::size_t{0} + (a >= 10000u) + (a >= 1000000000u) + (a >= 100000000000000u);
-    const std::uint64_t low = rest % 10000000000u;
-    std::uint32_t g[all + 1] = {0, static_cast<std::uint32_t>(rest / 10000000000u),
-                                static_cast<std::uint32_t>(low / 100000),
-                                static_cast<std::uint32_t>(low % 100000)};
-    return write_pieces<Kind>(g, m, true, a - rest * 10, true, out);
-  } else {
-    constexpr std::uint64_t top = numtext::pow10(numtext::kCompactDigits);
-    const auto bits = static_cast<unsigned>(64 - std::countl_zero(a));
-    const std::size_t m =
-        std::size_t{kNegativeShapes<Kind>.base[bits]} + (a >= kNegativeShapes<Kind>.next[bits]);
-    assert(m <= all);
-    // Below 10^(width - 1) * 10^15 <= 10^19.
-    const std::uint64_t x = rest * kNegativeShapes<Kind>.scale[m];
-    // A first piece such as "-01" reads as -1 and adds nothing.
-    const std::size_t lead = x - top >= top;
-    std::uint32_t g[all];
-    const std::uint64_t high = x / 1000000000u; // below 10^8: the first piece and two groups
-    const auto h = static_cast<std::uint32_t>(high);
-    const std::uint32_t first = h / 1000000u;
-    groups::cut2(h - first * 1000000u, g);
-    groups::cut3(x - high * 1000000000u, g + 2);
-    out[0] = unit<Kind>(0u - first); // after a minus sign the first piece is negated
-    // The whole pieces, then the last one; pieces past the m-th are zeros
-    // and land where the last one goes, before it does.
-    typename Kind::Unit *const p = out + lead;
+  std::uint32_t g[all];
+  groups::plain_groups<Kind>(rest, g);
+  const std::size_t m = negative_whole_pieces<Kind>(a);
+  assert(m <= all);
+#ifdef __SIZEOF_INT128__
+  const auto first = static_cast<std::uint32_t>(
+      static_cast<std::uint64_t>(Wide{a} * kNegativeShapes<Kind>.over[m] >> 64) >>
+      kNegativeShapes<Kind>.shift[m]);
+#else
+  const std::uint32_t first = m < all ? g[all - 1 - m] : 0;
+#endif
+  // A first piece such as "-01" reads as -1 and adds nothing.
+  const std::size_t lead = first != 1;
+  out[0] = unit<Kind>(0u - first); // after a minus sign the first piece is negated
+  // The whole pieces, then the last one; the groups at and above the first
+  // piece land where the last one goes, before it does.
+  typename Kind::Unit *const p = out + lead;
 #pragma GCC unroll 8
-    for (std::size_t k = 0; k < all; ++k) {
-      p[kNegativeShapes<Kind>.at[m][k]] = unit<Kind>(g[k]);
-    }
-    p[m] = unit<Kind>(a - rest * 10);
-    assert(lead + m + 1 <= Kind::kDecodedMax);
-    return lead + m + 1;
+  for (std::size_t k = 0; k < all; ++k) {
+    p[kNegativeShapes<Kind>.at[m][k]] = unit<Kind>(g[k]);
   }
+  p[m] = unit<Kind>(a - rest * 10);
+  assert(lead + m + 1 <= Kind::kDecodedMax);
+  return lead + m + 1;
 }
 
 // A magnitude of 16 to 19 digits whose exponent form drops digits (its
