@@ -3,6 +3,7 @@
 // Each sweep stops at its first mismatch and prints input, expected, actual.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -58,6 +59,33 @@ std::string show(const Codes &codes) {
          << "number3 " << show(text) << ": expected " << expected << ", actual " << actual;
 }
 
+// One decoder against the model's text, into a buffer with guard units past
+// the longest text: the decoders write exactly the units they count.
+template <typename Unit, std::size_t Max>
+::testing::AssertionResult same_decoded(const char *name, std::int64_t code,
+                                        std::size_t (*decode)(std::int64_t, Unit *),
+                                        const Codes &expected) {
+  constexpr auto kGuard = static_cast<Unit>(0xA5);
+  Unit out[Max + 2];
+  std::fill(std::begin(out), std::end(out), kGuard);
+  const std::size_t n = decode(code, out);
+  if (n > Max) {
+    return ::testing::AssertionFailure() << name << " " << code << ": count " << n;
+  }
+  Codes actual(out, out + n);
+  if (expected != actual) {
+    return ::testing::AssertionFailure()
+           << name << " " << code << ": expected " << show(expected) << ", actual " << show(actual);
+  }
+  for (std::size_t i = n; i < Max + 2; ++i) {
+    if (out[i] != kGuard) {
+      return ::testing::AssertionFailure()
+             << name << " " << code << ": wrote past its count " << n << ", at " << i;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Both decoders, and the two texts they are built on, for one code number.
 ::testing::AssertionResult same_decoding(std::int64_t code) {
   char compact[nt::kCompactTextMax];
@@ -78,23 +106,13 @@ std::string show(const Codes &codes) {
              << "\", actual \"" << actual_mask << '"';
     }
   }
-  unsigned char bytes[VORLASK5_DESNUMBER5_MAX];
-  Codes expected5 = model::desnumber5(code);
-  std::size_t n5 = vorlask5_desnumber5(code, bytes);
-  Codes actual5(bytes, bytes + n5);
-  if (expected5 != actual5) {
-    return ::testing::AssertionFailure() << "desnumber5 " << code << ": expected "
-                                         << show(expected5) << ", actual " << show(actual5);
+  ::testing::AssertionResult same = same_decoded<unsigned char, VORLASK5_DESNUMBER5_MAX>(
+      "desnumber5", code, vorlask5_desnumber5, model::desnumber5(code));
+  if (!same) {
+    return same;
   }
-  std::uint16_t units[VORLASK5_DESNUMBER3_MAX];
-  Codes expected3 = model::desnumber3(code);
-  std::size_t n3 = vorlask5_desnumber3(code, units);
-  Codes actual3(units, units + n3);
-  if (expected3 != actual3) {
-    return ::testing::AssertionFailure() << "desnumber3 " << code << ": expected "
-                                         << show(expected3) << ", actual " << show(actual3);
-  }
-  return ::testing::AssertionSuccess();
+  return same_decoded<std::uint16_t, VORLASK5_DESNUMBER3_MAX>(
+      "desnumber3", code, vorlask5_desnumber3, model::desnumber3(code));
 }
 
 TEST(Differential, EveryShortByteText) {
