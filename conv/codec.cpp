@@ -41,30 +41,18 @@ constexpr std::size_t kSplitGroups = ((numtext::kCompactTextMax + Kind::kGroupWi
                                      + 1;
 static_assert(kSplitGroups<ByteText> == 7 && kSplitGroups<WideText> == 5);
 
-// Writes the base-10^width digits of x into g[kSplitGroups]. Cuts at 10^9
-// (10^10) first so that the divisions do not chain.
-template <typename Kind> void split_portable(std::uint64_t x, std::uint32_t *g) {
-  if constexpr (Kind::kGroupWidth == 3) {
-    std::uint64_t high = x / 1000000000u;
-    auto top = static_cast<std::uint32_t>(high / 1000000000u);
-    g[0] = top;
-    groups::cut3(high - std::uint64_t{top} * 1000000000u, g + 1);
-    groups::cut3(x - high * 1000000000u, g + 4);
-  } else {
-    std::uint64_t low = x % 10000000000u;
-    std::uint64_t high = x / 10000000000u; // below 2 * 10^9
-    g[0] = 0;
-    g[1] = static_cast<std::uint32_t>(high / 100000);
-    g[2] = static_cast<std::uint32_t>(high % 100000);
-    g[3] = static_cast<std::uint32_t>(low / 100000);
-    g[4] = static_cast<std::uint32_t>(low % 100000);
-  }
-}
+// The largest value split below: the working magnitude of the smallest code.
+inline constexpr std::uint64_t kSplitMax = 9223372036854775810u;
+
+// Where a value is split in two first, so that the cuts of the two parts
+// do not chain: 10^9 (10^10), the low part three groups (two).
+template <typename Kind>
+constexpr std::uint64_t kSplitAt = Kind::kGroupWidth == 3 ? 1000000000u : 10000000000u;
 
 #ifdef __SIZEOF_INT128__
 using Wide = unsigned __int128;
 
-// Groups of x < kTop by 64-bit fixed point: x * ceil(2^64 / D) carries
+// Groups of x <= kTop by 64-bit fixed point: x * ceil(2^64 / D) carries
 // x / D in its high word and the fraction in its low one, too large by
 // x * e / (D * 2^64) with e = M * D - 2^64 < D; each multiplication of the
 // fraction by the group base moves the next group into the high word and
@@ -85,29 +73,48 @@ template <std::uint64_t D, std::uint64_t kTop, std::uint64_t Base, std::size_t N
     g[k] = static_cast<std::uint32_t>(t >> 64);
   }
 }
+#endif
 
-// The largest value split below: the working magnitude of the smallest code.
-inline constexpr std::uint64_t kSplitMax = 9223372036854775810u;
+// Writes the base-10^width digits of high * kSplitAt + low into
+// g[kSplitGroups], most significant first, zeros above the top one; requires
+// high <= kSplitMax / kSplitAt and low < kSplitAt. By the 128-bit fixed
+// point where the compiler has it, by divisions otherwise.
+template <typename Kind>
+[[gnu::always_inline]] inline void split_parts(std::uint64_t high, std::uint64_t low,
+                                               std::uint32_t *g) {
+  constexpr std::uint64_t at = kSplitAt<Kind>;
+  assert(high <= kSplitMax / at && low < at);
+#ifdef __SIZEOF_INT128__
+  if constexpr (Kind::kGroupWidth == 3) {
+    cut_fraction<1000000000u, kSplitMax / at, 1000, 4>(high, g); // the top digit and three groups
+    cut_fraction<1000000u, at, 1000, 3>(low, g + 4);
+  } else {
+    g[0] = 0;
+    cut_fraction<100000u, kSplitMax / at, 100000, 2>(high, g + 1); // high is below 10^9
+    cut_fraction<100000u, at, 100000, 2>(low, g + 3);
+  }
+#else
+  if constexpr (Kind::kGroupWidth == 3) {
+    const auto top = static_cast<std::uint32_t>(high / 1000000000u);
+    g[0] = top;
+    groups::cut3(high - std::uint64_t{top} * 1000000000u, g + 1);
+    groups::cut3(low, g + 4);
+  } else {
+    g[0] = 0;
+    g[1] = static_cast<std::uint32_t>(high / 100000);
+    g[2] = static_cast<std::uint32_t>(high % 100000);
+    g[3] = static_cast<std::uint32_t>(low / 100000);
+    g[4] = static_cast<std::uint32_t>(low % 100000);
+  }
+#endif
+}
 
 template <typename Kind>
 [[gnu::always_inline]] inline void split(std::uint64_t x, std::uint32_t *g) {
   assert(x <= kSplitMax);
-  if constexpr (Kind::kGroupWidth == 3) {
-    const std::uint64_t high = x / 1000000000u; // below 10^10: the top digit and three groups
-    cut_fraction<1000000000u, kSplitMax / 1000000000u, 1000, 4>(high, g);
-    cut_fraction<1000000u, 1000000000u, 1000, 3>(x - high * 1000000000u, g + 4);
-  } else {
-    const std::uint64_t high = x / 10000000000u; // below 10^9: two groups
-    g[0] = 0;
-    cut_fraction<100000u, kSplitMax / 10000000000u, 100000, 2>(high, g + 1);
-    cut_fraction<100000u, 10000000000u, 100000, 2>(x - high * 10000000000u, g + 3);
-  }
+  const std::uint64_t high = x / kSplitAt<Kind>;
+  split_parts<Kind>(high, x - high * kSplitAt<Kind>, g);
 }
-#else
-template <typename Kind> void split(std::uint64_t x, std::uint32_t *g) {
-  split_portable<Kind>(x, g);
-}
-#endif
 
 template <typename Kind> typename Kind::Unit unit(std::uint64_t group_value) {
   return static_cast<typename Kind::Unit>(group_value & kUnitMask<Kind>);
@@ -485,8 +492,7 @@ std::size_t decode_exponent(std::uint64_t a, unsigned own, typename Kind::Unit *
   constexpr unsigned length = (Negative + numtext::kExponentFormMax + width - 1) / width * width;
   static_assert(length > 19 && (length - (width - Negative)) % width == Negative);
   constexpr std::size_t n = Negative + (length - (width - Negative)) / width + 1;
-  // Cut at 10^9 (10^10): the low part keeps three groups (two of five).
-  constexpr std::uint64_t cut = width == 3 ? 1000000000u : 10000000000u;
+  constexpr std::uint64_t cut = kSplitAt<Kind>;
   const std::uint64_t tens = a / 10;
   const std::uint64_t digit = a - tens * 10;
   // A = (tens + up) * 10 at 19 digits, a below.
@@ -516,34 +522,19 @@ std::size_t decode_exponent(std::uint64_t a, unsigned own, typename Kind::Unit *
     const std::uint64_t working = Negative ? (high * cut + low) * 10 + last : high * cut + low;
     return decode_short_mantissa<Kind>(working, own, Negative, out);
   }
-  assert(low < cut);
-  typename Kind::Unit *p = out;
-  if constexpr (Negative) {
-    *p++ = 0;
-    out[n - 1] = unit<Kind>(last);
+  // The pieces are the groups from split_parts, from the first one after a
+  // sign (which is 0 there), from the second without one (which is 0 for
+  // five digits).
+  std::uint32_t g[kSplitGroups<Kind>];
+  split_parts<Kind>(high, low, g);
+  constexpr std::size_t skip = width == 5 && !Negative;
+  static_assert(n == kSplitGroups<Kind> - skip + Negative);
+  for (std::size_t k = 0; k + skip < kSplitGroups<Kind>; ++k) {
+    out[k] = unit<Kind>(g[k + skip]);
   }
-  if constexpr (width == 3) {
-    // Below 10^18 after a sign: six groups; below 10^19 without one: a
-    // seventh above them, one digit.
-    std::uint64_t middle = high;
-    if constexpr (!Negative) {
-      const std::uint64_t top = a / (cut * cut);
-      middle = high - top * cut;
-      *p++ = unit<Kind>(top);
-    }
-    std::uint32_t g[6];
-    groups::cut3(middle, g);
-    groups::cut3(low, g + 3);
-    for (std::size_t k = 0; k < 6; ++k) {
-      p[k] = unit<Kind>(g[k]);
-    }
-  } else {
-    // Four groups: high is below 10^9 either way.
-    const auto h = static_cast<std::uint32_t>(high);
-    p[0] = unit<Kind>(h / 100000u);
-    p[1] = unit<Kind>(h % 100000u);
-    p[2] = unit<Kind>(low / 100000u);
-    p[3] = unit<Kind>(low % 100000u);
+  if constexpr (Negative) {
+    assert(g[0] == 0);
+    out[n - 1] = unit<Kind>(last);
   }
   return n;
 }
