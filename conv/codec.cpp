@@ -82,9 +82,9 @@ template <std::uint64_t D, std::uint64_t kTop, std::uint64_t Base, std::size_t N
 template <typename Kind>
 [[gnu::always_inline]] inline void split_parts(std::uint64_t high, std::uint64_t low,
                                                std::uint32_t *g) {
-  constexpr std::uint64_t at = kSplitAt<Kind>;
-  assert(high <= kSplitMax / at && low < at);
+  assert(high <= kSplitMax / kSplitAt<Kind> && low < kSplitAt<Kind>);
 #ifdef __SIZEOF_INT128__
+  constexpr std::uint64_t at = kSplitAt<Kind>;
   if constexpr (Kind::kGroupWidth == 3) {
     cut_fraction<1000000000u, kSplitMax / at, 1000, 4>(high, g); // the top digit and three groups
     cut_fraction<1000000u, at, 1000, 3>(low, g + 4);
