@@ -706,18 +706,35 @@ template <std::uint64_t D>
   r = _mm512_sub_epi64(rest, _mm512_madd52lo_epu64(zero, ql, splat8(10)));
 }
 
-// Codes of 16 to 19 digits, either sign, whose exponent form keeps all its
-// digits (the lanes of full): the groups to write are those of v, the
-// working magnitude A, or A / 10 after a minus sign (the lanes of sign),
-// and last is A mod 10.
+// Codes of 16 to 19 digits, either sign, that the vector path writes (the
+// lanes of full): the groups to write are those of v, the working magnitude
+// A, or A / 10 after a minus sign (the lanes of sign), and last is A mod 10.
+// The text's layout follows from its length L alone (the compact length
+// rounded up to whole groups, or A's own length when that is longer), and
+// the compact length from how many digits the mantissa keeps, 15 - z for a
+// mantissa ending in z zeros. With three-digit groups every z up to 1 gives
+// L = 21, as z = 0 does (20 or 21 characters round up to 21); with five, z
+// up to 4 gives L = 20 (16 to 20 characters), as z = 0 does without a sign,
+// and with a sign z from 1 to 4 gives 20 where z = 0 gives 25 (the lanes
+// of dropped). Codes with more zeros go one at a time.
 struct Full8 {
   __mmask8 full;
   __mmask8 sign;
+  __mmask8 dropped;
   __m512i v;
   __m512i last;
 };
 
+// The mantissa ends in at least z zeros exactly when the 15th to 16th
+// digits extended by the z - 1 digits before them, plus 5, read 10 or less
+// modulo 10^(z + 1): no rounding up with z zeros in front of a 16th digit of
+// at most 5, or rounding up of z nines (a tie rounds up only after an odd
+// digit, so after a 9 and never after a 0). So with the 19-digit
+// Y = A * 10^(19 - own) (below 2^64, its three lowest digits beyond the
+// 16th), (Y + 5000) mod 10^(z + 4) < 11000; z = 1 is mantissa_ends_in_zero.
+template <typename Kind>
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Full8 full8(__m512i x) {
+  constexpr bool bytes = Kind::kGroupWidth == 3;
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = splat8(1);
   const __m512i magnitude = _mm512_abs_epi64(x); // 2^63 for the smallest code, as unsigned
@@ -732,25 +749,33 @@ struct Full8 {
   const __m512i rounded = _mm512_add_epi64(_mm512_slli_epi64(qr, 3), _mm512_slli_epi64(qr, 1));
   const __mmask8 long19 = _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(18)));
   const __m512i working = _mm512_mask_mov_epi64(magnitude, long19, rounded);
-  // Whether the mantissa ends in 0, as mantissa_ends_in_zeros<1>: the digits
-  // made 19 by 10^(19 - own), plus 5000, with 00 to 10 in the fourth and
-  // fifth digits from the bottom.
   __m512i lift = splat8(1000);
   lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(16))),
                                splat8(100));
   lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(17))),
                                splat8(10));
   lift = _mm512_mask_mov_epi64(lift, long19, one);
-  __m512i unused, digits45;
-  divide_wide8<100000u>(_mm512_add_epi64(_mm512_mullo_epi64(working, lift), splat8(5000)), unused,
-                        digits45);
-  full &= _mm512_cmpge_epu64_mask(digits45, splat8(11000));
+  // z of 2 or more (bytes) or 5 or more (units) goes one at a time.
+  constexpr std::uint64_t kApart = bytes ? 1000000u : 1000000000u;
+  __m512i unused, digits;
+  divide_wide8<kApart>(_mm512_add_epi64(_mm512_mullo_epi64(working, lift), splat8(5000)), unused,
+                       digits);
+  full &= _mm512_cmpge_epu64_mask(digits, splat8(11000));
+  const __mmask8 sign = _mm512_cmplt_epi64_mask(x, zero);
+  __mmask8 dropped = 0;
+  if constexpr (!bytes) {
+    // z of 1 to 4 after a minus sign: digits < 10^9 < 2^30, and its
+    // remainder modulo 10^5 as divide52 gives it.
+    const __m512i above = divide52<100000u, 35>(digits);
+    const __m512i low5 =
+        _mm512_sub_epi64(digits, _mm512_madd52lo_epu64(zero, above, splat8(100000u)));
+    dropped = full & sign & _mm512_cmplt_epu64_mask(low5, splat8(11000));
+  }
   // A / 10 and A mod 10 from the same division: q and r below 19 digits,
   // the rounded tenth and 0 from there on.
   const __m512i tenth = _mm512_mask_mov_epi64(q, long19, qr);
   const __m512i last = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~long19), r);
-  const __mmask8 sign = _mm512_cmplt_epi64_mask(x, zero);
-  return {full, sign, _mm512_mask_mov_epi64(working, sign, tenth), last};
+  return {full, sign, dropped, _mm512_mask_mov_epi64(working, sign, tenth), last};
 }
 
 // Eight codes at codes, their magnitudes a as negative codes, which of them
@@ -833,7 +858,7 @@ template <typename Kind>
   // groups of the working magnitude A, seven characters; after a minus
   // sign the seven groups of A / 10 (the first is 0, "-0" giving 0) and the
   // last digit of A, eight.
-  const Full8 f = full8(x);
+  const Full8 f = full8<ByteText>(x);
   const __mmask8 full = f.full;
   {
     const __m512i one = splat8(1);
@@ -932,8 +957,11 @@ template <typename Kind>
   }
   // Codes of 16 to 19 digits: the four groups of A, four units; after a
   // minus sign a zero unit ("-0000"), the four groups of A / 10 and the
-  // last digit of A, six.
-  const Full8 f = full8(x);
+  // last digit of A, six. Where L is 20 after a sign (the lanes of
+  // dropped) the zero unit is not there and the first group is the first
+  // piece, negated, or dropped when it is 1 ("-0001" adds nothing): five
+  // units or four.
+  const Full8 f = full8<WideText>(x);
   {
     __m512i above, rest;
     divide_wide8<10000000000u>(f.v, above, rest);
@@ -948,7 +976,7 @@ template <typename Kind>
                         _mm512_or_si512(_mm512_slli_epi64(_mm512_and_si512(g3, units), 32),
                                         _mm512_slli_epi64(g4, 48)));
     const __mmask8 plus = f.full & ~f.sign;
-    const __mmask8 minus = f.full & f.sign;
+    const __mmask8 minus = f.full & f.sign & ~f.dropped;
     low = _mm512_mask_mov_epi64(low, plus, text);
     low = _mm512_mask_mov_epi64(low, minus, _mm512_slli_epi64(text, 16));
     high = _mm512_mask_mov_epi64(
@@ -956,6 +984,16 @@ template <typename Kind>
         _mm512_maskz_or_epi64(minus, _mm512_srli_epi64(text, 48), _mm512_slli_epi64(f.last, 16)));
     counts = _mm512_mask_mov_epi64(counts, plus, splat8(4));
     counts = _mm512_mask_mov_epi64(counts, minus, splat8(6));
+    // The first group (g1 < 10^3) negated in unit 0, then the last digit.
+    const __mmask8 lead = f.dropped & _mm512_cmpneq_epu64_mask(g1, one);
+    const __mmask8 gone = f.dropped & ~lead;
+    const __m512i negated = _mm512_and_si512(_mm512_sub_epi64(zero, g1), units);
+    low = _mm512_mask_mov_epi64(low, lead, _mm512_add_epi64(_mm512_sub_epi64(text, g1), negated));
+    high = _mm512_mask_mov_epi64(high, lead, f.last);
+    low = _mm512_mask_mov_epi64(
+        low, gone, _mm512_or_si512(_mm512_srli_epi64(text, 16), _mm512_slli_epi64(f.last, 48)));
+    counts = _mm512_mask_mov_epi64(counts, lead, splat8(5));
+    counts = _mm512_mask_mov_epi64(counts, gone, splat8(4));
   }
   // The rest one at a time, each into its pair of lanes.
   const auto others = static_cast<__mmask8>(~(plain | negative | f.full));
