@@ -1049,12 +1049,19 @@ template <typename Kind>
                                                     std::int64_t *offsets,
                                                     typename Kind::Unit *data, std::int64_t at) {
   assert(n % 8 == 0);
-  for (std::size_t i = 0; i < n; i += 8) {
+  const __m512i plain_max = splat8(numtext::kPlainMax); // negative codes compare as above it
+  std::size_t i = 0;
+  while (i < n) {
     i = decode_run_avx512<Kind>(codes, i, n, offsets, data, at);
-    if (i == n) {
-      break;
+    // Groups with a code off the short path, while they follow one another
+    // (as on general codes): the plain loop's set-up is skipped between them.
+    while (i < n) {
+      at = decode_mixed8(codes + i, offsets + i, data, at);
+      i += 8;
+      if (i == n || _mm512_cmpgt_epu64_mask(_mm512_loadu_si512(codes + i), plain_max) == 0) {
+        break;
+      }
     }
-    at = decode_mixed8(codes + i, offsets + i, data, at);
   }
   return at;
 }
