@@ -780,31 +780,42 @@ template <typename Kind>
 
 // Eight codes at codes, their magnitudes a as negative codes, which of them
 // take the short path (plain) and which are negative of at most 15 digits,
-// and the plain ones' texts, moved down to each lane's low units.
+// and the plain ones' texts, moved down to each lane's low units. The
+// negative ones need the groups of a / 10 (rest, by 52-bit fixed point:
+// M = ceil(2^55 / 10) < 2^52, and a * M / 2^55 exceeds a / 10 by less than
+// 2^50 / 2^55 < 1/10) and a's last digit: one cut gives both kinds of lane
+// their groups (cut, most significant first, not moved).
 struct Start8 {
-  __m512i x, a;
+  __m512i x, a, last;
   __mmask8 plain, negative;
-  __m512i lanes, counts;
+  __m512i lanes, counts, cut;
 };
 
 template <typename Kind>
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Start8 start8(const std::int64_t *codes) {
   constexpr int bits = 8 * sizeof(Unit<Kind>);
+  constexpr std::uint64_t M = (std::uint64_t{1} << 55) / 10 + 1;
+  static_assert(M < std::uint64_t{1} << 52);
   const __m512i x = _mm512_loadu_si512(codes);
   const __m512i zero = _mm512_setzero_si512();
   const __m512i plain_max = splat8(numtext::kPlainMax);
   const __m512i a = _mm512_sub_epi64(zero, x);
-  const Cut8 p = cut8<Kind>(x);
+  const __m512i rest = _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, a, splat8(M)), 3);
+  const __m512i last = _mm512_sub_epi64(a, _mm512_madd52lo_epu64(zero, rest, splat8(10)));
+  const __mmask8 plain = _mm512_cmple_epu64_mask(x, plain_max);
+  const Cut8 p = cut8<Kind>(_mm512_mask_mov_epi64(rest, plain, x));
   const __m512i shift =
       _mm512_slli_epi64(_mm512_sub_epi64(splat8(groups::kPlainGroups<Kind>), p.counts.counts),
                         std::countr_zero(unsigned{bits}));
   return {x,
           a,
-          _mm512_cmple_epu64_mask(x, plain_max),
+          last,
+          plain,
           static_cast<__mmask8>(_mm512_cmplt_epi64_mask(x, zero) &
                                 _mm512_cmple_epu64_mask(a, plain_max)),
           _mm512_srlv_epi64(p.lanes, shift),
-          p.counts.counts};
+          p.counts.counts,
+          p.lanes};
 }
 
 // Eight codes of which some are off the short path, for one-byte texts
@@ -822,18 +833,12 @@ template <typename Kind>
   __m512i lanes = s.lanes;
   __m512i counts = s.counts;
   // Negative codes of magnitude a < 10^15, as decode_negative_plain writes
-  // them: rest = a / 10 by 52-bit fixed point (M = ceil(2^55 / 10) < 2^52;
-  // a * M / 2^55 exceeds a / 10 by less than 2^50 / 2^55 < 1/10), its five
-  // groups in bytes 1 to 5 after a zero group, the last digit in byte 6.
-  // The first piece, the group m whole pieces up (byte 5 - m), is negated,
-  // or dropped when it is 1 (its text "-01" adds nothing).
+  // them: the five groups of a / 10 in bytes 1 to 5 after a zero group, the
+  // last digit in byte 6. The first piece, the group m whole pieces up
+  // (byte 5 - m), is negated, or dropped when it is 1 (its text "-01" adds
+  // nothing).
   {
-    constexpr std::uint64_t M = (std::uint64_t{1} << 55) / 10 + 1;
-    static_assert(M < std::uint64_t{1} << 52);
-    const __m512i rest = _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, a, splat8(M)), 3);
-    const __m512i last = _mm512_sub_epi64(a, _mm512_madd52lo_epu64(zero, rest, splat8(10)));
-    const Cut8 r = cut8<ByteText>(rest);
-    __m512i n = _mm512_or_si512(_mm512_slli_epi64(r.lanes, 8), _mm512_slli_epi64(last, 48));
+    __m512i n = _mm512_or_si512(_mm512_slli_epi64(s.cut, 8), _mm512_slli_epi64(s.last, 48));
     const __m512i one = splat8(1);
     __m512i m = zero;
     // m counts the whole pieces: a reaches 10^2, 10^5, ... 10^14.
@@ -924,16 +929,14 @@ template <typename Kind>
   __m512i low = s.lanes;
   __m512i high = zero;
   __m512i counts = s.counts;
-  // Negative codes of magnitude a < 10^15: rest = a / 10 as in the byte
-  // form, its three groups in units 1 to 3 after a zero group, the last
+  // Negative codes of magnitude a < 10^15: a / 10 as in the byte form, its
+  // three groups in units 1 to 3 after a zero group, the last
   // digit in unit 4. The first piece, the group m whole pieces up (unit
   // 3 - m), is negated, or dropped when it is 1 ("-0001" adds nothing); the
   // units before the text are shifted out of the pair.
   {
-    constexpr std::uint64_t M = (std::uint64_t{1} << 55) / 10 + 1;
-    const __m512i rest = _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, a, splat8(M)), 3);
-    const __m512i last = _mm512_sub_epi64(a, _mm512_madd52lo_epu64(zero, rest, splat8(10)));
-    __m512i n = _mm512_slli_epi64(cut8<WideText>(rest).lanes, 16);
+    const __m512i last = s.last;
+    __m512i n = _mm512_slli_epi64(s.cut, 16);
     __m512i m = zero;
     // m counts the whole pieces: a reaches 10^4, 10^9, 10^14.
     constexpr std::uint64_t kWhole[] = {10000u, 1000000000u, 100000000000000u};
