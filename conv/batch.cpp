@@ -818,14 +818,39 @@ template <typename Kind>
           p.lanes};
 }
 
+// The codes of the lanes in others, one at a time: each text into its
+// lane's slot, its length into lengths. Out of line, so that the loop over
+// groups of eight keeps its constants in registers.
+[[gnu::noinline]] void decode_others(const std::int64_t *codes, unsigned others,
+                                     std::uint64_t (&slots)[8], std::uint64_t (&lengths)[8]) {
+  for (; others != 0; others &= others - 1) {
+    const auto k = static_cast<unsigned>(std::countr_zero(others));
+    unsigned char text[ByteText::kDecodedMax];
+    lengths[k] = decode<ByteText>(codes[k], text);
+    std::memcpy(&slots[k], text, sizeof slots[k]);
+  }
+}
+
+// The same for two-byte texts, units 0 to 3 in slots[0], 4 and 5 in slots[1].
+[[gnu::noinline]] void decode_others(const std::int64_t *codes, unsigned others,
+                                     std::uint64_t (&slots)[2][8], std::uint64_t (&lengths)[8]) {
+  static_assert(WideText::kDecodedMax <= 8);
+  for (; others != 0; others &= others - 1) {
+    const auto k = static_cast<unsigned>(std::countr_zero(others));
+    std::uint16_t text[8] = {};
+    lengths[k] = decode<WideText>(codes[k], text);
+    std::memcpy(&slots[0][k], text, 8);
+    std::memcpy(&slots[1][k], text + 4, 8);
+  }
+}
+
 // Eight codes of which some are off the short path, for one-byte texts
 // (every text fits a lane): plain codes as above, negative ones of at most
 // 15 digits by the same cuts, the others by decode<ByteText> one at a time;
 // each lane's text in its low bytes.
-[[VORLASK5_AVX512_IFMA, gnu::noinline]] std::int64_t decode_mixed8(const std::int64_t *codes,
-                                                                   std::int64_t *offsets,
-                                                                   unsigned char *data,
-                                                                   std::int64_t end) {
+[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
+decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, unsigned char *data,
+              std::int64_t end) {
   static_assert(ByteText::kDecodedMax == 8);
   const Start8 s = start8<ByteText>(codes);
   const __m512i x = s.x, a = s.a, zero = _mm512_setzero_si512();
@@ -894,13 +919,8 @@ template <typename Kind>
   const auto others = static_cast<__mmask8>(~(plain | negative | full));
   alignas(64) std::uint64_t slots[8];
   alignas(64) std::uint64_t lengths[8];
-  for (unsigned left = others; left != 0; left &= left - 1) {
-    const auto k = static_cast<unsigned>(std::countr_zero(left));
-    unsigned char text[ByteText::kDecodedMax];
-    lengths[k] = decode<ByteText>(codes[k], text);
-    std::uint64_t w = 0;
-    std::memcpy(&w, text, lengths[k]);
-    slots[k] = w;
+  if (others != 0) [[unlikely]] {
+    decode_others(codes, others, slots, lengths);
   }
   lanes = _mm512_mask_load_epi64(lanes, others, slots);
   counts = _mm512_mask_load_epi64(counts, others, lengths);
@@ -916,10 +936,9 @@ template <typename Kind>
 // decode_negative_plain writes them; those of 16 to 19 digits whose
 // exponent form keeps all its digits as decode_exponent<WideText, Negative>;
 // the others by decode<WideText> one at a time.
-[[VORLASK5_AVX512_IFMA, gnu::noinline]] std::int64_t decode_mixed8(const std::int64_t *codes,
-                                                                   std::int64_t *offsets,
-                                                                   std::uint16_t *data,
-                                                                   std::int64_t end) {
+[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
+decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, std::uint16_t *data,
+              std::int64_t end) {
   static_assert(WideText::kDecodedMax == 6);
   const Start8 s = start8<WideText>(codes);
   const __m512i x = s.x, a = s.a, zero = _mm512_setzero_si512();
@@ -1002,12 +1021,8 @@ template <typename Kind>
   const auto others = static_cast<__mmask8>(~(plain | negative | f.full));
   alignas(64) std::uint64_t slots[2][8];
   alignas(64) std::uint64_t lengths[8];
-  for (unsigned left = others; left != 0; left &= left - 1) {
-    const auto k = static_cast<unsigned>(std::countr_zero(left));
-    std::uint16_t text[8] = {};
-    lengths[k] = decode<WideText>(codes[k], text);
-    std::memcpy(&slots[0][k], text, 8);
-    std::memcpy(&slots[1][k], text + 4, 8);
+  if (others != 0) [[unlikely]] {
+    decode_others(codes, others, slots, lengths);
   }
   low = _mm512_mask_load_epi64(low, others, slots[0]);
   high = _mm512_mask_load_epi64(high, others, slots[1]);
@@ -1045,6 +1060,24 @@ template <typename Kind>
   return end + static_cast<std::int64_t>(written / sizeof(std::uint16_t));
 }
 
+// Decodes the groups of eight from codes[i] on, i < n, for as long as each
+// has a code off the short path (as on general codes); returns where it
+// stopped and moves at on. No calls in the loop but the rare one for the
+// codes left over, so that its constants stay in registers.
+template <typename Kind>
+[[VORLASK5_AVX512_IFMA, gnu::noinline]] std::size_t
+decode_mixed_run(const std::int64_t *codes, std::size_t i, std::size_t n, std::int64_t *offsets,
+                 typename Kind::Unit *data, std::int64_t &at) {
+  const __m512i plain_max = splat8(numtext::kPlainMax); // negative codes compare as above it
+  std::int64_t end = at;
+  do {
+    end = decode_mixed8(codes + i, offsets + i, data, end);
+    i += 8;
+  } while (i < n && _mm512_cmpgt_epu64_mask(_mm512_loadu_si512(codes + i), plain_max) != 0);
+  at = end;
+  return i;
+}
+
 // Decodes codes[0, n) for n a multiple of 8, as the portable loop does;
 // returns the new at.
 template <typename Kind>
@@ -1052,18 +1085,11 @@ template <typename Kind>
                                                     std::int64_t *offsets,
                                                     typename Kind::Unit *data, std::int64_t at) {
   assert(n % 8 == 0);
-  const __m512i plain_max = splat8(numtext::kPlainMax); // negative codes compare as above it
   std::size_t i = 0;
   while (i < n) {
     i = decode_run_avx512<Kind>(codes, i, n, offsets, data, at);
-    // Groups with a code off the short path, while they follow one another
-    // (as on general codes): the plain loop's set-up is skipped between them.
-    while (i < n) {
-      at = decode_mixed8(codes + i, offsets + i, data, at);
-      i += 8;
-      if (i == n || _mm512_cmpgt_epu64_mask(_mm512_loadu_si512(codes + i), plain_max) == 0) {
-        break;
-      }
+    if (i < n) {
+      i = decode_mixed_run<Kind>(codes, i, n, offsets, data, at);
     }
   }
   return at;
