@@ -370,22 +370,6 @@ template <typename Kind>
   return _mm512_set1_epi64(static_cast<long long>(v));
 }
 
-// As remainder above, on eight lanes.
-template <std::uint64_t D> [[VORLASK5_AVX512]] __m512i remainder8(__m512i v, __m512i q) {
-  static_assert(D < (std::uint64_t{1} << 32));
-  return _mm512_sub_epi64(v, _mm512_mul_epu32(q, splat8(D)));
-}
-
-// As split_at_1e9.
-[[VORLASK5_AVX512]] void split8_at_1e9(__m512i x, __m512i &high, __m512i &low) {
-  constexpr std::uint64_t M = (std::uint64_t{1} << 61) / 1000000000u;
-  const __m512i q = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(x, 18), splat8(M)), 43);
-  const __m512i r = remainder8<1000000000u>(x, q);
-  const __mmask8 over = _mm512_cmpgt_epu64_mask(r, splat8(999999999u));
-  high = _mm512_mask_add_epi64(q, over, q, splat8(1));
-  low = _mm512_mask_sub_epi64(r, over, r, splat8(1000000000u));
-}
-
 // As mover, in each 16-byte quarter (vpshufb reads the low four bits).
 [[VORLASK5_AVX512]] __m512i mover8(int from, int to, int width) {
   alignas(64) signed char m[64];
@@ -666,44 +650,29 @@ decode_run_avx512(const std::int64_t *codes, std::size_t i, std::size_t n, std::
   return i;
 }
 
-// Returns x / D and x % D in each lane, for any x and 2^12 <= D < 2^40:
-// (x >> 12) * ceil(2^(K + 12) / D) / 2^K by a 52-bit multiplication comes
-// within 4096 / D + 2^52 / 2^K < 1 of x / D, so the quotient is one off at
-// most either way, which the remainder's sign and size put right.
+// Returns x / D and x % D in each lane, for any x and 2^13 <= D < 2^40, by
+// two 52-bit multiplications (IFMA) and one correction. The estimate
+// (x >> 12) * floor(2^(K + 12) / D) / 2^K never exceeds x / D and falls
+// short of it by less than 4095 / D + 2^52 / 2^K < 1 (the dropped low bits
+// of x and of the multiplier), so it is q or q - 1. The remainder for it,
+// below 2 * D < 2^52, is x - estimate * D modulo 2^52, which one 52-bit
+// product gives: x plus the low 52 bits of estimate * (2^52 - D).
 template <std::uint64_t D>
 [[VORLASK5_AVX512_IFMA]] void divide_wide8(__m512i x, __m512i &q, __m512i &r) {
-  static_assert(D >= 4096 && D < (std::uint64_t{1} << 40));
   using Wide = unsigned __int128; // every x86-64 compiler that takes gnu::target has it
+  constexpr std::uint64_t kLow52 = (std::uint64_t{1} << 52) - 1;
   constexpr unsigned K = 40 + std::bit_width(D) - 1;
-  constexpr auto M = static_cast<std::uint64_t>((Wide{1} << (K + 12)) / D + 1);
-  static_assert(M < std::uint64_t{1} << 52);
+  constexpr auto M = static_cast<std::uint64_t>((Wide{1} << (K + 12)) / D);
+  static_assert(D >= 8192 && D < (std::uint64_t{1} << 40) && M < std::uint64_t{1} << 52);
+  static_assert(Wide{4095} * (Wide{1} << K) + (Wide{1} << 52) * D < Wide{D} << K);
   const __m512i zero = _mm512_setzero_si512();
-  q = _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, _mm512_srli_epi64(x, 12), splat8(M)), K - 52);
-  r = _mm512_sub_epi64(x, _mm512_mullo_epi64(q, splat8(D)));
-  const __mmask8 under = _mm512_cmplt_epi64_mask(r, zero);
-  q = _mm512_mask_sub_epi64(q, under, q, splat8(1));
-  r = _mm512_mask_add_epi64(r, under, r, splat8(D));
-  const __mmask8 over = _mm512_cmpge_epu64_mask(r, splat8(D));
-  q = _mm512_mask_add_epi64(q, over, q, splat8(1));
-  r = _mm512_mask_sub_epi64(r, over, r, splat8(D));
-}
-
-// Returns v / 10 and v % 10 in each lane, for any v, from its 32-bit
-// halves: the high half by 32-bit fixed point (ceil(2^35 / 10), exact for
-// every 32-bit value), then its remainder and the low half, below
-// 10 * 2^32, by 52-bit fixed point (M = ceil(2^55 / 10); the error,
-// v * 0.8 / 2^55, stays far below 1/10).
-[[VORLASK5_AVX512_IFMA]] void divide10(__m512i v, __m512i &q, __m512i &r) {
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i high = _mm512_srli_epi64(v, 32);
-  const __m512i qh = _mm512_srli_epi64(_mm512_mul_epu32(high, splat8(3435973837u)), 35);
-  const __m512i rest = _mm512_or_si512(
-      _mm512_slli_epi64(_mm512_sub_epi64(high, _mm512_mul_epu32(qh, splat8(10))), 32),
-      _mm512_and_si512(v, splat8(0xFFFFFFFFu)));
-  const __m512i ql = _mm512_srli_epi64(
-      _mm512_madd52hi_epu64(zero, rest, splat8((std::uint64_t{1} << 55) / 10 + 1)), 3);
-  q = _mm512_add_epi64(_mm512_slli_epi64(qh, 32), ql);
-  r = _mm512_sub_epi64(rest, _mm512_madd52lo_epu64(zero, ql, splat8(10)));
+  const __m512i estimate =
+      _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, _mm512_srli_epi64(x, 12), splat8(M)), K - 52);
+  const __m512i rest = _mm512_and_si512(
+      _mm512_madd52lo_epu64(x, estimate, splat8((std::uint64_t{1} << 52) - D)), splat8(kLow52));
+  const __mmask8 over = _mm512_cmpge_epu64_mask(rest, splat8(D));
+  q = _mm512_mask_add_epi64(estimate, over, estimate, splat8(1));
+  r = _mm512_mask_sub_epi64(rest, over, rest, splat8(D));
 }
 
 // Codes of 16 to 19 digits, either sign, that the vector path writes (the
@@ -717,11 +686,14 @@ template <std::uint64_t D>
 // up to 4 gives L = 20 (16 to 20 characters), as z = 0 does without a sign,
 // and with a sign z from 1 to 4 gives 20 where z = 0 gives 25 (the lanes
 // of dropped). Codes with more zeros go one at a time.
+// v comes cut in two: for three-digit groups v / 10^9 (high, below 10^10)
+// and v mod 10^9 (low); for five-digit ones v / 10^10 (below 10^9) and
+// v mod 10^10.
 struct Full8 {
   __mmask8 full;
   __mmask8 sign;
   __mmask8 dropped;
-  __m512i v;
+  __m512i high, low;
   __m512i last;
 };
 
@@ -730,52 +702,90 @@ struct Full8 {
 // modulo 10^(z + 1): no rounding up with z zeros in front of a 16th digit of
 // at most 5, or rounding up of z nines (a tie rounds up only after an odd
 // digit, so after a 9 and never after a 0). So with the 19-digit
-// Y = A * 10^(19 - own) (below 2^64, its three lowest digits beyond the
-// 16th), (Y + 5000) mod 10^(z + 4) < 11000; z = 1 is mantissa_ends_in_zero.
+// Y = A * 10^(19 - own) (its three lowest digits beyond the 16th),
+// (Y + 5000) mod 10^(z + 4) < 11000; z = 1 is mantissa_ends_in_zero. For
+// z + 4 <= 9 that is (A mod 10^9) * 10^(19 - own) + 5000 modulo 10^(z + 4).
+//
+// Everything comes from one exact cut of the magnitude, |x| = 10^9 H + Lo
+// (H below 2^34, Lo below 10^9 < 2^30), and 52-bit products of the pieces,
+// most of them side by side rather than in a chain.
 template <typename Kind>
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Full8 full8(__m512i x) {
   constexpr bool bytes = Kind::kGroupWidth == 3;
+  constexpr std::uint64_t kE9 = 1000000000u;
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = splat8(1);
+  const __m512i ten = splat8(10);
   const __m512i magnitude = _mm512_abs_epi64(x); // 2^63 for the smallest code, as unsigned
   __mmask8 full = _mm512_cmpgt_epu64_mask(magnitude, splat8(numtext::kPlainMax));
+  const __mmask8 sign = _mm512_cmplt_epi64_mask(x, zero);
+  __m512i high, low;
+  divide_wide8<kE9>(magnitude, high, low);
+  static_assert(std::uint64_t{1} << 63 < (std::uint64_t{1} << 34) * kE9);
   // The working magnitude: rounded to tens from 19 digits on, ties to an
-  // even tens digit.
-  __m512i q, r;
-  divide10(magnitude, q, r);
-  const __mmask8 up =
-      _mm512_cmpgt_epu64_mask(_mm512_add_epi64(r, _mm512_and_si512(q, one)), splat8(5));
-  const __m512i qr = _mm512_mask_add_epi64(q, up, q, one);
-  const __m512i rounded = _mm512_add_epi64(_mm512_slli_epi64(qr, 3), _mm512_slli_epi64(qr, 1));
+  // even tens digit. |x| / 10 = 10^8 H + Lo / 10 has the parity of Lo / 10;
+  // rounding up can make Lo 10^9, which carries into H.
   const __mmask8 long19 = _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(18)));
-  const __m512i working = _mm512_mask_mov_epi64(magnitude, long19, rounded);
+  const __m512i tenth = divide52<10, 48>(low);
+  const __m512i tens = _mm512_madd52lo_epu64(zero, tenth, ten);
+  const __m512i digit = _mm512_sub_epi64(low, tens);
+  const __mmask8 up =
+      long19 &
+      _mm512_cmpgt_epu64_mask(_mm512_add_epi64(digit, _mm512_and_si512(tenth, one)), splat8(5));
+  low = _mm512_mask_mov_epi64(low, long19, tens);
+  low = _mm512_mask_add_epi64(low, up, low, ten);
+  const __mmask8 carry = _mm512_cmpeq_epu64_mask(low, splat8(kE9));
+  high = _mm512_mask_add_epi64(high, carry, high, one);
+  low = _mm512_mask_mov_epi64(low, carry, zero);
+  // 10^(19 - own), own the digit count (rounding never reaches another
+  // power of ten).
   __m512i lift = splat8(1000);
   lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(16))),
                                splat8(100));
   lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(17))),
-                               splat8(10));
+                               ten);
   lift = _mm512_mask_mov_epi64(lift, long19, one);
   // z of 2 or more (bytes) or 5 or more (units) goes one at a time.
-  constexpr std::uint64_t kApart = bytes ? 1000000u : 1000000000u;
-  __m512i unused, digits;
-  divide_wide8<kApart>(_mm512_add_epi64(_mm512_mullo_epi64(working, lift), splat8(5000)), unused,
-                       digits);
+  // (A mod 10^9) * 10^(19 - own) + 5000 < 10^12 + 5000 < 2^40.
+  constexpr std::uint64_t kApart = bytes ? 1000000u : kE9;
+  static_assert(1000 * kE9 + 5000 < std::uint64_t{1} << 40);
+  const __m512i y = _mm512_madd52lo_epu64(splat8(5000), low, lift);
+  const __m512i digits =
+      _mm512_sub_epi64(y, _mm512_madd52lo_epu64(zero, divide52<kApart, 40>(y), splat8(kApart)));
   full &= _mm512_cmpge_epu64_mask(digits, splat8(11000));
-  const __mmask8 sign = _mm512_cmplt_epi64_mask(x, zero);
   __mmask8 dropped = 0;
-  if constexpr (!bytes) {
-    // z of 1 to 4 after a minus sign: digits < 10^9 < 2^30, and its
-    // remainder modulo 10^5 as divide52 gives it.
-    const __m512i above = divide52<100000u, 35>(digits);
-    const __m512i low5 =
-        _mm512_sub_epi64(digits, _mm512_madd52lo_epu64(zero, above, splat8(100000u)));
+  // A / 10 = 10^8 (H / 10 * 10 + H mod 10) + Lo / 10, with Lo / 10 as above
+  // after the rounding (Lo below 10^9 < 2^48, H below 2^34 < 2^48).
+  const __m512i low10 = divide52<10, 48>(low);
+  const __m512i last = _mm512_sub_epi64(low, _mm512_madd52lo_epu64(zero, low10, ten));
+  if constexpr (bytes) {
+    const __m512i high10 = divide52<10, 48>(high);
+    const __m512i spill = _mm512_sub_epi64(high, _mm512_madd52lo_epu64(zero, high10, ten));
+    return {full,
+            sign,
+            dropped,
+            _mm512_mask_mov_epi64(high, sign, high10),
+            _mm512_mask_mov_epi64(low, sign, _mm512_madd52lo_epu64(low10, spill, splat8(kE9 / 10))),
+            last};
+  } else {
+    // z of 1 to 4 after a minus sign: digits < 10^9 < 2^35, modulo 10^5.
+    const __m512i low5 = _mm512_sub_epi64(
+        digits, _mm512_madd52lo_epu64(zero, divide52<100000u, 35>(digits), splat8(100000u)));
     dropped = full & sign & _mm512_cmplt_epu64_mask(low5, splat8(11000));
+    // v / 10^10 is H / 10 (H / 100 after a sign), and v mod 10^10 is
+    // 10^9 (H mod 10) + Lo (10^8 (H mod 100) + Lo / 10): below 10^10.
+    const __m512i over =
+        _mm512_mask_mov_epi64(divide52<10, 48>(high), sign, divide52<100, 48>(high));
+    const __m512i base = _mm512_mask_mov_epi64(ten, sign, splat8(100));
+    const __m512i spill = _mm512_sub_epi64(high, _mm512_madd52lo_epu64(zero, over, base));
+    const __m512i place = _mm512_mask_mov_epi64(splat8(kE9), sign, splat8(kE9 / 10));
+    return {full,
+            sign,
+            dropped,
+            over,
+            _mm512_madd52lo_epu64(_mm512_mask_mov_epi64(low, sign, low10), spill, place),
+            last};
   }
-  // A / 10 and A mod 10 from the same division: q and r below 19 digits,
-  // the rounded tenth and 0 from there on.
-  const __m512i tenth = _mm512_mask_mov_epi64(q, long19, qr);
-  const __m512i last = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~long19), r);
-  return {full, sign, dropped, _mm512_mask_mov_epi64(working, sign, tenth), last};
 }
 
 // Eight codes at codes, their magnitudes a as negative codes, which of them
@@ -893,15 +903,13 @@ decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, unsigned char *d
   {
     const __m512i one = splat8(1);
     const __mmask8 sign = f.sign;
-    const __m512i v = f.v;
     const __m512i last = f.last;
     // v = A, or A / 10 after a minus sign; its seven groups:
-    // v = 10^9 * above + low, above = 10^9 * top + middle.
-    __m512i above, low, top, middle;
-    divide_wide8<1000000000u>(v, above, low);
-    split8_at_1e9(above, top, middle);
+    // v = 10^9 * (10^9 * top + middle) + low.
+    const __m512i top = divide52<1000000000u, 34>(f.high);
+    const __m512i middle = _mm512_sub_epi64(f.high, _mm512_mul_epu32(top, splat8(1000000000u)));
     const Groups3 gm = groups3(middle);
-    const Groups3 gl = groups3(low);
+    const Groups3 gl = groups3(f.low);
     const __m512i g[8] = {top, gm.g[0], gm.g[1], gm.g[2], gl.g[0], gl.g[1], gl.g[2], last};
     __m512i text = _mm512_and_si512(top, splat8(0xFF));
     for (int k = 1; k < 8; ++k) {
@@ -985,8 +993,7 @@ decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, std::uint16_t *d
   // units or four.
   const Full8 f = full8<WideText>(x);
   {
-    __m512i above, rest;
-    divide_wide8<10000000000u>(f.v, above, rest);
+    const __m512i above = f.high, rest = f.low;
     // above < 10^9, rest < 10^10: each one 52-bit product from its groups.
     const __m512i g1 = divide52<100000u, 35>(above);
     const __m512i g3 = divide52<100000u, 35>(rest);
