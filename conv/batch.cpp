@@ -693,6 +693,8 @@ struct Full8 {
   __mmask8 full;
   __mmask8 sign;
   __mmask8 dropped;
+  __mmask8 big; // 16 to 19 digits
+  __m512i magnitude;
   __m512i high, low;
   __m512i last;
 };
@@ -717,7 +719,8 @@ template <typename Kind>
   const __m512i one = splat8(1);
   const __m512i ten = splat8(10);
   const __m512i magnitude = _mm512_abs_epi64(x); // 2^63 for the smallest code, as unsigned
-  __mmask8 full = _mm512_cmpgt_epu64_mask(magnitude, splat8(numtext::kPlainMax));
+  const __mmask8 big = _mm512_cmpgt_epu64_mask(magnitude, splat8(numtext::kPlainMax));
+  __mmask8 full = big;
   const __mmask8 sign = _mm512_cmplt_epi64_mask(x, zero);
   __m512i high, low;
   divide_wide8<kE9>(magnitude, high, low);
@@ -764,6 +767,8 @@ template <typename Kind>
     return {full,
             sign,
             dropped,
+            big,
+            magnitude,
             _mm512_mask_mov_epi64(high, sign, high10),
             _mm512_mask_mov_epi64(low, sign, _mm512_madd52lo_epu64(low10, spill, splat8(kE9 / 10))),
             last};
@@ -782,6 +787,8 @@ template <typename Kind>
     return {full,
             sign,
             dropped,
+            big,
+            magnitude,
             over,
             _mm512_madd52lo_epu64(_mm512_mask_mov_epi64(low, sign, low10), spill, place),
             last};
@@ -855,76 +862,64 @@ template <typename Kind>
 }
 
 // Eight codes of which some are off the short path, for one-byte texts
-// (every text fits a lane): plain codes as above, negative ones of at most
-// 15 digits by the same cuts, the others by decode<ByteText> one at a time;
-// each lane's text in its low bytes.
+// (every text fits a lane), each lane's text in its low bytes. Every lane is
+// cut the same way: the seven groups of v (the magnitude, or its tenth after
+// a minus sign, as full8 gives them) in bytes 0 to 6 and the last digit in
+// byte 7. A text is the last c groups, then the last digit after a minus
+// sign, where c is the number of pieces before the last one: for plain codes
+// their group count, for negative ones of at most 15 digits the m whole
+// pieces of decode_negative_plain and the first one, and 7 from 16 digits
+// on (decode_full: L = 21 is seven pieces of A, or after a minus sign the
+// first piece "-0" of A / 10, which gives 0, six whole ones and the last
+// digit). After a minus sign the first piece is negated, or dropped when it
+// is 1 (its text "-01" adds nothing). The codes whose mantissa ends in more
+// zeros go one at a time.
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
 decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, unsigned char *data,
               std::int64_t end) {
   static_assert(ByteText::kDecodedMax == 8);
-  const Start8 s = start8<ByteText>(codes);
-  const __m512i x = s.x, a = s.a, zero = _mm512_setzero_si512();
-  const __mmask8 plain = s.plain, negative = s.negative;
-  __m512i lanes = s.lanes;
-  __m512i counts = s.counts;
-  // Negative codes of magnitude a < 10^15, as decode_negative_plain writes
-  // them: the five groups of a / 10 in bytes 1 to 5 after a zero group, the
-  // last digit in byte 6. The first piece, the group m whole pieces up
-  // (byte 5 - m), is negated, or dropped when it is 1 (its text "-01" adds
-  // nothing).
-  {
-    __m512i n = _mm512_or_si512(_mm512_slli_epi64(s.cut, 8), _mm512_slli_epi64(s.last, 48));
-    const __m512i one = splat8(1);
-    __m512i m = zero;
-    // m counts the whole pieces: a reaches 10^2, 10^5, ... 10^14.
-    constexpr std::uint64_t kWhole[] = {100u, 100000u, 100000000u, 100000000000u, 100000000000000u};
-    for (const std::uint64_t t : kWhole) {
-      m = _mm512_mask_add_epi64(m, _mm512_cmpge_epu64_mask(a, splat8(t)), m, one);
-    }
-    const __m512i top = _mm512_slli_epi64(_mm512_sub_epi64(splat8(5), m), 3); // in bits
-    const __m512i first = _mm512_and_si512(_mm512_srlv_epi64(n, top), splat8(0xFF));
-    const __mmask8 drop = _mm512_cmpeq_epu64_mask(first, one);
-    const __m512i negated = _mm512_and_si512(_mm512_sub_epi64(zero, first), splat8(0xFF));
-    n = _mm512_add_epi64(n, _mm512_sllv_epi64(_mm512_sub_epi64(negated, first), top));
-    const __m512i skip = _mm512_mask_add_epi64(top, drop, top, splat8(8));
-    lanes = _mm512_mask_mov_epi64(lanes, negative, _mm512_srlv_epi64(n, skip));
-    // 7 - top / 8 - drop characters.
-    const __m512i length = _mm512_mask_sub_epi64(_mm512_add_epi64(m, splat8(2)), drop,
-                                                 _mm512_add_epi64(m, splat8(2)), one);
-    counts = _mm512_mask_mov_epi64(counts, negative, length);
-  }
-  // Codes of 16 to 19 digits, either sign, whose exponent form keeps all
-  // its digits, as decode_exponent<ByteText, Negative> writes them: the seven
-  // groups of the working magnitude A, seven characters; after a minus
-  // sign the seven groups of A / 10 (the first is 0, "-0" giving 0) and the
-  // last digit of A, eight.
+  const __m512i x = _mm512_loadu_si512(codes);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i one = splat8(1);
   const Full8 f = full8<ByteText>(x);
-  const __mmask8 full = f.full;
-  {
-    const __m512i one = splat8(1);
-    const __mmask8 sign = f.sign;
-    const __m512i last = f.last;
-    // v = A, or A / 10 after a minus sign; its seven groups:
-    // v = 10^9 * (10^9 * top + middle) + low.
-    const __m512i top = divide52<1000000000u, 34>(f.high);
-    const __m512i middle = _mm512_sub_epi64(f.high, _mm512_mul_epu32(top, splat8(1000000000u)));
-    const Groups3 gm = groups3(middle);
-    const Groups3 gl = groups3(f.low);
-    const __m512i g[8] = {top, gm.g[0], gm.g[1], gm.g[2], gl.g[0], gl.g[1], gl.g[2], last};
-    __m512i text = _mm512_and_si512(top, splat8(0xFF));
-    for (int k = 1; k < 8; ++k) {
-      // The last digit only after a minus sign.
-      const __mmask64 at = __mmask64{0x0101010101010101u} << k;
-      text = _mm512_mask_shuffle_epi8(
-          text, k < 7 ? at : at & _cvtu64_mask64(_pdep_u64(sign, 0x8080808080808080u)), g[k],
-          mover8(0, k, 1));
-    }
-    lanes = _mm512_mask_mov_epi64(lanes, full, text);
-    counts =
-        _mm512_mask_mov_epi64(counts, full, _mm512_mask_add_epi64(splat8(7), sign, splat8(7), one));
+  const __mmask8 sign = f.sign;
+  // v = 10^9 * (10^9 * top + middle) + low; top < 10 as v < 10^19.
+  const __m512i top = divide52<1000000000u, 34>(f.high);
+  const __m512i middle = _mm512_sub_epi64(f.high, _mm512_mul_epu32(top, splat8(1000000000u)));
+  const Groups3 gm = groups3(middle);
+  const Groups3 gl = groups3(f.low);
+  const __m512i g[8] = {top, gm.g[0], gm.g[1], gm.g[2], gl.g[0], gl.g[1], gl.g[2], f.last};
+  __m512i text = _mm512_and_si512(top, splat8(0xFF));
+  for (int k = 1; k < 8; ++k) {
+    text =
+        _mm512_mask_shuffle_epi8(text, __mmask64{0x0101010101010101u} << k, g[k], mover8(0, k, 1));
   }
+  // c: one more for each of 10^3, 10^6, ... 10^12 that a plain code
+  // reaches, and each of 10^2, 10^5, ... 10^14 that a negative one's
+  // magnitude reaches (that is, ten times it reaches 10^3, ... 10^15; below
+  // 10^15 that stays below 2^64). 16 digits or more: 7.
+  const __m512i magnitude = f.magnitude;
+  const __m512i scaled = _mm512_mask_add_epi64(magnitude, sign, _mm512_slli_epi64(magnitude, 3),
+                                               _mm512_slli_epi64(magnitude, 1));
+  __m512i c = one;
+  constexpr std::uint64_t kPieces[] = {1000u, 1000000u, 1000000000u, 1000000000000u,
+                                       1000000000000000u};
+  for (const std::uint64_t t : kPieces) {
+    c = _mm512_mask_add_epi64(c, _mm512_cmpge_epu64_mask(scaled, splat8(t)), c, one);
+  }
+  c = _mm512_mask_mov_epi64(c, f.big, splat8(7));
+  const __m512i at = _mm512_slli_epi64(_mm512_sub_epi64(splat8(7), c), 3); // in bits
+  const __m512i first = _mm512_and_si512(_mm512_srlv_epi64(text, at), splat8(0xFF));
+  const __mmask8 drop = sign & _mm512_cmpeq_epu64_mask(first, one);
+  const __m512i negated = _mm512_and_si512(_mm512_sub_epi64(zero, first), splat8(0xFF));
+  text = _mm512_mask_add_epi64(text, sign, text,
+                               _mm512_sllv_epi64(_mm512_sub_epi64(negated, first), at));
+  const __m512i skip = _mm512_mask_add_epi64(at, drop, at, splat8(8));
+  __m512i lanes = _mm512_srlv_epi64(text, skip);
+  __m512i counts = _mm512_mask_add_epi64(c, sign, c, one);
+  counts = _mm512_mask_sub_epi64(counts, drop, counts, one);
   // The rest one at a time, each into its lane.
-  const auto others = static_cast<__mmask8>(~(plain | negative | full));
+  const auto others = static_cast<__mmask8>(f.big & ~f.full);
   alignas(64) std::uint64_t slots[8];
   alignas(64) std::uint64_t lengths[8];
   if (others != 0) [[unlikely]] {
