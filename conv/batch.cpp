@@ -537,10 +537,6 @@ template <> struct PlainCut8<WideText> {
   }
 };
 
-template <typename Kind> [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Cut8 cut8(__m512i x) {
-  return PlainCut8<Kind>{}(x);
-}
-
 // The bytes that pick each lane's first byte into the first eight.
 alignas(64) constexpr unsigned char kFirstBytes[64] = {0, 8, 16, 24, 32, 40, 48, 56};
 
@@ -795,46 +791,6 @@ template <typename Kind>
   }
 }
 
-// Eight codes at codes, their magnitudes a as negative codes, which of them
-// take the short path (plain) and which are negative of at most 15 digits,
-// and the plain ones' texts, moved down to each lane's low units. The
-// negative ones need the groups of a / 10 (rest, by 52-bit fixed point:
-// M = ceil(2^55 / 10) < 2^52, and a * M / 2^55 exceeds a / 10 by less than
-// 2^50 / 2^55 < 1/10) and a's last digit: one cut gives both kinds of lane
-// their groups (cut, most significant first, not moved).
-struct Start8 {
-  __m512i x, a, last;
-  __mmask8 plain, negative;
-  __m512i lanes, counts, cut;
-};
-
-template <typename Kind>
-[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Start8 start8(const std::int64_t *codes) {
-  constexpr int bits = 8 * sizeof(Unit<Kind>);
-  constexpr std::uint64_t M = (std::uint64_t{1} << 55) / 10 + 1;
-  static_assert(M < std::uint64_t{1} << 52);
-  const __m512i x = _mm512_loadu_si512(codes);
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i plain_max = splat8(numtext::kPlainMax);
-  const __m512i a = _mm512_sub_epi64(zero, x);
-  const __m512i rest = _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, a, splat8(M)), 3);
-  const __m512i last = _mm512_sub_epi64(a, _mm512_madd52lo_epu64(zero, rest, splat8(10)));
-  const __mmask8 plain = _mm512_cmple_epu64_mask(x, plain_max);
-  const Cut8 p = cut8<Kind>(_mm512_mask_mov_epi64(rest, plain, x));
-  const __m512i shift =
-      _mm512_slli_epi64(_mm512_sub_epi64(splat8(groups::kPlainGroups<Kind>), p.counts.counts),
-                        std::countr_zero(unsigned{bits}));
-  return {x,
-          a,
-          last,
-          plain,
-          static_cast<__mmask8>(_mm512_cmplt_epi64_mask(x, zero) &
-                                _mm512_cmple_epu64_mask(a, plain_max)),
-          _mm512_srlv_epi64(p.lanes, shift),
-          p.counts.counts,
-          p.lanes};
-}
-
 // The codes of the lanes in others, one at a time: each text into its
 // lane's slot, its length into lengths. Out of line, so that the loop over
 // groups of eight keeps its constants in registers.
@@ -935,92 +891,75 @@ decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, unsigned char *d
 
 // The same for two-byte texts, which take up to twelve bytes: each text in
 // two lanes, units 0 to 3 in low and 4 and 5 in high, its length in counts.
-// Plain codes as above; negative ones of at most 15 digits as
-// decode_negative_plain writes them; those of 16 to 19 digits whose
-// exponent form keeps all its digits as decode_exponent<WideText, Negative>;
-// the others by decode<WideText> one at a time.
+// Every lane is cut the same way: a zero unit, the four groups of v (as
+// full8 gives them) and the last digit, six units. A text is the last c
+// pieces before the last digit, then the last digit after a minus sign,
+// where c is: for plain codes their group count, for negative ones of at
+// most 15 digits the m whole pieces of decode_negative_plain and the first
+// one; from 16 digits on 4 (decode_full: L = 20), and after a minus sign 5
+// (L = 25: "-0000", which gives 0, four whole pieces and the last digit),
+// or 4 where L is 20 (the lanes of dropped). After a minus sign the first
+// piece is negated, or dropped when it is 1 ("-0001" adds nothing). The
+// codes whose mantissa ends in more zeros go one at a time.
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
 decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, std::uint16_t *data,
               std::int64_t end) {
   static_assert(WideText::kDecodedMax == 6);
-  const Start8 s = start8<WideText>(codes);
-  const __m512i x = s.x, a = s.a, zero = _mm512_setzero_si512();
+  const __m512i x = _mm512_loadu_si512(codes);
+  const __m512i zero = _mm512_setzero_si512();
   const __m512i one = splat8(1);
   const __m512i units = splat8(0xFFFF);
-  const __mmask8 plain = s.plain, negative = s.negative;
-  __m512i low = s.lanes;
-  __m512i high = zero;
-  __m512i counts = s.counts;
-  // Negative codes of magnitude a < 10^15: a / 10 as in the byte form, its
-  // three groups in units 1 to 3 after a zero group, the last
-  // digit in unit 4. The first piece, the group m whole pieces up (unit
-  // 3 - m), is negated, or dropped when it is 1 ("-0001" adds nothing); the
-  // units before the text are shifted out of the pair.
-  {
-    const __m512i last = s.last;
-    __m512i n = _mm512_slli_epi64(s.cut, 16);
-    __m512i m = zero;
-    // m counts the whole pieces: a reaches 10^4, 10^9, 10^14.
-    constexpr std::uint64_t kWhole[] = {10000u, 1000000000u, 100000000000000u};
-    for (const std::uint64_t t : kWhole) {
-      m = _mm512_mask_add_epi64(m, _mm512_cmpge_epu64_mask(a, splat8(t)), m, one);
-    }
-    const __m512i top = _mm512_slli_epi64(_mm512_sub_epi64(splat8(3), m), 4); // in bits
-    const __m512i first = _mm512_and_si512(_mm512_srlv_epi64(n, top), units);
-    const __mmask8 drop = _mm512_cmpeq_epu64_mask(first, one);
-    const __m512i negated = _mm512_and_si512(_mm512_sub_epi64(zero, first), units);
-    n = _mm512_add_epi64(n, _mm512_sllv_epi64(_mm512_sub_epi64(negated, first), top));
-    // 0 to 64 bits out of the pair (n, last); shifts of 64 or more give 0.
-    const __m512i skip = _mm512_mask_add_epi64(top, drop, top, splat8(16));
-    low = _mm512_mask_mov_epi64(
-        low, negative,
-        _mm512_or_si512(_mm512_srlv_epi64(n, skip),
-                        _mm512_sllv_epi64(last, _mm512_sub_epi64(splat8(64), skip))));
-    high = _mm512_mask_mov_epi64(high, negative, _mm512_srlv_epi64(last, skip));
-    counts = _mm512_mask_mov_epi64(counts, negative,
-                                   _mm512_sub_epi64(splat8(5), _mm512_srli_epi64(skip, 4)));
-  }
-  // Codes of 16 to 19 digits: the four groups of A, four units; after a
-  // minus sign a zero unit ("-0000"), the four groups of A / 10 and the
-  // last digit of A, six. Where L is 20 after a sign (the lanes of
-  // dropped) the zero unit is not there and the first group is the first
-  // piece, negated, or dropped when it is 1 ("-0001" adds nothing): five
-  // units or four.
   const Full8 f = full8<WideText>(x);
-  {
-    const __m512i above = f.high, rest = f.low;
-    // above < 10^9, rest < 10^10: each one 52-bit product from its groups.
-    const __m512i g1 = divide52<100000u, 35>(above);
-    const __m512i g3 = divide52<100000u, 35>(rest);
-    const __m512i g2 = _mm512_sub_epi64(above, _mm512_madd52lo_epu64(zero, g1, splat8(100000u)));
-    const __m512i g4 = _mm512_sub_epi64(rest, _mm512_madd52lo_epu64(zero, g3, splat8(100000u)));
-    const __m512i text =
-        _mm512_or_si512(_mm512_or_si512(_mm512_and_si512(g1, units),
-                                        _mm512_slli_epi64(_mm512_and_si512(g2, units), 16)),
-                        _mm512_or_si512(_mm512_slli_epi64(_mm512_and_si512(g3, units), 32),
-                                        _mm512_slli_epi64(g4, 48)));
-    const __mmask8 plus = f.full & ~f.sign;
-    const __mmask8 minus = f.full & f.sign & ~f.dropped;
-    low = _mm512_mask_mov_epi64(low, plus, text);
-    low = _mm512_mask_mov_epi64(low, minus, _mm512_slli_epi64(text, 16));
-    high = _mm512_mask_mov_epi64(
-        high, f.full,
-        _mm512_maskz_or_epi64(minus, _mm512_srli_epi64(text, 48), _mm512_slli_epi64(f.last, 16)));
-    counts = _mm512_mask_mov_epi64(counts, plus, splat8(4));
-    counts = _mm512_mask_mov_epi64(counts, minus, splat8(6));
-    // The first group (g1 < 10^3) negated in unit 0, then the last digit.
-    const __mmask8 lead = f.dropped & _mm512_cmpneq_epu64_mask(g1, one);
-    const __mmask8 gone = f.dropped & ~lead;
-    const __m512i negated = _mm512_and_si512(_mm512_sub_epi64(zero, g1), units);
-    low = _mm512_mask_mov_epi64(low, lead, _mm512_add_epi64(_mm512_sub_epi64(text, g1), negated));
-    high = _mm512_mask_mov_epi64(high, lead, f.last);
-    low = _mm512_mask_mov_epi64(
-        low, gone, _mm512_or_si512(_mm512_srli_epi64(text, 16), _mm512_slli_epi64(f.last, 48)));
-    counts = _mm512_mask_mov_epi64(counts, lead, splat8(5));
-    counts = _mm512_mask_mov_epi64(counts, gone, splat8(4));
+  const __mmask8 sign = f.sign;
+  // above < 10^9, rest < 10^10: each one 52-bit product from its groups.
+  const __m512i above = f.high, rest = f.low;
+  const __m512i g1 = divide52<100000u, 35>(above);
+  const __m512i g3 = divide52<100000u, 35>(rest);
+  const __m512i g2 = _mm512_sub_epi64(above, _mm512_madd52lo_epu64(zero, g1, splat8(100000u)));
+  const __m512i g4 = _mm512_sub_epi64(rest, _mm512_madd52lo_epu64(zero, g3, splat8(100000u)));
+  __m512i low = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi64(_mm512_and_si512(g1, units), 16),
+                                                _mm512_slli_epi64(_mm512_and_si512(g2, units), 32)),
+                                _mm512_slli_epi64(g3, 48));
+  __m512i high = _mm512_or_si512(_mm512_and_si512(g4, units), _mm512_slli_epi64(f.last, 16));
+  // c: one more for each of 10^5 and 10^10 that a plain code reaches, and
+  // each of 10^4, 10^9 and 10^14 that a negative one's magnitude reaches
+  // (ten times it reaches 10^5, 10^10, 10^15; below 10^15 that stays below
+  // 2^64).
+  const __m512i magnitude = f.magnitude;
+  const __m512i scaled = _mm512_mask_add_epi64(magnitude, sign, _mm512_slli_epi64(magnitude, 3),
+                                               _mm512_slli_epi64(magnitude, 1));
+  __m512i c = one;
+  constexpr std::uint64_t kPieces[] = {100000u, 10000000000u, 1000000000000000u};
+  for (const std::uint64_t t : kPieces) {
+    c = _mm512_mask_add_epi64(c, _mm512_cmpge_epu64_mask(scaled, splat8(t)), c, one);
   }
+  c = _mm512_mask_mov_epi64(c, f.big, splat8(4));
+  c = _mm512_mask_mov_epi64(c, f.big & sign & ~f.dropped, splat8(5));
+  // The first piece is unit 5 - c of the pair, at bit at (0 to 64): shifts
+  // of 64 or more (and so of "negative" counts) give 0.
+  const __m512i at = _mm512_slli_epi64(_mm512_sub_epi64(splat8(5), c), 4);
+  const __m512i sixty_four = splat8(64);
+  const __m512i first =
+      _mm512_and_si512(_mm512_or_si512(_mm512_srlv_epi64(low, at),
+                                       _mm512_sllv_epi64(high, _mm512_sub_epi64(sixty_four, at))),
+                       units);
+  const __mmask8 drop = sign & _mm512_cmpeq_epu64_mask(first, one);
+  const __m512i change =
+      _mm512_sub_epi64(_mm512_and_si512(_mm512_sub_epi64(zero, first), units), first);
+  low = _mm512_mask_add_epi64(low, sign, low, _mm512_sllv_epi64(change, at));
+  high = _mm512_mask_add_epi64(high, sign, high,
+                               _mm512_sllv_epi64(change, _mm512_sub_epi64(at, sixty_four)));
+  // 0 to 80 bits out of the pair.
+  const __m512i skip = _mm512_mask_add_epi64(at, drop, at, splat8(16));
+  low =
+      _mm512_or_si512(_mm512_or_si512(_mm512_srlv_epi64(low, skip),
+                                      _mm512_sllv_epi64(high, _mm512_sub_epi64(sixty_four, skip))),
+                      _mm512_srlv_epi64(high, _mm512_sub_epi64(skip, sixty_four)));
+  high = _mm512_srlv_epi64(high, skip);
+  __m512i counts = _mm512_mask_add_epi64(c, sign, c, one);
+  counts = _mm512_mask_sub_epi64(counts, drop, counts, one);
   // The rest one at a time, each into its pair of lanes.
-  const auto others = static_cast<__mmask8>(~(plain | negative | f.full));
+  const auto others = static_cast<__mmask8>(f.big & ~f.full);
   alignas(64) std::uint64_t slots[2][8];
   alignas(64) std::uint64_t lengths[8];
   if (others != 0) [[unlikely]] {
