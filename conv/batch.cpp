@@ -646,29 +646,38 @@ decode_run_avx512(const std::int64_t *codes, std::size_t i, std::size_t n, std::
   return i;
 }
 
-// Returns x / D and x % D in each lane, for any x and 2^13 <= D < 2^40, by
-// two 52-bit multiplications (IFMA) and one correction. The estimate
+// Returns x / D and x % D in each lane, for any x, where D is D0, or D1 in
+// the lanes of wide (2^13 <= D0 < D1 < 2^40), by two 52-bit
+// multiplications (IFMA) and one correction. The estimate
 // (x >> 12) * floor(2^(K + 12) / D) / 2^K never exceeds x / D and falls
 // short of it by less than 4095 / D + 2^52 / 2^K < 1 (the dropped low bits
-// of x and of the multiplier), so it is q or q - 1. The remainder for it,
-// below 2 * D < 2^52, is x - estimate * D modulo 2^52, which one 52-bit
-// product gives: x plus the low 52 bits of estimate * (2^52 - D).
-template <std::uint64_t D>
-[[VORLASK5_AVX512_IFMA]] void divide_wide8(__m512i x, __m512i &q, __m512i &r) {
+// of x and of the multiplier; smaller for D1 than for D0), so it is q or
+// q - 1. The remainder for it, below 2 * D < 2^52, is x - estimate * D
+// modulo 2^52, which one 52-bit product gives: x plus the low 52 bits of
+// estimate * (2^52 - D).
+template <std::uint64_t D0, std::uint64_t D1>
+[[VORLASK5_AVX512_IFMA]] void divide_wide8(__m512i x, __mmask8 wide, __m512i &q, __m512i &r) {
   using Wide = unsigned __int128; // every x86-64 compiler that takes gnu::target has it
   constexpr std::uint64_t kLow52 = (std::uint64_t{1} << 52) - 1;
-  constexpr unsigned K = 40 + std::bit_width(D) - 1;
-  constexpr auto M = static_cast<std::uint64_t>((Wide{1} << (K + 12)) / D);
-  static_assert(D >= 8192 && D < (std::uint64_t{1} << 40) && M < std::uint64_t{1} << 52);
-  static_assert(Wide{4095} * (Wide{1} << K) + (Wide{1} << 52) * D < Wide{D} << K);
+  constexpr unsigned K = 40 + std::bit_width(D0) - 1;
+  constexpr auto M0 = static_cast<std::uint64_t>((Wide{1} << (K + 12)) / D0);
+  constexpr auto M1 = static_cast<std::uint64_t>((Wide{1} << (K + 12)) / D1);
+  static_assert(D0 >= 8192 && D0 < D1 && D1 < (std::uint64_t{1} << 40));
+  static_assert(M1 <= M0 && M0 < std::uint64_t{1} << 52);
+  static_assert(Wide{4095} * (Wide{1} << K) + (Wide{1} << 52) * D0 < Wide{D0} << K);
   const __m512i zero = _mm512_setzero_si512();
+  const __m512i d = _mm512_mask_mov_epi64(splat8(D0), wide, splat8(D1));
   const __m512i estimate =
-      _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, _mm512_srli_epi64(x, 12), splat8(M)), K - 52);
-  const __m512i rest = _mm512_and_si512(
-      _mm512_madd52lo_epu64(x, estimate, splat8((std::uint64_t{1} << 52) - D)), splat8(kLow52));
-  const __mmask8 over = _mm512_cmpge_epu64_mask(rest, splat8(D));
+      _mm512_srli_epi64(_mm512_madd52hi_epu64(zero, _mm512_srli_epi64(x, 12),
+                                              _mm512_mask_mov_epi64(splat8(M0), wide, splat8(M1))),
+                        K - 52);
+  const __m512i complement = _mm512_mask_mov_epi64(splat8((std::uint64_t{1} << 52) - D0), wide,
+                                                   splat8((std::uint64_t{1} << 52) - D1));
+  const __m512i rest =
+      _mm512_and_si512(_mm512_madd52lo_epu64(x, estimate, complement), splat8(kLow52));
+  const __mmask8 over = _mm512_cmpge_epu64_mask(rest, d);
   q = _mm512_mask_add_epi64(estimate, over, estimate, splat8(1));
-  r = _mm512_mask_sub_epi64(rest, over, rest, splat8(D));
+  r = _mm512_mask_sub_epi64(rest, over, rest, d);
 }
 
 // Codes of 16 to 19 digits, either sign, that the vector path writes (the
@@ -702,15 +711,20 @@ struct Full8 {
 // digit, so after a 9 and never after a 0). So with the 19-digit
 // Y = A * 10^(19 - own) (its three lowest digits beyond the 16th),
 // (Y + 5000) mod 10^(z + 4) < 11000; z = 1 is mantissa_ends_in_zero. For
-// z + 4 <= 9 that is (A mod 10^9) * 10^(19 - own) + 5000 modulo 10^(z + 4).
+// z + 4 <= 9 that is (A mod D) * 10^(19 - own) + 5000 modulo 10^(z + 4),
+// for any D that is a multiple of 10^9.
 //
-// Everything comes from one exact cut of the magnitude, |x| = 10^9 H + Lo
-// (H below 2^34, Lo below 10^9 < 2^30), and 52-bit products of the pieces,
-// most of them side by side rather than in a chain.
+// Everything comes from one exact cut of the magnitude, |x| = D H + Lo, at
+// the D that puts the cut of v where the groups need it: D is 10^9 for
+// three-digit groups and 10^10 for five-digit ones, ten times that after a
+// minus sign, where v = A / 10. Then H is already v's high piece; Lo / 10
+// (with the rounding) its low one after a minus sign, and Lo mod 10 the
+// last digit. The rest are 52-bit products of the pieces, side by side
+// rather than in a chain.
 template <typename Kind>
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Full8 full8(__m512i x) {
   constexpr bool bytes = Kind::kGroupWidth == 3;
-  constexpr std::uint64_t kE9 = 1000000000u;
+  constexpr std::uint64_t kCut = bytes ? 1000000000u : 10000000000u; // D without a sign
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = splat8(1);
   const __m512i ten = splat8(10);
@@ -719,11 +733,15 @@ template <typename Kind>
   __mmask8 full = big;
   const __mmask8 sign = _mm512_cmplt_epi64_mask(x, zero);
   __m512i high, low;
-  divide_wide8<kE9>(magnitude, high, low);
-  static_assert(std::uint64_t{1} << 63 < (std::uint64_t{1} << 34) * kE9);
+  divide_wide8<kCut, 10 * kCut>(magnitude, sign, high, low);
+  // H: below 2^63 / 10^9 < 10^10 (10^9 after a sign) for three-digit
+  // groups, below 10^9 for five-digit ones. Lo: below 10 * kCut < 2^37.
+  static_assert(std::uint64_t{1} << 63 < 10000000000u * 1000000000u);
   // The working magnitude: rounded to tens from 19 digits on, ties to an
-  // even tens digit. |x| / 10 = 10^8 H + Lo / 10 has the parity of Lo / 10;
-  // rounding up can make Lo 10^9, which carries into H.
+  // even tens digit. |x| / 10 = (D / 10) H + Lo / 10 has the parity of
+  // Lo / 10 (D / 10 is even); rounding up can make A mod D reach D (A / 10
+  // mod (D / 10) reach D / 10, which is kCut for both signs): that carries
+  // into H.
   const __mmask8 long19 = _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(18)));
   const __m512i tenth = divide52<10, 48>(low);
   const __m512i tens = _mm512_madd52lo_epu64(zero, tenth, ten);
@@ -731,11 +749,9 @@ template <typename Kind>
   const __mmask8 up =
       long19 &
       _mm512_cmpgt_epu64_mask(_mm512_add_epi64(digit, _mm512_and_si512(tenth, one)), splat8(5));
-  low = _mm512_mask_mov_epi64(low, long19, tens);
-  low = _mm512_mask_add_epi64(low, up, low, ten);
-  const __mmask8 carry = _mm512_cmpeq_epu64_mask(low, splat8(kE9));
-  high = _mm512_mask_add_epi64(high, carry, high, one);
-  low = _mm512_mask_mov_epi64(low, carry, zero);
+  // A mod D, or D.
+  __m512i rounded = _mm512_mask_mov_epi64(low, long19, tens);
+  rounded = _mm512_mask_add_epi64(rounded, up, rounded, ten);
   // 10^(19 - own), own the digit count (rounding never reaches another
   // power of ten).
   __m512i lift = splat8(1000);
@@ -745,50 +761,28 @@ template <typename Kind>
                                ten);
   lift = _mm512_mask_mov_epi64(lift, long19, one);
   // z of 2 or more (bytes) or 5 or more (units) goes one at a time.
-  // (A mod 10^9) * 10^(19 - own) + 5000 < 10^12 + 5000 < 2^40.
-  constexpr std::uint64_t kApart = bytes ? 1000000u : kE9;
-  static_assert(1000 * kE9 + 5000 < std::uint64_t{1} << 40);
-  const __m512i y = _mm512_madd52lo_epu64(splat8(5000), low, lift);
+  // (A mod D) * 10^(19 - own) + 5000 <= 10^11 * 1000 + 5000 < 2^47.
+  constexpr std::uint64_t kApart = bytes ? 1000000u : 1000000000u;
+  static_assert(1000 * (10 * kCut) + 5000 < std::uint64_t{1} << 47);
+  const __m512i y = _mm512_madd52lo_epu64(splat8(5000), rounded, lift);
   const __m512i digits =
-      _mm512_sub_epi64(y, _mm512_madd52lo_epu64(zero, divide52<kApart, 40>(y), splat8(kApart)));
+      _mm512_sub_epi64(y, _mm512_madd52lo_epu64(zero, divide52<kApart, 47>(y), splat8(kApart)));
   full &= _mm512_cmpge_epu64_mask(digits, splat8(11000));
   __mmask8 dropped = 0;
-  // A / 10 = 10^8 (H / 10 * 10 + H mod 10) + Lo / 10, with Lo / 10 as above
-  // after the rounding (Lo below 10^9 < 2^48, H below 2^34 < 2^48).
-  const __m512i low10 = divide52<10, 48>(low);
-  const __m512i last = _mm512_sub_epi64(low, _mm512_madd52lo_epu64(zero, low10, ten));
-  if constexpr (bytes) {
-    const __m512i high10 = divide52<10, 48>(high);
-    const __m512i spill = _mm512_sub_epi64(high, _mm512_madd52lo_epu64(zero, high10, ten));
-    return {full,
-            sign,
-            dropped,
-            big,
-            magnitude,
-            _mm512_mask_mov_epi64(high, sign, high10),
-            _mm512_mask_mov_epi64(low, sign, _mm512_madd52lo_epu64(low10, spill, splat8(kE9 / 10))),
-            last};
-  } else {
+  if constexpr (!bytes) {
     // z of 1 to 4 after a minus sign: digits < 10^9 < 2^35, modulo 10^5.
     const __m512i low5 = _mm512_sub_epi64(
         digits, _mm512_madd52lo_epu64(zero, divide52<100000u, 35>(digits), splat8(100000u)));
     dropped = full & sign & _mm512_cmplt_epu64_mask(low5, splat8(11000));
-    // v / 10^10 is H / 10 (H / 100 after a sign), and v mod 10^10 is
-    // 10^9 (H mod 10) + Lo (10^8 (H mod 100) + Lo / 10): below 10^10.
-    const __m512i over =
-        _mm512_mask_mov_epi64(divide52<10, 48>(high), sign, divide52<100, 48>(high));
-    const __m512i base = _mm512_mask_mov_epi64(ten, sign, splat8(100));
-    const __m512i spill = _mm512_sub_epi64(high, _mm512_madd52lo_epu64(zero, over, base));
-    const __m512i place = _mm512_mask_mov_epi64(splat8(kE9), sign, splat8(kE9 / 10));
-    return {full,
-            sign,
-            dropped,
-            big,
-            magnitude,
-            over,
-            _mm512_madd52lo_epu64(_mm512_mask_mov_epi64(low, sign, low10), spill, place),
-            last};
   }
+  // v's low piece: A mod D, or A / 10 mod (D / 10) after a sign.
+  low = _mm512_mask_mov_epi64(rounded, sign, _mm512_mask_add_epi64(tenth, up, tenth, one));
+  const __mmask8 carry = _mm512_cmpeq_epu64_mask(low, splat8(kCut));
+  high = _mm512_mask_add_epi64(high, carry, high, one);
+  low = _mm512_mask_mov_epi64(low, carry, zero);
+  // A mod 10: 0 from 19 digits on.
+  const __m512i last = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~long19), digit);
+  return {full, sign, dropped, big, magnitude, high, low, last};
 }
 
 // The codes of the lanes in others, one at a time: each text into its
