@@ -824,11 +824,14 @@ template <typename Kind>
 // digit). After a minus sign the first piece is negated, or dropped when it
 // is 1 (its text "-01" adds nothing). The codes whose mantissa ends in more
 // zeros go one at a time.
+// The texts of eight codes before their store: characters in lanes (and
+// high, for two-byte texts), lengths in counts.
 struct Texts8 {
-  __m512i lanes, counts;
+  __m512i lanes, high, counts;
 };
 
-[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Texts8 texts8(const std::int64_t *codes) {
+[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Texts8 texts8(const std::int64_t *codes,
+                                                                  const unsigned char *) {
   static_assert(ByteText::kDecodedMax == 8);
   const __m512i x = _mm512_loadu_si512(codes);
   const __m512i zero = _mm512_setzero_si512();
@@ -879,7 +882,7 @@ struct Texts8 {
   }
   lanes = _mm512_mask_load_epi64(lanes, others, slots);
   counts = _mm512_mask_load_epi64(counts, others, lengths);
-  return {lanes, counts};
+  return {lanes, zero, counts};
 }
 
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
@@ -889,12 +892,6 @@ store_texts8(Texts8 t, std::int64_t *offsets, unsigned char *data, std::int64_t 
   const __m512i keep = _mm512_srlv_epi64(
       splat8(~std::uint64_t{0}), _mm512_sub_epi64(splat8(64), _mm512_slli_epi64(counts, 3)));
   return store8<ByteText>(lanes, counts, _mm512_test_epi8_mask(keep, keep), offsets, data, end);
-}
-
-[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
-decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, unsigned char *data,
-              std::int64_t end) {
-  return store_texts8(texts8(codes), offsets, data, end);
 }
 
 // The same for two-byte texts, which take up to twelve bytes: each text in
@@ -909,9 +906,8 @@ decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, unsigned char *d
 // or 4 where L is 20 (the lanes of dropped). After a minus sign the first
 // piece is negated, or dropped when it is 1 ("-0001" adds nothing). The
 // codes whose mantissa ends in more zeros go one at a time.
-[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
-decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, std::uint16_t *data,
-              std::int64_t end) {
+[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Texts8 texts8(const std::int64_t *codes,
+                                                                  const std::uint16_t *) {
   static_assert(WideText::kDecodedMax == 6);
   const __m512i x = _mm512_loadu_si512(codes);
   const __m512i zero = _mm512_setzero_si512();
@@ -976,6 +972,13 @@ decode_mixed8(const std::int64_t *codes, std::int64_t *offsets, std::uint16_t *d
   low = _mm512_mask_load_epi64(low, others, slots[0]);
   high = _mm512_mask_load_epi64(high, others, slots[1]);
   counts = _mm512_mask_load_epi64(counts, others, lengths);
+  return {low, high, counts};
+}
+
+[[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
+store_texts8(Texts8 t, std::int64_t *offsets, std::uint16_t *data, std::int64_t end) {
+  const __m512i low = t.lanes, high = t.high, counts = t.counts;
+  const __m512i zero = _mm512_setzero_si512();
   // The low 2 * count bytes of each pair, then the pairs in text order, four
   // texts to a register, each compressed and stored exactly.
   const __m512i ones = splat8(~std::uint64_t{0});
@@ -1019,22 +1022,21 @@ decode_mixed_run(const std::int64_t *codes, std::size_t i, std::size_t n, std::i
                  typename Kind::Unit *data, std::int64_t &at) {
   const __m512i plain_max = splat8(numtext::kPlainMax); // negative codes compare as above it
   std::int64_t end = at;
-  if constexpr (sizeof(typename Kind::Unit) == 1) {
-    while (i + 16 <= n &&
-           _mm512_cmpgt_epu64_mask(_mm512_loadu_si512(codes + i + 8), plain_max) != 0) {
-      const Texts8 t0 = texts8(codes + i);
-      const Texts8 t1 = texts8(codes + i + 8);
-      end = store_texts8(t0, offsets + i, data, end);
-      end = store_texts8(t1, offsets + i + 8, data, end);
-      i += 16;
-      if (i == n || _mm512_cmpgt_epu64_mask(_mm512_loadu_si512(codes + i), plain_max) == 0) {
-        at = end;
-        return i;
-      }
+  // Two groups at a time while both are mixed: their cuts side by side.
+  while (i + 16 <= n &&
+         _mm512_cmpgt_epu64_mask(_mm512_loadu_si512(codes + i + 8), plain_max) != 0) {
+    const Texts8 t0 = texts8(codes + i, data);
+    const Texts8 t1 = texts8(codes + i + 8, data);
+    end = store_texts8(t0, offsets + i, data, end);
+    end = store_texts8(t1, offsets + i + 8, data, end);
+    i += 16;
+    if (i == n || _mm512_cmpgt_epu64_mask(_mm512_loadu_si512(codes + i), plain_max) == 0) {
+      at = end;
+      return i;
     }
   }
   do {
-    end = decode_mixed8(codes + i, offsets + i, data, end);
+    end = store_texts8(texts8(codes + i, data), offsets + i, data, end);
     i += 8;
   } while (i < n && _mm512_cmpgt_epu64_mask(_mm512_loadu_si512(codes + i), plain_max) != 0);
   at = end;
