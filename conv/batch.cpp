@@ -739,9 +739,7 @@ template <typename Kind>
   static_assert(std::uint64_t{1} << 63 < 10000000000u * 1000000000u);
   // The working magnitude: rounded to tens from 19 digits on, ties to an
   // even tens digit. |x| / 10 = (D / 10) H + Lo / 10 has the parity of
-  // Lo / 10 (D / 10 is even); rounding up can make A mod D reach D (A / 10
-  // mod (D / 10) reach D / 10, which is kCut for both signs): that carries
-  // into H.
+  // Lo / 10 (D / 10 is even).
   const __mmask8 long19 = _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(18)));
   const __m512i tenth = divide52<10, 48>(low);
   const __m512i tens = _mm512_madd52lo_epu64(zero, tenth, ten);
@@ -775,11 +773,11 @@ template <typename Kind>
         digits, _mm512_madd52lo_epu64(zero, divide52<100000u, 35>(digits), splat8(100000u)));
     dropped = full & sign & _mm512_cmplt_epu64_mask(low5, splat8(11000));
   }
-  // v's low piece: A mod D, or A / 10 mod (D / 10) after a sign.
+  // v's low piece: A mod D, or A / 10 mod (D / 10) after a sign. Where the
+  // rounding reaches D (D / 10) and would carry into H, A ends in at least
+  // nine zeros, so its 11th to 15th digits and the 16th are zeros (z >= 5):
+  // that code goes one at a time, and the vector path needs no carry.
   low = _mm512_mask_mov_epi64(rounded, sign, _mm512_mask_add_epi64(tenth, up, tenth, one));
-  const __mmask8 carry = _mm512_cmpeq_epu64_mask(low, splat8(kCut));
-  high = _mm512_mask_add_epi64(high, carry, high, one);
-  low = _mm512_mask_mov_epi64(low, carry, zero);
   // A mod 10: 0 from 19 digits on.
   const __m512i last = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~long19), digit);
   return {full, sign, dropped, big, magnitude, high, low, last};

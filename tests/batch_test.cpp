@@ -271,6 +271,99 @@ TEST(DecodeBatch, MantissasEndingInZeroAmongOthers) {
   check_desnumber3(mixed);
 }
 
+TEST(DecodeBatch, CutsAndMantissaZerosInEveryLane) {
+  // The vector path cuts each magnitude once at 10^9, 10^10 or 10^11, lets
+  // the rounding of a 19-digit one carry across that cut, and picks a
+  // text's layout by how many zeros its mantissa ends in (by a run of
+  // zeros, or of nines that round up). Each such edge, both signs, among
+  // general codes, in every lane of a group of eight and next to groups of
+  // every kind.
+  std::mt19937_64 rng(29);
+  std::vector<std::int64_t> edges;
+  const auto add = [&edges](std::uint64_t a) {
+    if (a == 0 || a > std::uint64_t{1} << 63) {
+      return;
+    }
+    edges.push_back(a == std::uint64_t{1} << 63 ? cases::kMin : static_cast<std::int64_t>(a));
+    if (a < std::uint64_t{1} << 63) {
+      edges.push_back(-static_cast<std::int64_t>(a));
+    }
+  };
+  for (const std::uint64_t cut :
+       {std::uint64_t{1000000000}, std::uint64_t{10000000000}, std::uint64_t{100000000000}}) {
+    for (int i = 0; i < 40; ++i) {
+      const std::uint64_t top = (std::uint64_t{1} << 63) / cut;
+      const std::uint64_t q = i < 4 ? top - static_cast<std::uint64_t>(i) : 1 + rng() % top;
+      for (std::uint64_t d : {0u, 1u, 4u, 5u, 6u, 9u, 10u, 11u, 15u}) {
+        add(q * cut + d);
+        add(q * cut - d);
+      }
+    }
+  }
+  for (unsigned k = 15; k <= 18; ++k) {
+    const std::uint64_t p = vorlask5::numtext::pow10(k);
+    for (std::uint64_t d : {0u, 1u, 4u, 5u, 6u, 9u, 10u, 11u, 15u}) {
+      add(p + d);
+      add(p - d);
+    }
+  }
+  // Mantissas ending in exactly z zeros, z from 0 to 15 (15: fifteen nines
+  // rounding up), for each digit count, with each 16th digit around a tie
+  // and the digits after it low, high or in between.
+  for (unsigned digits = 16; digits <= 19; ++digits) {
+    const std::uint64_t unit16 = vorlask5::numtext::pow10(digits - 16);
+    for (unsigned z = 0; z <= 15; ++z) {
+      for (int nines = 0; nines < 2; ++nines) {
+        for (int i = 0; i < 6; ++i) {
+          // Fifteen digits: a random head, then z zeros (or z - 1 nines and
+          // a digit that makes the rounding up stop there).
+          std::uint64_t head = 1 + rng() % 9;
+          for (unsigned j = 1; j < 15; ++j) {
+            head = head * 10 + rng() % 10;
+          }
+          const std::uint64_t span = vorlask5::numtext::pow10(z);
+          head -= head % span;
+          if (nines != 0 && z > 0) {
+            head += span - 1; // the last z digits nines: rounding up leaves z zeros
+          }
+          if (digits == 19) {
+            head %= 922337203685477; // keep the code below 2^63
+            head = std::max(head, std::uint64_t{100000000000000});
+            head -= head % span;
+            head += nines != 0 && z > 0 ? span - 1 : 0;
+          }
+          for (std::uint64_t sixteenth : {0u, 4u, 5u, 6u, 9u}) {
+            for (std::uint64_t tail : {std::uint64_t{0}, unit16 / 2, unit16 - 1}) {
+              add((head * 10 + sixteenth) * unit16 + tail);
+            }
+          }
+        }
+      }
+    }
+  }
+  const auto general = random_codes(64, 30, true);
+  std::vector<std::int64_t> codes;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    const std::size_t lane = e % 8;
+    for (std::size_t k = 0; k < 8; ++k) {
+      codes.push_back(k == lane ? edges[e] : general[(e + k) % general.size()]);
+    }
+    if (e % 5 == 0) { // a group of plain codes after some
+      for (std::int64_t k = 0; k < 8; ++k) {
+        codes.push_back(k * 1234567);
+      }
+    }
+  }
+  // And runs of them side by side, in every lane.
+  codes.insert(codes.end(), edges.begin(), edges.end());
+  for (std::size_t shift = 1; shift < 8; ++shift) {
+    codes.push_back(-1);
+    codes.insert(codes.end(), edges.begin(), edges.begin() + 801);
+  }
+  check_desnumber5(codes);
+  check_desnumber3(codes);
+}
+
 TEST(DecodeBatch, ShortTextsBehindLongOnes) {
   // One-character texts after the longest plain ones: each store reaches
   // furthest past the text it writes.
