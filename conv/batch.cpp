@@ -710,7 +710,7 @@ struct Full8 {
 // at most 5, or rounding up of z nines (a tie rounds up only after an odd
 // digit, so after a 9 and never after a 0). So with the 19-digit
 // Y = A * 10^(19 - own) (its three lowest digits beyond the 16th),
-// (Y + 5000) mod 10^(z + 4) < 11000; z = 1 is mantissa_ends_in_zero. For
+// (Y + 5000) mod 10^(z + 4) < 11000; z = 1 is mantissa_ends_in_zeros<1>. For
 // z + 4 <= 9 that is (A mod D) * 10^(19 - own) + 5000 modulo 10^(z + 4),
 // for any D that is a multiple of 10^9.
 //
@@ -817,7 +817,7 @@ template <typename Kind>
 // sign, where c is the number of pieces before the last one: for plain codes
 // their group count, for negative ones of at most 15 digits the m whole
 // pieces of decode_negative_plain and the first one, and 7 from 16 digits
-// on (decode_full: L = 21 is seven pieces of A, or after a minus sign the
+// on (decode_exponent: L = 21 is seven pieces of A, or after a minus sign the
 // first piece "-0" of A / 10, which gives 0, six whole ones and the last
 // digit). After a minus sign the first piece is negated, or dropped when it
 // is 1 (its text "-01" adds nothing). The codes whose mantissa ends in more
@@ -899,7 +899,7 @@ store_texts8(Texts8 t, std::int64_t *offsets, unsigned char *data, std::int64_t 
 // pieces before the last digit, then the last digit after a minus sign,
 // where c is: for plain codes their group count, for negative ones of at
 // most 15 digits the m whole pieces of decode_negative_plain and the first
-// one; from 16 digits on 4 (decode_full: L = 20), and after a minus sign 5
+// one; from 16 digits on 4 (decode_exponent: L = 20), and after a minus sign 5
 // (L = 25: "-0000", which gives 0, four whole pieces and the last digit),
 // or 4 where L is 20 (the lanes of dropped). After a minus sign the first
 // piece is negated, or dropped when it is 1 ("-0001" adds nothing). The
