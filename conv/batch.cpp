@@ -826,6 +826,7 @@ template <typename Kind>
 // high, for two-byte texts), lengths in counts.
 struct Texts8 {
   __m512i lanes, high, counts;
+  __m512i keep_low, keep_high; // two-byte texts: the bytes of lanes and high that count
 };
 
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Texts8 texts8(const std::int64_t *codes,
@@ -880,7 +881,7 @@ struct Texts8 {
   }
   lanes = _mm512_mask_load_epi64(lanes, others, slots);
   counts = _mm512_mask_load_epi64(counts, others, lengths);
-  return {lanes, zero, counts};
+  return {lanes, zero, counts, zero, zero};
 }
 
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
@@ -951,43 +952,46 @@ store_texts8(Texts8 t, std::int64_t *offsets, unsigned char *data, std::int64_t 
   low = _mm512_mask_add_epi64(low, sign, low, _mm512_sllv_epi64(change, at));
   high = _mm512_mask_add_epi64(high, sign, high,
                                _mm512_sllv_epi64(change, _mm512_sub_epi64(at, sixty_four)));
-  // 0 to 80 bits out of the pair.
+  // The text starts skip bits (0 to 80) into the pair, and ends at unit 4,
+  // or 5 after a sign: its bytes are picked where they lie, with no shift.
+  const __m512i ones = splat8(~std::uint64_t{0});
   const __m512i skip = _mm512_mask_add_epi64(at, drop, at, splat8(16));
-  low =
-      _mm512_or_si512(_mm512_or_si512(_mm512_srlv_epi64(low, skip),
-                                      _mm512_sllv_epi64(high, _mm512_sub_epi64(sixty_four, skip))),
-                      _mm512_srlv_epi64(high, _mm512_sub_epi64(skip, sixty_four)));
-  high = _mm512_srlv_epi64(high, skip);
+  __m512i keep_low = _mm512_sllv_epi64(ones, skip);
+  __m512i keep_high =
+      _mm512_mask_mov_epi64(_mm512_mask_mov_epi64(splat8(0xFFFF), sign, splat8(0xFFFFFFFF)),
+                            _mm512_cmpeq_epu64_mask(skip, splat8(80)), splat8(0xFFFF0000));
   __m512i counts = _mm512_mask_add_epi64(c, sign, c, one);
   counts = _mm512_mask_sub_epi64(counts, drop, counts, one);
-  // The rest one at a time, each into its pair of lanes.
+  // The rest one at a time, each into its pair of lanes from unit 0.
   const auto others = static_cast<__mmask8>(f.big & ~f.full);
   alignas(64) std::uint64_t slots[2][8];
   alignas(64) std::uint64_t lengths[8];
   if (others != 0) [[unlikely]] {
     decode_others(codes, others, slots, lengths);
+    low = _mm512_mask_load_epi64(low, others, slots[0]);
+    high = _mm512_mask_load_epi64(high, others, slots[1]);
+    counts = _mm512_mask_load_epi64(counts, others, lengths);
+    // The low 2 * count bytes of each pair.
+    const __m512i bytes = _mm512_slli_epi64(counts, 1);
+    keep_low = _mm512_mask_srlv_epi64(
+        keep_low, others, ones,
+        _mm512_sub_epi64(sixty_four, _mm512_slli_epi64(_mm512_min_epu64(bytes, splat8(8)), 3)));
+    keep_high = _mm512_mask_srlv_epi64(
+        keep_high, others, ones,
+        _mm512_sub_epi64(
+            sixty_four,
+            _mm512_slli_epi64(_mm512_sub_epi64(_mm512_max_epu64(bytes, splat8(8)), splat8(8)), 3)));
   }
-  low = _mm512_mask_load_epi64(low, others, slots[0]);
-  high = _mm512_mask_load_epi64(high, others, slots[1]);
-  counts = _mm512_mask_load_epi64(counts, others, lengths);
-  return {low, high, counts};
+  return {low, high, counts, keep_low, keep_high};
 }
 
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
 store_texts8(Texts8 t, std::int64_t *offsets, std::uint16_t *data, std::int64_t end) {
   const __m512i low = t.lanes, high = t.high, counts = t.counts;
+  const __m512i keep_low = t.keep_low, keep_high = t.keep_high;
   const __m512i zero = _mm512_setzero_si512();
-  // The low 2 * count bytes of each pair, then the pairs in text order, four
-  // texts to a register, each compressed and stored exactly.
-  const __m512i ones = splat8(~std::uint64_t{0});
-  const __m512i bytes = _mm512_slli_epi64(counts, 1);
-  const __m512i keep_low = _mm512_srlv_epi64(
-      ones, _mm512_sub_epi64(splat8(64), _mm512_slli_epi64(_mm512_min_epu64(bytes, splat8(8)), 3)));
-  const __m512i keep_high = _mm512_srlv_epi64(
-      ones,
-      _mm512_sub_epi64(
-          splat8(64),
-          _mm512_slli_epi64(_mm512_sub_epi64(_mm512_max_epu64(bytes, splat8(8)), splat8(8)), 3)));
+  // The pairs in text order, four texts to a register, the bytes that count
+  // in each compressed and stored exactly.
   const __m512i first4 = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
   const __m512i last4 = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
   // Ends: end plus the running sums of the counts.
