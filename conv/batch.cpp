@@ -826,7 +826,7 @@ template <typename Kind>
 // high, for two-byte texts), lengths in counts.
 struct Texts8 {
   __m512i lanes, high, counts;
-  __m512i keep_low, keep_high; // two-byte texts: the bytes of lanes and high that count
+  __m512i keep_low, keep_high; // the bytes of lanes and high that count
 };
 
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Texts8 texts8(const std::int64_t *codes,
@@ -868,29 +868,34 @@ struct Texts8 {
   const __m512i negated = _mm512_and_si512(_mm512_sub_epi64(zero, first), splat8(0xFF));
   text = _mm512_mask_add_epi64(text, sign, text,
                                _mm512_sllv_epi64(_mm512_sub_epi64(negated, first), at));
+  // The text starts skip bits into the lane and ends at byte 6, or 7 after
+  // a sign: its bytes are picked where they lie, with no shift.
+  const __m512i ones = splat8(~std::uint64_t{0});
   const __m512i skip = _mm512_mask_add_epi64(at, drop, at, splat8(8));
-  __m512i lanes = _mm512_srlv_epi64(text, skip);
+  __m512i keep =
+      _mm512_and_si512(_mm512_sllv_epi64(ones, skip),
+                       _mm512_mask_mov_epi64(splat8(~std::uint64_t{0} >> 8), sign, ones));
   __m512i counts = _mm512_mask_add_epi64(c, sign, c, one);
   counts = _mm512_mask_sub_epi64(counts, drop, counts, one);
-  // The rest one at a time, each into its lane.
+  // The rest one at a time, each into its lane from byte 0.
   const auto others = static_cast<__mmask8>(f.big & ~f.full);
   alignas(64) std::uint64_t slots[8];
   alignas(64) std::uint64_t lengths[8];
   if (others != 0) [[unlikely]] {
     decode_others(codes, others, slots, lengths);
+    text = _mm512_mask_load_epi64(text, others, slots);
+    counts = _mm512_mask_load_epi64(counts, others, lengths);
+    // The low `count` bytes of the lane (count 1 to 8).
+    keep = _mm512_mask_srlv_epi64(keep, others, ones,
+                                  _mm512_sub_epi64(splat8(64), _mm512_slli_epi64(counts, 3)));
   }
-  lanes = _mm512_mask_load_epi64(lanes, others, slots);
-  counts = _mm512_mask_load_epi64(counts, others, lengths);
-  return {lanes, zero, counts, zero, zero};
+  return {text, zero, counts, keep, zero};
 }
 
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
 store_texts8(Texts8 t, std::int64_t *offsets, unsigned char *data, std::int64_t end) {
-  const __m512i lanes = t.lanes, counts = t.counts;
-  // The low `count` bytes of each lane (count 1 to 8).
-  const __m512i keep = _mm512_srlv_epi64(
-      splat8(~std::uint64_t{0}), _mm512_sub_epi64(splat8(64), _mm512_slli_epi64(counts, 3)));
-  return store8<ByteText>(lanes, counts, _mm512_test_epi8_mask(keep, keep), offsets, data, end);
+  const __m512i keep = t.keep_low;
+  return store8<ByteText>(t.lanes, t.counts, _mm512_test_epi8_mask(keep, keep), offsets, data, end);
 }
 
 // The same for two-byte texts, which take up to twelve bytes: each text in
