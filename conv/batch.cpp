@@ -690,15 +690,15 @@ template <std::uint64_t D0, std::uint64_t D1>
 // L = 21, as z = 0 does (20 or 21 characters round up to 21); with five, z
 // up to 4 gives L = 20 (16 to 20 characters), as z = 0 does without a sign,
 // and with a sign z from 1 to 4 gives 20 where z = 0 gives 25 (the lanes
-// of dropped). Codes with more zeros go one at a time.
+// of fewer). Codes with more zeros go one at a time.
 // v comes cut in two: for three-digit groups v / 10^9 (high, below 10^10)
 // and v mod 10^9 (low); for five-digit ones v / 10^10 (below 10^9) and
 // v mod 10^10.
 struct Full8 {
   __mmask8 full;
   __mmask8 sign;
-  __mmask8 dropped;
-  __mmask8 big; // 16 to 19 digits
+  __mmask8 fewer; // five-digit groups: one piece fewer than z = 0 gives
+  __mmask8 big;   // 16 to 19 digits
   __m512i magnitude;
   __m512i high, low;
   __m512i last;
@@ -766,12 +766,12 @@ template <typename Kind>
   const __m512i digits =
       _mm512_sub_epi64(y, _mm512_madd52lo_epu64(zero, divide52<kApart, 47>(y), splat8(kApart)));
   full &= _mm512_cmpge_epu64_mask(digits, splat8(11000));
-  __mmask8 dropped = 0;
+  __mmask8 fewer = 0;
   if constexpr (!bytes) {
     // z of 1 to 4 after a minus sign: digits < 10^9 < 2^35, modulo 10^5.
     const __m512i low5 = _mm512_sub_epi64(
         digits, _mm512_madd52lo_epu64(zero, divide52<100000u, 35>(digits), splat8(100000u)));
-    dropped = full & sign & _mm512_cmplt_epu64_mask(low5, splat8(11000));
+    fewer = full & sign & _mm512_cmplt_epu64_mask(low5, splat8(11000));
   }
   // v's low piece: A mod D, or A / 10 mod (D / 10) after a sign. Where the
   // rounding reaches D (D / 10) and would carry into H, A ends in at least
@@ -780,7 +780,7 @@ template <typename Kind>
   low = _mm512_mask_mov_epi64(rounded, sign, _mm512_mask_add_epi64(tenth, up, tenth, one));
   // A mod 10: 0 from 19 digits on.
   const __m512i last = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~long19), digit);
-  return {full, sign, dropped, big, magnitude, high, low, last};
+  return {full, sign, fewer, big, magnitude, high, low, last};
 }
 
 // The codes of the lanes in others, one at a time: each text into its
@@ -809,6 +809,13 @@ template <typename Kind>
   }
 }
 
+// The texts of eight codes before their store: characters in lanes (and
+// high, for two-byte texts), lengths in counts.
+struct Texts8 {
+  __m512i lanes, high, counts;
+  __m512i keep_low, keep_high; // the bytes of lanes and high that count
+};
+
 // Eight codes of which some are off the short path, for one-byte texts
 // (every text fits a lane), each lane's text in its low bytes. Every lane is
 // cut the same way: the seven groups of v (the magnitude, or its tenth after
@@ -822,12 +829,6 @@ template <typename Kind>
 // digit). After a minus sign the first piece is negated, or dropped when it
 // is 1 (its text "-01" adds nothing). The codes whose mantissa ends in more
 // zeros go one at a time.
-// The texts of eight codes before their store: characters in lanes (and
-// high, for two-byte texts), lengths in counts.
-struct Texts8 {
-  __m512i lanes, high, counts;
-  __m512i keep_low, keep_high; // the bytes of lanes and high that count
-};
 
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Texts8 texts8(const std::int64_t *codes,
                                                                   const unsigned char *) {
@@ -907,7 +908,7 @@ store_texts8(Texts8 t, std::int64_t *offsets, unsigned char *data, std::int64_t 
 // most 15 digits the m whole pieces of decode_negative_plain and the first
 // one; from 16 digits on 4 (decode_exponent: L = 20), and after a minus sign 5
 // (L = 25: "-0000", which gives 0, four whole pieces and the last digit),
-// or 4 where L is 20 (the lanes of dropped). After a minus sign the first
+// or 4 where L is 20 (the lanes of fewer). After a minus sign the first
 // piece is negated, or dropped when it is 1 ("-0001" adds nothing). The
 // codes whose mantissa ends in more zeros go one at a time.
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Texts8 texts8(const std::int64_t *codes,
@@ -941,8 +942,7 @@ store_texts8(Texts8 t, std::int64_t *offsets, unsigned char *data, std::int64_t 
   for (const std::uint64_t t : kPieces) {
     c = _mm512_mask_add_epi64(c, _mm512_cmpge_epu64_mask(scaled, splat8(t)), c, one);
   }
-  c = _mm512_mask_mov_epi64(c, f.big, splat8(4));
-  c = _mm512_mask_mov_epi64(c, f.big & sign & ~f.dropped, splat8(5));
+  c = _mm512_mask_mov_epi64(c, f.big, _mm512_mask_mov_epi64(splat8(4), sign, splat8(5)));
   // The first piece is unit 5 - c of the pair, at bit at (0 to 64): shifts
   // of 64 or more (and so of "negative" counts) give 0.
   const __m512i at = _mm512_slli_epi64(_mm512_sub_epi64(splat8(5), c), 4);
@@ -967,6 +967,20 @@ store_texts8(Texts8 t, std::int64_t *offsets, unsigned char *data, std::int64_t 
                             _mm512_cmpeq_epu64_mask(skip, splat8(80)), splat8(0xFFFF0000));
   __m512i counts = _mm512_mask_add_epi64(c, sign, c, one);
   counts = _mm512_mask_sub_epi64(counts, drop, counts, one);
+  // The lanes of fewer (after a sign) start at the first group, g1 < 10^4,
+  // negated or dropped, rather than at the zero unit: worked out beside the
+  // rest and picked last, so that the cut does not wait for the test of the
+  // mantissa's zeros.
+  {
+    const __mmask8 gone = f.fewer & _mm512_cmpeq_epu64_mask(g1, one);
+    const __m512i negated = _mm512_and_si512(_mm512_sub_epi64(zero, g1), units);
+    low = _mm512_mask_add_epi64(low, f.fewer, low,
+                                _mm512_slli_epi64(_mm512_sub_epi64(negated, g1), 16));
+    keep_low = _mm512_mask_mov_epi64(keep_low, f.fewer, splat8(~std::uint64_t{0} << 16));
+    keep_low = _mm512_mask_mov_epi64(keep_low, gone, splat8(~std::uint64_t{0} << 32));
+    counts = _mm512_mask_mov_epi64(counts, f.fewer, splat8(5));
+    counts = _mm512_mask_mov_epi64(counts, gone, splat8(4));
+  }
   // The rest one at a time, each into its pair of lanes from unit 0.
   const auto others = static_cast<__mmask8>(f.big & ~f.full);
   alignas(64) std::uint64_t slots[2][8];
