@@ -817,7 +817,7 @@ struct Texts8 {
 };
 
 // Eight codes of which some are off the short path, for one-byte texts
-// (every text fits a lane), each lane's text in its low bytes. Every lane is
+// (every text fits a lane). Every lane is
 // cut the same way: the seven groups of v (the magnitude, or its tenth after
 // a minus sign, as full8 gives them) in bytes 0 to 6 and the last digit in
 // byte 7. A text is the last c groups, then the last digit after a minus
@@ -829,7 +829,6 @@ struct Texts8 {
 // digit). After a minus sign the first piece is negated, or dropped when it
 // is 1 (its text "-01" adds nothing). The codes whose mantissa ends in more
 // zeros go one at a time.
-
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Texts8 texts8(const std::int64_t *codes,
                                                                   const unsigned char *) {
   static_assert(ByteText::kDecodedMax == 8);
