@@ -245,9 +245,9 @@ template <unsigned Zeros> bool mantissa_ends_in_zeros(std::uint64_t a, unsigned 
 
 // A negative code of at most 15 digits: L is the sign and A's n digits
 // rounded up to whole groups, so r = 1 and m = floor(n / width), at most
-// kPlainGroups. The whole pieces are then the m lowest groups of A / 10, cut
-// as a plain code's groups are, and the first piece is the group above them
-// (below 10^(width - 1)): A / 10^(width * m + 1).
+// kPlainGroups. The whole pieces are then the m lowest groups of A / 10, the
+// last piece A's last digit, and the first piece the group above the whole
+// ones (below 10^(width - 1)): A / 10^(width * m + 1).
 template <typename Kind> struct NegativeShapes {
   static constexpr std::size_t kShapes = groups::kPlainGroups<Kind> + 1; // m = 0 to kPlainGroups
   // By A's bit length b (A < 2^50): m is base[b], or one more from next[b]
@@ -332,15 +332,48 @@ template <typename Kind> std::size_t negative_whole_pieces(std::uint64_t a) {
   }
 }
 
+// Writes the kPlainGroups<Kind> groups of A / 10 into g (most significant
+// first, zeros above the top one) and returns A's last digit. Where 64-bit
+// products are native, A is cut once, at 10^(1 + width * 2) (three-digit
+// groups) or 10^(1 + width) (five): the high side is whole groups of A / 10
+// and the low side the rest of them and the last digit, with no division
+// by 10 in front of the cuts.
+template <typename Kind> std::uint32_t negative_groups(std::uint64_t a, std::uint32_t *g) {
+  if constexpr (!groups::kNative64) {
+    const std::uint64_t rest = a / 10;
+    groups::plain_groups<Kind>(rest, g);
+    return static_cast<std::uint32_t>(a - rest * 10);
+  } else if constexpr (Kind::kGroupWidth == 3) {
+    const std::uint64_t high = a / 10000000u; // below 10^8: three groups
+    groups::cut3(high, g);
+    // Two groups and a digit by cut3's fixed point: for y < 10^7 the error,
+    // below 10^7 / 2^51, grows by 10^4 to the digit and stays below 1.
+    constexpr std::uint64_t over = (std::uint64_t{1} << groups::kFraction) / 10000 + 1;
+    const std::uint64_t t0 = (a - high * 10000000u) * over;
+    const std::uint64_t t1 = (t0 & groups::kFractionMask) * 1000;
+    const std::uint64_t t2 = (t1 & groups::kFractionMask) * 10;
+    g[3] = static_cast<std::uint32_t>(t0 >> groups::kFraction);
+    g[4] = static_cast<std::uint32_t>(t1 >> groups::kFraction);
+    return static_cast<std::uint32_t>(t2 >> groups::kFraction);
+  } else {
+    const std::uint64_t high = a / 1000000u; // below 10^9: two groups
+    const auto h = static_cast<std::uint32_t>(high);
+    const auto low = static_cast<std::uint32_t>(a - high * 1000000u); // a group and a digit
+    g[0] = h / 100000u;
+    g[1] = h % 100000u;
+    g[2] = low / 10u;
+    return low % 10u;
+  }
+}
+
 // Out of line, reached by a tail call: inlined, it would make the exponent
 // form's registers saved and restored on this path too.
 template <typename Kind>
 [[gnu::noinline]] std::size_t decode_negative_plain(std::uint64_t a, typename Kind::Unit *out) {
   constexpr std::size_t all = groups::kPlainGroups<Kind>;
   assert(a >= 1 && a <= numtext::kPlainMax);
-  const std::uint64_t rest = a / 10;
   std::uint32_t g[all];
-  groups::plain_groups<Kind>(rest, g);
+  const std::uint32_t last = negative_groups<Kind>(a, g);
   const std::size_t m = negative_whole_pieces<Kind>(a);
   assert(m <= all);
 #ifdef __SIZEOF_INT128__
@@ -360,7 +393,7 @@ template <typename Kind>
   for (std::size_t k = 0; k < all; ++k) {
     p[kNegativeShapes<Kind>.at[m][k]] = unit<Kind>(g[k]);
   }
-  p[m] = unit<Kind>(a - rest * 10);
+  p[m] = unit<Kind>(last);
   assert(lead + m + 1 <= Kind::kDecodedMax);
   return lead + m + 1;
 }
