@@ -240,12 +240,11 @@ template <typename Kind>
   constexpr std::size_t all = groups::kPlainGroups<Kind>;
   constexpr unsigned bits = 8 * sizeof(typename Kind::Unit);
   const __m256i plain_max = splat(numtext::kPlainMax);
-  const __m256i sign = splat(std::uint64_t{1} << 63);
   for (std::size_t i = 0; i < n; i += 4) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + i));
     // Sign bit set in a lane that is negative or above kPlainMax.
     const __m256i outside = _mm256_or_si256(x, _mm256_cmpgt_epi64(x, plain_max));
-    if (!_mm256_testz_si256(outside, sign)) [[unlikely]] {
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(outside)) != 0) [[unlikely]] {
       for (std::size_t k = i; k < i + 4; ++k) {
         at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
         offsets[k + 1] = at;
