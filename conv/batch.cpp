@@ -703,6 +703,21 @@ struct Full8 {
   __m512i last;
 };
 
+// Whether, after a sign, every mantissa ending in 1 to below `zeros` zeros
+// gives one padded length, a group shorter than a full mantissa's.
+template <typename Kind> constexpr bool one_layout_fewer(unsigned zeros) {
+  const unsigned full = groups::exponent_padded_length<Kind>(true, 19, numtext::kCompactDigits);
+  for (unsigned z = 1; z < zeros; ++z) {
+    for (unsigned own = 16; own <= 19; ++own) {
+      if (groups::exponent_padded_length<Kind>(true, own, numtext::kCompactDigits - z) !=
+          full - Kind::kGroupWidth) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The mantissa ends in at least z zeros exactly when the 15th to 16th
 // digits extended by the z - 1 digits before them, plus 5, read 10 or less
 // modulo 10^(z + 1): no rounding up with z zeros in front of a 16th digit of
@@ -757,9 +772,14 @@ template <typename Kind>
   lift = _mm512_mask_mov_epi64(lift, _mm512_cmpge_epu64_mask(magnitude, splat8(numtext::pow10(17))),
                                ten);
   lift = _mm512_mask_mov_epi64(lift, long19, one);
-  // z of 2 or more (bytes) or 5 or more (units) goes one at a time.
+  // z of 2 or more (bytes) or 5 or more (units), where a text without a
+  // sign changes its layout, goes one at a time; after a sign bytes keep
+  // the full layout that far too.
   // (A mod D) * 10^(19 - own) + 5000 <= 10^11 * 1000 + 5000 < 2^47.
-  constexpr std::uint64_t kApart = bytes ? 1000000u : 1000000000u;
+  constexpr unsigned kZeros = groups::kFullZeros<Kind, false>;
+  static_assert(!bytes || groups::kFullZeros<Kind, true> >= kZeros);
+  constexpr std::uint64_t kApart = numtext::pow10(kZeros + 4);
+  static_assert(kApart <= kCut);
   static_assert(1000 * (10 * kCut) + 5000 < std::uint64_t{1} << 47);
   const __m512i y = _mm512_madd52lo_epu64(splat8(5000), rounded, lift);
   const __m512i digits =
@@ -768,6 +788,7 @@ template <typename Kind>
   __mmask8 fewer = 0;
   if constexpr (!bytes) {
     // z of 1 to 4 after a minus sign: digits < 10^9 < 2^35, modulo 10^5.
+    static_assert(groups::kFullZeros<Kind, true> == 1 && one_layout_fewer<Kind>(kZeros));
     const __m512i low5 = _mm512_sub_epi64(
         digits, _mm512_madd52lo_epu64(zero, divide52<100000u, 35>(digits), splat8(100000u)));
     fewer = full & sign & _mm512_cmplt_epu64_mask(low5, splat8(11000));

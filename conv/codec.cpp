@@ -404,15 +404,7 @@ template <typename Kind>
 // trailing-zero counts change them, so the shape is looked up by how many
 // of those counts it reaches: a few divisibility tests side by side, where
 // counting every zero is a chain of divisions and a loop whose end
-// mispredicts.
-template <typename Kind>
-constexpr unsigned short_length(bool negative, unsigned own, unsigned kept) {
-  constexpr unsigned width = Kind::kGroupWidth;
-  const unsigned d = negative + numtext::exponent_form_length_of(kept);
-  const unsigned mask = (d + width - 1) / width * width;
-  return mask > own ? mask : own;
-}
-
+// mispredicts (the lengths from groups::exponent_padded_length).
 // The counts of trailing zeros (2 to 14; kept digits 15 - zeros) at which
 // some sign and digit count's text length changes.
 template <typename Kind>
@@ -425,8 +417,8 @@ constexpr auto kZeroSteps = [] {
     bool changes = false;
     for (unsigned negative = 0; negative < 2; ++negative) {
       for (unsigned own = 16; own <= 19; ++own) {
-        changes |= short_length<Kind>(negative, own, 16 - zeros) !=
-                   short_length<Kind>(negative, own, 15 - zeros);
+        changes |= groups::exponent_padded_length<Kind>(negative, own, 16 - zeros) !=
+                   groups::exponent_padded_length<Kind>(negative, own, 15 - zeros);
       }
     }
     if (changes) {
@@ -450,7 +442,7 @@ constexpr ShortShapes<Kind> kShortShapes = [] {
     for (unsigned own = 16; own <= 19; ++own) {
       for (std::size_t reached = 0; reached <= steps.count; ++reached) {
         const unsigned zeros = reached == 0 ? 1 : steps.at[reached - 1];
-        const unsigned length = short_length<Kind>(negative, own, 15 - zeros);
+        const unsigned length = groups::exponent_padded_length<Kind>(negative, own, 15 - zeros);
         t.r[negative][own - 16][reached] =
             static_cast<unsigned char>((length - (width - negative)) % width);
         t.m[negative][own - 16][reached] =
@@ -459,21 +451,6 @@ constexpr ShortShapes<Kind> kShortShapes = [] {
     }
   }
   return t;
-}();
-
-// The fewest trailing zeros of the mantissa for which the text is shorter
-// than with all its digits: with fewer, the pieces are those of a full
-// mantissa.
-template <typename Kind, bool Negative>
-constexpr unsigned kFullZeros = [] {
-  const unsigned full = short_length<Kind>(Negative, 19, numtext::kCompactDigits);
-  for (unsigned zeros = 1;; ++zeros) {
-    for (unsigned own = 16; own <= 19; ++own) {
-      if (short_length<Kind>(Negative, own, numtext::kCompactDigits - zeros) != full) {
-        return zeros;
-      }
-    }
-  }
 }();
 
 // How many of the steps the mantissa k (ending in 0) reaches: each one a
@@ -510,8 +487,8 @@ template <typename Kind>
 // has a fixed place: without a sign they are A's own base-10^width digits;
 // after one, the first piece is all zeros ("-00", "-0000", which read 0),
 // then come the digits of A / 10 and A's last digit. A mantissa that drops
-// fewer than kFullZeros digits rounds d up to the same L and so to the same
-// pieces (all but about one code in 10^kFullZeros); the rest go to
+// fewer than groups::kFullZeros digits rounds d up to the same L and so to
+// the same pieces (all but about one code in 10^kFullZeros); the rest go to
 // decode_short_mantissa.
 // The working magnitude A differs from a only at 19 digits, by less than
 // 10: the cut starts from a at once, and the rounding joins only at the low
@@ -546,7 +523,7 @@ std::size_t decode_exponent(std::uint64_t a, unsigned own, typename Kind::Unit *
     low = a - high * cut - numtext::pick(nineteen, digit, 0) + up * 10;
   }
   // The low part is A mod 10^9 or more: enough for the test.
-  constexpr unsigned zeros = kFullZeros<Kind, Negative>;
+  constexpr unsigned zeros = groups::kFullZeros<Kind, Negative>;
   static_assert(numtext::pow10(zeros + 4) <= cut);
   static_assert(zeros <= 5); // so a rounding that carries out of the low part goes there too
   const std::uint64_t a_low = Negative ? low * 10 + last : low;

@@ -1,6 +1,7 @@
-// Cutting a plain code (at most kPlainMax) into its digit groups, shared by
-// the per-call and the batch decoders; and, for 32-bit targets, joining a
-// byte text's groups into its code.
+// Cutting a plain code (at most kPlainMax) into its digit groups, and the
+// layout of a code of 16 to 19 digits, shared by the per-call and the batch
+// decoders; and, for 32-bit targets, joining a byte text's groups into its
+// code.
 #pragma once
 
 #include <cstddef>
@@ -169,6 +170,33 @@ template <typename Kind> std::size_t count(std::uint64_t x) {
     return count32<Kind>(x);
   }
 }
+
+// The digits after the sign of the padded text of a code of own = 16 to 19
+// digits whose exponent form keeps `kept` mantissa digits: the compact
+// length rounded up to whole groups, or own when that is longer. The
+// layout of the pieces follows from it alone.
+template <typename Kind>
+constexpr unsigned exponent_padded_length(bool negative, unsigned own, unsigned kept) {
+  constexpr unsigned width = Kind::kGroupWidth;
+  const unsigned d = negative + numtext::exponent_form_length_of(kept);
+  const unsigned mask = (d + width - 1) / width * width;
+  return mask > own ? mask : own;
+}
+
+// The fewest trailing zeros of the mantissa for which the padded text is
+// shorter than with all its digits: with fewer, the pieces are those of a
+// full mantissa.
+template <typename Kind, bool Negative>
+constexpr unsigned kFullZeros = [] {
+  const unsigned full = exponent_padded_length<Kind>(Negative, 19, numtext::kCompactDigits);
+  for (unsigned zeros = 1;; ++zeros) {
+    for (unsigned own = 16; own <= 19; ++own) {
+      if (exponent_padded_length<Kind>(Negative, own, numtext::kCompactDigits - zeros) != full) {
+        return zeros;
+      }
+    }
+  }
+}();
 
 // join32's weights: for a text of n characters, each position's weight
 // within the low or the high sum, 0 past the end.
