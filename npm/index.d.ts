@@ -36,5 +36,5 @@ export function desnumber3Batch(codes: BigInt64Array | Code[]): {
  * Anything else is a RangeError in the library's words. */
 export function readCode(text: string): bigint;
 
-/** The library's version, "1.2.0". */
+/** The library's version, "2.0.0". */
 export const version: string;
