@@ -2,6 +2,8 @@
 // decoders of conv/codec.h.
 #include "vorlask5/vorlask5.h"
 
+#include "vorlask5/textforms.h"
+
 #include "conv/batch.h"
 #include "conv/codec.h"
 
@@ -21,6 +23,34 @@ size_t vorlask5_desnumber5(int64_t code, unsigned char *out) {
 
 size_t vorlask5_desnumber3(int64_t code, uint16_t *out) {
   return vorlask5::conv::decode<vorlask5::conv::WideText>(code, out);
+}
+
+// The errors rule of textforms.h over the encoders: a text too long is
+// told by its length alone, and never read.
+vorlask5_status vorlask5_number5_checked(const unsigned char *text, size_t length,
+                                         vorlask5_errors errors, int64_t *code) {
+  if (length > VORLASK5_NUMBER5_CAPACITY) {
+    if (errors != VORLASK5_ERRORS_ZERO) {
+      return VORLASK5_TOO_LONG;
+    }
+    *code = VORLASK5_OVERLONG_CODE;
+    return VORLASK5_OK;
+  }
+  *code = vorlask5_number5(text, length);
+  return VORLASK5_OK;
+}
+
+vorlask5_status vorlask5_number3_checked(const uint16_t *units, size_t length,
+                                         vorlask5_errors errors, int64_t *code) {
+  if (length > VORLASK5_NUMBER3_CAPACITY) {
+    if (errors != VORLASK5_ERRORS_ZERO) {
+      return VORLASK5_TOO_LONG;
+    }
+    *code = VORLASK5_OVERLONG_CODE;
+    return VORLASK5_OK;
+  }
+  *code = vorlask5_number3(units, length);
+  return VORLASK5_OK;
 }
 
 const char *vorlask5_version(void) {

@@ -1038,8 +1038,37 @@ const char *vorlask5_status_text(vorlask5_status status) {
     return "malformed escape (the escapes are \\\\, \\n, \\r, \\t and \\xNN)";
   case VORLASK5_BAD_UNIT_ESCAPE:
     return "malformed escape (the escapes are \\\\, \\n, \\r, \\t and \\uXXXX)";
+  case VORLASK5_TOO_LONG:
+    return "too long for a code (more than 5 bytes, or 3 UTF-16 units)";
+  case VORLASK5_BAD_ERRORS_WORD:
+    return "not one of the words raise, zero and null";
   }
   return "unknown status";
+}
+
+vorlask5_status vorlask5_read_errors(const char *word, size_t length, vorlask5_errors *errors) {
+  static constexpr vorlask5_errors kAll[] = {VORLASK5_ERRORS_RAISE, VORLASK5_ERRORS_ZERO,
+                                             VORLASK5_ERRORS_NULL};
+  for (vorlask5_errors e : kAll) {
+    const char *w = vorlask5_errors_word(e);
+    if (length == std::strlen(w) && std::memcmp(word, w, length) == 0) {
+      *errors = e;
+      return VORLASK5_OK;
+    }
+  }
+  return VORLASK5_BAD_ERRORS_WORD;
+}
+
+const char *vorlask5_errors_word(vorlask5_errors errors) {
+  switch (errors) {
+  case VORLASK5_ERRORS_RAISE:
+    return "raise";
+  case VORLASK5_ERRORS_ZERO:
+    return "zero";
+  case VORLASK5_ERRORS_NULL:
+    return "null";
+  }
+  return nullptr;
 }
 
 vorlask5_status vorlask5_read_code(const char *text, size_t length, int64_t *code) {

@@ -51,6 +51,19 @@ int main(void) {
   expect(vorlask5_write_byte_escapes(bytes, 3, text) == 6 && memcmp(text, "A\\x00B", 6) == 0,
          "escape form");
   expect(strcmp(vorlask5_status_text(VORLASK5_BAD_UTF8), "invalid UTF-8") == 0, "status text");
+  {
+    vorlask5_errors errors = VORLASK5_ERRORS_RAISE;
+    expect(vorlask5_read_errors("null", 4, &errors) == VORLASK5_OK &&
+               errors == VORLASK5_ERRORS_NULL && strcmp(vorlask5_errors_word(errors), "null") == 0,
+           "errors word");
+    code = 7;
+    expect(vorlask5_number5_checked(bytes, 6, VORLASK5_ERRORS_RAISE, &code) == VORLASK5_TOO_LONG &&
+               code == 7,
+           "too long");
+    expect(vorlask5_number3_checked(units, 4, VORLASK5_ERRORS_ZERO, &code) == VORLASK5_OK &&
+               code == 0,
+           "too long under zero");
+  }
   printf("textforms from C: %d failed\n", failures);
   return failures != 0;
 }

@@ -148,12 +148,99 @@ TEST(CodeFromDouble, TableAndAgainstModel) {
 
 TEST(StatusText, EveryStatusHasItsOwnPhrase) {
   std::vector<std::string> seen;
-  for (int s = VORLASK5_OK; s <= VORLASK5_BAD_UNIT_ESCAPE; ++s) {
+  for (int s = VORLASK5_OK; s <= VORLASK5_BAD_ERRORS_WORD; ++s) {
     std::string text = vorlask5_status_text(static_cast<vorlask5_status>(s));
     ASSERT_FALSE(text.empty());
     ASSERT_EQ(std::find(seen.begin(), seen.end(), text), seen.end()) << text;
     seen.push_back(text);
   }
+}
+
+struct ErrorsWordCase {
+  std::string word;
+  vorlask5_status status;
+  vorlask5_errors errors;
+};
+
+const ErrorsWordCase kErrorsWords[] = {
+    // the three words
+    {"raise", VORLASK5_OK, VORLASK5_ERRORS_RAISE},
+    {"zero", VORLASK5_OK, VORLASK5_ERRORS_ZERO},
+    {"null", VORLASK5_OK, VORLASK5_ERRORS_NULL},
+    // anything else, also near misses: case, blanks, prefixes, a byte 0
+    {"", VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+    {"Zero", VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+    {"NULL", VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+    {" zero", VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+    {"zero ", VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+    {"zer", VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+    {"zeros", VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+    {std::string("zero\0", 5), VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+    {"ignore", VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+    {"strict", VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+    {"0", VORLASK5_BAD_ERRORS_WORD, VORLASK5_ERRORS_RAISE},
+};
+
+TEST(ErrorsRule, WordsTable) {
+  for (const auto &c : kErrorsWords) {
+    // A word is read by its length, not up to a 0: a guard follows it.
+    std::string buffer = c.word + "zero";
+    auto errors = static_cast<vorlask5_errors>(3);
+    ASSERT_EQ(vorlask5_read_errors(buffer.data(), c.word.size(), &errors), c.status) << c.word;
+    if (c.status == VORLASK5_OK) {
+      ASSERT_EQ(errors, c.errors) << c.word;
+      ASSERT_STREQ(vorlask5_errors_word(errors), c.word.c_str());
+    } else {
+      ASSERT_EQ(errors, static_cast<vorlask5_errors>(3)) << c.word << ": left as it was";
+    }
+  }
+  ASSERT_EQ(vorlask5_errors_word(static_cast<vorlask5_errors>(3)), nullptr);
+}
+
+TEST(ErrorsRule, TooLongByLengthAloneUnderEachWord) {
+  constexpr std::int64_t kUntouched = 1234;
+  const unsigned char bytes[] = {'1', '2', '3', '4', '5', '6', '7'};
+  const std::uint16_t units[] = {65, 66, 67, 68, 69};
+  for (auto e : {VORLASK5_ERRORS_RAISE, VORLASK5_ERRORS_ZERO, VORLASK5_ERRORS_NULL}) {
+    SCOPED_TRACE(vorlask5_errors_word(e));
+    // Up to the capacity: the code itself, whatever the word.
+    for (std::size_t n = 0; n <= VORLASK5_NUMBER5_CAPACITY; ++n) {
+      std::int64_t code = kUntouched;
+      ASSERT_EQ(vorlask5_number5_checked(bytes, n, e, &code), VORLASK5_OK) << n;
+      ASSERT_EQ(code, vorlask5_number5(bytes, n)) << n;
+    }
+    for (std::size_t n = 0; n <= VORLASK5_NUMBER3_CAPACITY; ++n) {
+      std::int64_t code = kUntouched;
+      ASSERT_EQ(vorlask5_number3_checked(units, n, e, &code), VORLASK5_OK) << n;
+      ASSERT_EQ(code, vorlask5_number3(units, n)) << n;
+    }
+    // A byte 0 alone is the code 0 too, but fits: never taken for too long.
+    std::int64_t code = kUntouched;
+    const unsigned char zero = 0;
+    ASSERT_EQ(vorlask5_number5_checked(&zero, 1, e, &code), VORLASK5_OK);
+    ASSERT_EQ(code, 0);
+    // Past it: 0 under zero, otherwise the status and the code left alone.
+    // The text is not read, so a null pointer with a huge length is fine.
+    for (std::size_t n :
+         {std::size_t{VORLASK5_NUMBER5_CAPACITY + 1}, std::size_t{1} << 40, SIZE_MAX}) {
+      code = kUntouched;
+      vorlask5_status s = vorlask5_number5_checked(nullptr, n, e, &code);
+      ASSERT_EQ(s, e == VORLASK5_ERRORS_ZERO ? VORLASK5_OK : VORLASK5_TOO_LONG) << n;
+      ASSERT_EQ(code, e == VORLASK5_ERRORS_ZERO ? VORLASK5_OVERLONG_CODE : kUntouched) << n;
+    }
+    for (std::size_t n :
+         {std::size_t{VORLASK5_NUMBER3_CAPACITY + 1}, std::size_t{1} << 40, SIZE_MAX}) {
+      code = kUntouched;
+      vorlask5_status s = vorlask5_number3_checked(nullptr, n, e, &code);
+      ASSERT_EQ(s, e == VORLASK5_ERRORS_ZERO ? VORLASK5_OK : VORLASK5_TOO_LONG) << n;
+      ASSERT_EQ(code, e == VORLASK5_ERRORS_ZERO ? VORLASK5_OVERLONG_CODE : kUntouched) << n;
+    }
+  }
+  // A value that is none of the words never quietly gives 0.
+  std::int64_t code = kUntouched;
+  ASSERT_EQ(vorlask5_number5_checked(bytes, 6, static_cast<vorlask5_errors>(3), &code),
+            VORLASK5_TOO_LONG);
+  ASSERT_EQ(code, kUntouched);
 }
 
 struct CodeCase {

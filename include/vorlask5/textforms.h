@@ -45,7 +45,9 @@ typedef enum vorlask5_status {
   VORLASK5_BYTE_CODE_RANGE, /* a code of a code list above 255 */
   VORLASK5_UNIT_CODE_RANGE, /* a code of a code list above 65535 */
   VORLASK5_BAD_BYTE_ESCAPE, /* an escape other than \\ \n \r \t \xNN */
-  VORLASK5_BAD_UNIT_ESCAPE  /* an escape other than \\ \n \r \t \uXXXX */
+  VORLASK5_BAD_UNIT_ESCAPE, /* an escape other than \\ \n \r \t \uXXXX */
+  VORLASK5_TOO_LONG,        /* a text too long for a code, by the errors rule below */
+  VORLASK5_BAD_ERRORS_WORD  /* not one of the errors rule's words */
 } vorlask5_status;
 
 /* How a text is written: as itself (bytes, or UTF-8 for UTF-16 texts), as a
@@ -192,6 +194,44 @@ VORLASK5_API size_t vorlask5_write_byte_escapes(const unsigned char *text, size_
  * controls (U+0000 to U+001F, U+007F to U+009F) and lone surrogates; returns
  * the length. */
 VORLASK5_API size_t vorlask5_write_unit_escapes(const uint16_t *units, size_t n, char *out);
+
+/* --- Texts too long for a code: the errors rule ------------------------ */
+
+/* What a face gives for a text too long for a code (more than
+ * VORLASK5_NUMBER5_CAPACITY bytes, or VORLASK5_NUMBER3_CAPACITY UTF-16
+ * units), by the word its caller chose; the same three words on every face:
+ *   "raise", the default: an error in the face's own terms that gives the
+ *            text's length and the limit;
+ *   "zero":  the code 0, as the C API's encoders return;
+ *   "null":  the face's missing value. */
+typedef enum vorlask5_errors {
+  VORLASK5_ERRORS_RAISE = 0,
+  VORLASK5_ERRORS_ZERO,
+  VORLASK5_ERRORS_NULL
+} vorlask5_errors;
+
+/* Reads word[0..length), which is "raise", "zero" or "null" exactly (lower
+ * case, no blanks). Returns VORLASK5_OK with *errors set, or
+ * VORLASK5_BAD_ERRORS_WORD. */
+VORLASK5_API vorlask5_status vorlask5_read_errors(const char *word, size_t length,
+                                                  vorlask5_errors *errors);
+
+/* Returns the word of errors ("raise", "zero", "null"), or NULL when errors
+ * is none of the three. */
+VORLASK5_API const char *vorlask5_errors_word(vorlask5_errors errors);
+
+/* vorlask5_number5 by the errors rule. Returns VORLASK5_OK with *code set:
+ * the text's code, or 0 for a text too long under VORLASK5_ERRORS_ZERO.
+ * Returns VORLASK5_TOO_LONG for a text too long under the other two words,
+ * *code left as it was, for the face to raise or to give its missing value.
+ * Only the length of a text too long is looked at, so a face that kept
+ * just its first VORLASK5_NUMBER5_CAPACITY + 1 bytes may pass those with
+ * the whole length. */
+VORLASK5_API vorlask5_status vorlask5_number5_checked(const unsigned char *text, size_t length,
+                                                      vorlask5_errors errors, int64_t *code);
+/* The same for vorlask5_number3: length counts UTF-16 units. */
+VORLASK5_API vorlask5_status vorlask5_number3_checked(const uint16_t *units, size_t length,
+                                                      vorlask5_errors errors, int64_t *code);
 
 #ifdef __cplusplus
 }
