@@ -32,22 +32,40 @@ INSERT INTO u(units, le, be) VALUES
   ('65,66,67,68', X'4100420043004400', X'0041004200430044'),
   ('', X'', X'');
 UPDATE u SET s = CAST(iif((SELECT encoding FROM pragma_encoding) = 'UTF-16le', le, be) AS TEXT);
-SELECT units, vorlask5_number3(s), vorlask5_number3_units(units) FROM u;
+SELECT units, vorlask5_number3(s, 'zero'), vorlask5_number3_units(units, 'zero') FROM u;
+SELECT vorlask5_number3(s) FROM u WHERE units = '65,66,67,68';
+SELECT quote(vorlask5_number3(s, 'null')) FROM u WHERE units = '65,66,67,68';
 SELECT units, vorlask5_number5(s), hex(CAST(s AS BLOB)) FROM u
   WHERE units IN ('55357,56832', '65279,65', '65534,66', '0,65', '65,66,67,68', '');
 SELECT vorlask5_number5(s) FROM u WHERE units = '55357,65';
 SELECT vorlask5_number5(s) FROM u WHERE units = '65,56320';
-SELECT vorlask5_number5(printf('%.*c', 1000, 'x') || s), vorlask5_number3(printf('%.*c', 1000, 'x') || s)
+-- A text too long: an error that quotes it and gives its length (in bytes
+-- of UTF-8 for vorlask5_number5), 0 with 'zero', NULL with 'null'.
+SELECT vorlask5_number5(printf('%.*c', 1000, 'x') || s, 'zero'),
+       vorlask5_number3(printf('%.*c', 1000, 'x') || s, 'zero'),
+       quote(vorlask5_number5(printf('%.*c', 1000, 'x') || s, 'null')),
+       quote(vorlask5_number3(printf('%.*c', 1000, 'x') || s, 'null'))
   FROM u WHERE units = '65,66,67,68';
+SELECT vorlask5_number5(printf('%.*c', 1000, 'x') || s) FROM u WHERE units = '65,66,67,68';
+SELECT vorlask5_number3(printf('%.*c', 1000, 'x') || s) FROM u WHERE units = '65,66,67,68';
+SELECT vorlask5_number3(printf('%.*c', 1000, 'x') || s) FROM u WHERE units = '55357';
+-- A lone surrogate has no bytes at all: an error under every word.
 SELECT vorlask5_number5(printf('%.*c', 1000, 'x') || s) FROM u WHERE units = '55357';
+SELECT vorlask5_number5(printf('%.*c', 1000, 'x') || s, 'zero') FROM u WHERE units = '55357';
+SELECT vorlask5_number5(s, 'null') FROM u WHERE units = '55357,65';
 -- Long texts are checked a piece at a time: a pair cut by a piece's end is
 -- whole, and a lone surrogate is found wherever it lies.
-SELECT n, vorlask5_number5(printf('%.*c', n, 'x') || char(0x1F600) || 'y') FROM
+SELECT n, vorlask5_number5(printf('%.*c', n, 'x') || char(0x1F600) || 'y', 'zero') FROM
   (SELECT 254 AS n UNION ALL SELECT 255 UNION ALL SELECT 256 UNION ALL SELECT 511 UNION ALL SELECT 5000);
+SELECT vorlask5_number5(printf('%.*c', 255, 'x') || char(0x1F600) || 'y');
+SELECT vorlask5_number5(printf('%.*c', 5000, 'x') || char(0x1F600) || 'y');
 SELECT vorlask5_number5(printf('%.*c', 255, 'x') || s || 'y') FROM u WHERE units = '55357';
 SELECT vorlask5_number5(printf('%.*c', 256, 'x') || s) FROM u WHERE units = '56320,65';
 SELECT vorlask5_number5(printf('%.*c', 100000, 'x') || s) FROM u WHERE units = '55357';
 -- number5 counts the UTF-8 bytes: five units of one byte each are a code,
 -- six are over-long, and so are three units of two bytes each.
-SELECT vorlask5_number5('ABCDE'), vorlask5_number5('ABCDEF'), vorlask5_number5('éAB'),
-       vorlask5_number5('ééé'), vorlask5_number5('€A'), vorlask5_number5(char(0x1F600) || 'A');
+SELECT vorlask5_number5('ABCDE'), vorlask5_number5('ABCDEF', 'zero'), vorlask5_number5('éAB'),
+       vorlask5_number5('ééé', 'zero'), vorlask5_number5('€A'), vorlask5_number5(char(0x1F600) || 'A');
+SELECT vorlask5_number5('ABCDEF');
+SELECT vorlask5_number5('ééé');
+SELECT vorlask5_number5('Zoëab');

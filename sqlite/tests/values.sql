@@ -76,10 +76,50 @@ SELECT vorlask5_number3_units(',65');
 SELECT vorlask5_number3_units('65, 66');
 SELECT vorlask5_number3_units('-1');
 SELECT vorlask5_number3_units(X'3635');
-.print -- over-long texts give 0, however long; a long bad list is still an error
-SELECT vorlask5_number5(zeroblob(100000)), vorlask5_number3(printf('%.*c', 100000, 'x')),
-       vorlask5_number3_units('1,2,3,4,5,6,7,8,9');
-SELECT vorlask5_number3(printf('%.*c', 100000, 'x') || CAST(X'FF' AS TEXT));
+.print -- a text too long for a code: an error that quotes it (cut between characters, in
+.print -- the escape form where it is not plain UTF-8) and gives its length and the limit
+SELECT vorlask5_number5('ABCDEF');
+SELECT vorlask5_number5(CAST('ABCDEF' AS BLOB));
+SELECT vorlask5_number5('Zoëab');
+SELECT vorlask5_number3('ABCD');
+SELECT vorlask5_number3(char(0x1F600, 0x1F600));
+SELECT vorlask5_number3_units('65,66,67,68');
+SELECT vorlask5_number5(zeroblob(100000));
+SELECT vorlask5_number3(printf('%.*c', 100000, 'x'));
+SELECT vorlask5_number5(printf('%.*c', 30, 'é'));
+SELECT vorlask5_number5(CAST(X'0A41FF4243444546' AS TEXT));
+SELECT vorlask5_number5(CAST(X'0A41FF4243444546' AS BLOB), 'raise');
+.print -- with 'zero' the C API's 0, with 'null' NULL, however long
+SELECT vorlask5_number5(zeroblob(100000), 'zero'), vorlask5_number5('ABCDEF', 'zero'),
+       vorlask5_number3(printf('%.*c', 100000, 'x'), 'zero'),
+       vorlask5_number3_units('1,2,3,4,5,6,7,8,9', 'zero');
+SELECT quote(vorlask5_number5(zeroblob(100000), 'null')), quote(vorlask5_number5('ABCDEF', 'null')),
+       quote(vorlask5_number3(printf('%.*c', 100000, 'x'), 'null')),
+       quote(vorlask5_number3_units('1,2,3,4,5,6,7,8,9', 'null'));
+.print -- texts that fit give their codes under every word, the edges and NULL included
+SELECT w, vorlask5_number5('ABCDE', w), vorlask5_number5(X'00', w), vorlask5_number5('', w),
+       vorlask5_number3('ABC', w), vorlask5_number3(char(0x1F600), w), vorlask5_number3('', w),
+       vorlask5_number3_units('65,66,67', w), vorlask5_number3_units('', w),
+       quote(vorlask5_number5(NULL, w)), quote(vorlask5_number3(NULL, w)),
+       quote(vorlask5_number3_units(NULL, w))
+FROM (SELECT 'raise' AS w UNION ALL SELECT 'zero' UNION ALL SELECT 'null');
+.print -- other errors stay errors under every word; a long bad list is still an error
+SELECT vorlask5_number3(printf('%.*c', 100000, 'x') || CAST(X'FF' AS TEXT), 'zero');
+SELECT vorlask5_number3_units('1,2,3,4,5,6,7,8,x', 'null');
+SELECT vorlask5_number5(65, 'zero');
+.print -- the word is exactly raise, zero or null, checked for a NULL text too
+SELECT vorlask5_number5('A', 'Zero');
+SELECT vorlask5_number5('A', 'ignore');
+SELECT vorlask5_number5('A', '');
+SELECT vorlask5_number5('A', 'zero ');
+SELECT vorlask5_number5('A', NULL);
+SELECT vorlask5_number5(NULL, 'nul');
+SELECT vorlask5_number3('A', 0);
+SELECT vorlask5_number3_units('65', CAST('zero' AS BLOB));
+SELECT vorlask5_number3('A', printf('%.*c', 100, 'z'));
+SELECT vorlask5_number3('A', CAST(X'7A65726F00' AS TEXT));
+SELECT vorlask5_number5('A', 'zero', 'null');
+SELECT vorlask5_desnumber5(65, 'zero');
 .print -- lossless: every unit back exactly, U+FEFF and U+FFFE at the front, unit 0
 SELECT hex(CAST(vorlask5_desnumber3(6527900065) AS BLOB)), vorlask5_number3(vorlask5_desnumber3(6527900065)),
        hex(CAST(vorlask5_desnumber3(6553400066) AS BLOB)), vorlask5_number3(vorlask5_desnumber3(6553400066)),
@@ -100,6 +140,17 @@ CREATE INDEX old_text ON old(vorlask5_desnumber5(c));
 CREATE VIEW old_view AS SELECT c, vorlask5_desnumber3(c) AS s, vorlask5_number5(t) AS back FROM old;
 INSERT INTO old(c) VALUES (49050051052053), (65066067), (-1);
 SELECT c, hex(t), w, hex(CAST(s AS BLOB)), back FROM old JOIN old_view USING (c) ORDER BY c;
+-- The errors word in a generated column and an index: under 'null' a name
+-- too long is kept with a NULL code; by default it is refused, and a
+-- statement that brings one inserts nothing.
+CREATE TABLE names(name TEXT, code INTEGER GENERATED ALWAYS AS (vorlask5_number5(name, 'null')) STORED);
+CREATE INDEX names_code ON names(vorlask5_number5(name, 'zero'));
+INSERT INTO names(name) VALUES ('Ada'), ('Barbara'), ('Grace');
+SELECT name, quote(code), vorlask5_number5(name, 'zero') FROM names ORDER BY name;
+SELECT name FROM names WHERE vorlask5_number5(name, 'zero') = 0;
+CREATE TABLE strict_names(name TEXT, code INTEGER GENERATED ALWAYS AS (vorlask5_number3(name)) VIRTUAL);
+INSERT INTO strict_names(name) VALUES ('Ada'), ('Barbara');
+SELECT count(*) FROM strict_names;
 EXPLAIN QUERY PLAN SELECT c FROM old WHERE vorlask5_desnumber5(c) = CAST('ABC' AS BLOB);
 SELECT c FROM old WHERE vorlask5_desnumber5(c) = CAST('ABC' AS BLOB);
 -- A quoted code is valid UTF-8 with no control bytes, whatever the TEXT

@@ -214,22 +214,22 @@ SQLITE_QUERY = """
 .separator " | "
 .headers on
 SELECT op, quote(arg) AS arg, quote(got) AS got, got IS expected AS ok,
-       CASE WHEN op = 'number3' AND text IS NOT NULL THEN vorlask5_number3(text) IS expected
+       CASE WHEN op = 'number3' AND text IS NOT NULL THEN vorlask5_number3(text, 'zero') IS expected
             WHEN op = 'desnumber3' AND text IS NOT NULL
             THEN CAST(vorlask5_desnumber3(arg) AS BLOB) IS text END AS text_ok
-FROM (SELECT *, CASE op WHEN 'number5' THEN vorlask5_number5(arg)
-                        WHEN 'number3' THEN vorlask5_number3_units(arg)
+FROM (SELECT *, CASE op WHEN 'number5' THEN vorlask5_number5(arg, 'zero')
+                        WHEN 'number3' THEN vorlask5_number3_units(arg, 'zero')
                         WHEN 'desnumber5' THEN vorlask5_desnumber5(arg)
                         WHEN 'desnumber3' THEN vorlask5_desnumber3_units(arg) END AS got
       FROM cases);
 .headers off
 SELECT 'failed: ' || count(*) FROM (
-  SELECT * FROM cases WHERE CASE op WHEN 'number5' THEN vorlask5_number5(arg)
-                                    WHEN 'number3' THEN vorlask5_number3_units(arg)
+  SELECT * FROM cases WHERE CASE op WHEN 'number5' THEN vorlask5_number5(arg, 'zero')
+                                    WHEN 'number3' THEN vorlask5_number3_units(arg, 'zero')
                                     WHEN 'desnumber5' THEN vorlask5_desnumber5(arg)
                                     WHEN 'desnumber3' THEN vorlask5_desnumber3_units(arg) END
                             IS NOT expected
-     OR (op = 'number3' AND text IS NOT NULL AND vorlask5_number3(text) IS NOT expected)
+     OR (op = 'number3' AND text IS NOT NULL AND vorlask5_number3(text, 'zero') IS NOT expected)
      OR (op = 'desnumber3' AND text IS NOT NULL
          AND CAST(vorlask5_desnumber3(arg) AS BLOB) IS NOT text));
 """
@@ -254,7 +254,8 @@ def sqlite_script(cases):
         f"-- {MADE_FROM}",
         "-- number3 rows: arg is the units, text the same units as TEXT (NULL where a",
         "-- unit 0 or a lone surrogate would be in it). desnumber3 rows: text is the",
-        "-- result as UTF-8 (NULL where it holds a lone surrogate).",
+        "-- result as UTF-8 (NULL where it holds a lone surrogate). The encoders take",
+        "-- 'zero', under which a text too long for a code gives the C API's 0.",
         "CREATE TABLE cases(op TEXT, arg, expected, text);",
         "INSERT INTO cases VALUES",
         ",\n".join(rows) + ";",

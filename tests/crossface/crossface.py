@@ -9,7 +9,8 @@ an untyped literal and an untyped parameter bound by the server), the
 (BigInt, Number, code text, typed arrays, strings and its batch forms) under
 Node, each held against the slow model in model.py. A face must give the
 model's result, or an error where the model has none or where its host type
-cannot hold the value.
+cannot hold the value. Texts too long for a code go through the faces'
+errors word too, each of raise, zero and null where a face takes one.
 
     crossface.py NATIVE_BUILD [WIN32_BUILD]
 
@@ -160,8 +161,24 @@ ERROR = "error"
 COMMANDS = ("command", "vorlask5.exe")
 
 
+# A text too long for a code: a route that ends in " errors=WORD" passes one
+# of the three words; the other routes take their face's default, an error
+# on the faces that start these routes, the C API's 0 elsewhere.
+RAISE_BY_DEFAULT = ("sqlite",)
+TOO_LONG = {"raise": ERROR, "zero": 0, "null": None}
+
+
+def errors_word(route):
+    """The errors word of a route, and the route without it."""
+    m = re.fullmatch(r"(.*) errors=(raise|zero|null)", route)
+    if m:
+        return m.group(2), m.group(1)
+    return ("raise" if route.startswith(RAISE_BY_DEFAULT) else "zero"), route
+
+
 def expected(route, function, form, value):
     """The model's result for this route, or ERROR."""
+    word, route = errors_word(route)
     if function.startswith("des"):
         if form == "int":
             code = model.code_of_int(value)
@@ -194,6 +211,8 @@ def expected(route, function, form, value):
     elif function == "number3" and utf8_host:
         if model.lone_surrogates(value) or (0 in value and route == "postgresql text"):
             return ERROR
+    if len(value) > (5 if function == "number5" else 3):
+        return TOO_LONG[word]
     return (model.number5 if function == "number5" else model.number3)(value)
 
 

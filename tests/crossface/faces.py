@@ -29,6 +29,10 @@ from decimal import Decimal
 from model import to_str, to_units, utf8_or_cesu
 
 
+# What a face gives for a text too long for a code, the same words on every face.
+WORDS = ("raise", "zero", "null")
+
+
 class Answers(dict):
     def run(self, route, ident, call):
         try:
@@ -176,6 +180,14 @@ def sqlite(requests, module):
             order = "little" if codec.endswith("le") else "big"
             return [int.from_bytes(blob[k : k + 2], order) for k in range(0, len(blob), 2)]
 
+        def encoders(route, ident, sql, *args):
+            """The encoder call sql, whose "{w}" takes the errors word: by
+            default, and with each of the three words."""
+            answers.run(route, ident, lambda: one(sql.format(w=""), *args))
+            for word in WORDS:
+                answers.run(f"{route} errors={word}", ident,
+                            lambda: one(sql.format(w=f", '{word}'"), *args))
+
         def units_list(text):
             return [int(u) for u in text.split(",")] if text else []
 
@@ -198,25 +210,25 @@ def sqlite(requests, module):
                     decoders(f"sqlite {encoding} TEXT", ident, function, value)
             elif form == "list":
                 if function == "number3":
-                    answers.run(f"sqlite {encoding} _units", ident, lambda: one(
-                        "SELECT vorlask5_number3_units(?)", value))
+                    encoders(f"sqlite {encoding} _units", ident,
+                             "SELECT vorlask5_number3_units(?{w})", value)
             elif function == "number5":
-                answers.run(f"sqlite {encoding} BLOB", ident,
-                            lambda: one("SELECT vorlask5_number5(?)", bytes(value)))
+                encoders(f"sqlite {encoding} BLOB", ident, "SELECT vorlask5_number5(?{w})",
+                         bytes(value))
                 try:
                     text = bytes(value).decode("utf-8")
                 except UnicodeDecodeError:
                     continue
                 # A UTF-16 database changes U+FFFE and U+FFFF on the way in: SQLite's own doing.
                 if codec == "utf-8" or not {"\ufffe", "\uffff"} & set(text):
-                    answers.run(f"sqlite {encoding} TEXT", ident,
-                                lambda: one("SELECT vorlask5_number5(?)", text))
+                    encoders(f"sqlite {encoding} TEXT", ident, "SELECT vorlask5_number5(?{w})",
+                             text)
             else:
                 # A literal: a bound BLOB cast to TEXT is taken as UTF-8 (SQLite's doing).
-                answers.run(f"sqlite {encoding} TEXT", ident, lambda: one(
-                    f"SELECT vorlask5_number3(CAST(x'{text_arg(value).hex()}' AS TEXT))"))
-                answers.run(f"sqlite {encoding} _units", ident, lambda: one(
-                    "SELECT vorlask5_number3_units(?)", ",".join(map(str, value))))
+                encoders(f"sqlite {encoding} TEXT", ident,
+                         f"SELECT vorlask5_number3(CAST(x'{text_arg(value).hex()}' AS TEXT){{w}})")
+                encoders(f"sqlite {encoding} _units", ident, "SELECT vorlask5_number3_units(?{w})",
+                         ",".join(map(str, value)))
         db.close()
     return answers
 
