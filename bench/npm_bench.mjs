@@ -107,6 +107,12 @@ const peer3 = () => {
 const oursEncode = () => {
   for (let k = 0; k < n; k++) sink += Number(v.number5(texts5[k]) & 1n);
 };
+// The same with the errors option given, as a caller of the old code 0
+// writes it.
+const zero = { errors: 'zero' };
+const oursEncodeZero = () => {
+  for (let k = 0; k < n; k++) sink += Number(v.number5(texts5[k], zero) & 1n);
+};
 const peerEncode = () => {
   for (let k = 0; k < n; k++) sink += Number(peer.number5(texts5[k]) & 1n);
 };
@@ -117,6 +123,7 @@ const rows = [
   ['desnumber5 per call', 3, ours5, peer5],
   ['desnumber3 per call', 3, ours3, peer3],
   ['number5 per call', 0, oursEncode, peerEncode],
+  ["number5 per call, { errors: 'zero' }", 0, oursEncodeZero, peerEncode],
 ];
 console.log(`1,000,000 codes, best of 7, node ${process.version}`);
 console.log('| operation | vorlask5 | pure-JS BigInt peer | ratio | goal |');

@@ -63,7 +63,8 @@ if [ "$dev" = 1 ]; then
   dev_flag=--dev
 fi
 
-package_build "$out/release" all -DVORLASK5_TESTS=OFF -DVORLASK5_BENCH=OFF
+package_build "$out/release" all -DVORLASK5_TESTS=OFF -DVORLASK5_BENCH=OFF \
+  -DVORLASK5_MAKER_ADDRESS="$address" # the npm package's homepage
 rm -rf "$dist"
 mkdir -p "$dist"
 
@@ -167,7 +168,11 @@ npm_tgz=vorlask5-$version.tgz
 cp "$out/release/web/vorlask5.html" "$dist/vorlask5-$version-web.html"
 check "$npm_tgz" package/package.json package/index.d.ts package/src/index.js \
   package/src/api.js package/src/wasm.js package/src/csv.js package/src/full.js \
-  package/src/wasm-full.js package/csv.d.ts package/README.md package/LICENSE
+  package/src/wasm-full.js package/csv.d.ts package/README.md package/LICENSE \
+  package/src/index.cjs package/src/api.cjs package/src/wasm.cjs package/src/csv.cjs \
+  package/src/full.cjs package/src/wasm-full.cjs package/index.d.cts package/csv.d.cts
+tar -xOzf "$dist/$npm_tgz" package/package.json | grep -qF "\"homepage\": \"$address\"" ||
+  { echo "$npm_tgz: its package.json does not name $address as its homepage"; exit 1; }
 
 if [ "$dev" = 1 ]; then
   echo "development packages (maker's address $address) in $dist:"

@@ -43,56 +43,179 @@ export function createApi(wasm) {
     views();
   };
 
+  // What a wrong argument is, in words: "undefined", "a string (\"65\")",
+  // "an Int8Array", "a BigInt object (Object(65n))".
+  const article = (name) => (/^[AEIO]/i.test(name) ? 'an' : 'a'); // a Uint8Array, an Int8Array
   const describe = (v) => {
+    switch (typeof v) {
+      case 'undefined':
+        return 'undefined';
+      case 'string':
+        return `a string (${JSON.stringify(v.length > 40 ? `${v.slice(0, 40)}...` : v)})`;
+      case 'number':
+        return `the Number ${v}`;
+      case 'bigint':
+        return `the BigInt ${v}n`;
+      case 'boolean':
+        return `a boolean (${v})`;
+      case 'symbol':
+        return 'a Symbol';
+      case 'function':
+        return 'a function';
+    }
     if (v === null) return 'null';
-    if (Array.isArray(v)) return 'an Array';
-    if (typeof v === 'object') return `a ${v.constructor?.name ?? 'object'}`;
-    if (typeof v === 'string') return 'a string';
-    return `${typeof v} ${String(v)}`;
+    try {
+      if (Array.isArray(v)) return 'an Array';
+      const tag = Object.prototype.toString.call(v).slice(8, -1);
+      if (tag === 'BigInt' || tag === 'Number' || tag === 'String' || tag === 'Boolean') {
+        const inner = v.valueOf();
+        return `a ${tag} object (Object(${typeof inner === 'bigint' ? `${inner}n` : JSON.stringify(inner)}))`;
+      }
+      const name = v.constructor?.name;
+      return typeof name === 'string' && name ? `${article(name)} ${name}` : 'an object';
+    } catch {
+      return 'an object'; // a revoked Proxy, a throwing getter
+    }
   };
+
+  // A detached buffer (transferred, or given to a worker) reads as empty,
+  // which must not pass for the empty text. Only an empty view can be one.
+  const isDetached = (view) => {
+    const b = view.buffer;
+    if (typeof b.detached === 'boolean') return b.detached;
+    if (b.byteLength !== 0) return false;
+    try {
+      new Uint8Array(b);
+      return false;
+    } catch {
+      return true;
+    }
+  };
+  const detachedError = (fn, what) =>
+    new TypeError(
+      `${fn}: ${what} is over a detached ArrayBuffer (transferred away), so it holds nothing any more: pass a view of live memory`,
+    );
 
   // A code as a BigInt, or the error naming what: a Number only when it is
   // a safe integer, since any other may have been rounded on its way here.
   const toCode = (v, fn, what) => {
     if (typeof v === 'bigint') {
       if (v < CODE_MIN || v > CODE_MAX) {
-        throw new RangeError(`${fn}: ${what} ${v} is outside the 64-bit code range`);
+        throw new RangeError(`${fn}: ${what} ${v}n is outside the 64-bit code range, -2^63 to 2^63 - 1`);
       }
       return v;
     }
     if (typeof v === 'number') {
       if (Number.isSafeInteger(v)) return BigInt(v);
+      if (Number.isNaN(v) || !Number.isFinite(v)) {
+        throw new RangeError(`${fn}: ${what} is ${v}, not a whole number`);
+      }
+      if (!Number.isInteger(v)) {
+        throw new RangeError(`${fn}: ${what} ${v} is not a whole number; a code is one, such as 65n or 65`);
+      }
       throw new TypeError(
-        `${fn}: ${what} ${v} is a Number that is not a safe integer, so it may have been ` +
-          'rounded already: pass the code as a BigInt',
+        `${fn}: ${what} ${v} is a Number beyond the safe integers, +-(2^53 - 1), so it may have ` +
+          'been rounded already: pass the code as a BigInt',
       );
     }
-    throw new TypeError(`${fn}: ${what} is ${describe(v)}, not a BigInt code`);
+    const given = describe(v);
+    if (given.startsWith('a BigInt object')) {
+      throw new TypeError(`${fn}: ${what} is ${given}, not a bigint value: pass its valueOf()`);
+    }
+    if (typeof v === 'string') {
+      throw new TypeError(`${fn}: ${what} is ${given}, not a BigInt: readCode reads a code written as text`);
+    }
+    if (v === undefined) {
+      throw new TypeError(`${fn}: ${what} is undefined (none was given), not a BigInt`);
+    }
+    throw new TypeError(`${fn}: ${what} is ${given}, not a BigInt`);
+  };
+
+  // What a text too long for a code gives: an error (the default), the
+  // code 0 (the C API's answer), or null.
+  const RAISE = 0;
+  const ZERO = 1;
+  const NULL = 2;
+  const WORDS = "'raise', 'zero' or 'null'";
+  const outcome = (options, fn) => {
+    if (options === undefined) return RAISE;
+    if (typeof options !== 'object' || options === null || Array.isArray(options)) {
+      throw new TypeError(`${fn}: the options are ${describe(options)}, not an object such as { errors: 'zero' }`);
+    }
+    for (const key in options) {
+      if (key !== 'errors') {
+        throw new TypeError(`${fn}: no option ${JSON.stringify(key)}; the one option is errors: ${WORDS}`);
+      }
+    }
+    switch (options.errors) {
+      case undefined:
+      case 'raise':
+        return RAISE;
+      case 'zero':
+        return ZERO;
+      case 'null':
+        return NULL;
+    }
+    if (options.errors === null) {
+      throw new TypeError(`${fn}: errors is null, not a word: { errors: 'null' }, a string, gives null`);
+    }
+    throw new TypeError(`${fn}: errors is ${describe(options.errors)}; it is one of ${WORDS}`);
+  };
+  const tooLong = (fn, what, length, unit, capacity, orNull) =>
+    new RangeError(
+      `${fn}: ${what} is ${length} ${unit}, longer than the ${capacity} a code holds ` +
+        `(pass { errors: 'zero' } for the code 0${orNull ? ", or { errors: 'null' } for null" : ''})`,
+    );
+  // The batch forms give a BigInt64Array, which has no place for null.
+  const batchOutcome = (options, fn) => {
+    const o = outcome(options, fn);
+    if (o === NULL) {
+      throw new TypeError(
+        `${fn}: errors 'null' has no place in a BigInt64Array of codes: pass { errors: 'zero' } ` +
+          "for the code 0, or { errors: 'raise' } (the default) for an error",
+      );
+    }
+    return o;
   };
 
   const isUnits = (v) => v instanceof Uint16Array;
 
-  function number5(text) {
-    if (!(text instanceof Uint8Array)) {
-      throw new TypeError(`number5: the text is ${describe(text)}, not a Uint8Array of bytes`);
+  const textError = (fn, text, wanted) =>
+    new TypeError(`${fn}: the text is ${describe(text)}, not ${wanted}`);
+
+  function number5(text, options) {
+    if (!(text instanceof Uint8Array)) throw textError('number5', text, 'a Uint8Array of bytes');
+    const o = outcome(options, 'number5');
+    const length = text.length;
+    if (length > 5) {
+      if (o === RAISE) throw tooLong('number5', 'the text', length, 'bytes', 5, true);
+      if (o === NULL) return null;
+    } else if (length === 0 && isDetached(text)) {
+      throw detachedError('number5', 'the text');
     }
     // One byte past the capacity already makes the text over-long.
-    const n = Math.min(text.length, 6);
-    u8.set(n === text.length ? text : text.subarray(0, n), single);
+    const n = Math.min(length, 6);
+    u8.set(n === length ? text : text.subarray(0, n), single);
     return wasm.vorlask5_number5(single, n);
   }
 
-  function number3(text) {
+  function number3(text, options) {
     let n;
-    if (typeof text === 'string') {
-      n = Math.min(text.length, 4);
-      const at = single >> 1;
-      for (let k = 0; k < n; k++) u16[at + k] = text.charCodeAt(k);
-    } else if (isUnits(text)) {
-      n = Math.min(text.length, 4);
-      u16.set(text.subarray(0, n), single >> 1);
+    const string = typeof text === 'string';
+    if (!string && !isUnits(text)) throw textError('number3', text, 'a string or a Uint16Array');
+    const o = outcome(options, 'number3');
+    const length = text.length;
+    if (length > 3) {
+      if (o === RAISE) throw tooLong('number3', 'the text', length, 'UTF-16 units', 3, true);
+      if (o === NULL) return null;
+    } else if (length === 0 && !string && isDetached(text)) {
+      throw detachedError('number3', 'the text');
+    }
+    n = Math.min(length, 4);
+    if (string) {
+      for (let k = 0; k < n; k++) u16[single16 + k] = text.charCodeAt(k);
     } else {
-      throw new TypeError(`number3: the text is ${describe(text)}, not a string or a Uint16Array`);
+      u16.set(text.subarray(0, n), single16);
     }
     return wasm.vorlask5_number3(single, n);
   }
@@ -141,7 +264,10 @@ export function createApi(wasm) {
 
   // codes as a BigInt64Array, checking each element of anything else.
   const toCodes = (codes, fn) => {
-    if (codes instanceof BigInt64Array) return codes;
+    if (codes instanceof BigInt64Array) {
+      if (codes.length === 0 && isDetached(codes)) throw detachedError(fn, 'the codes array');
+      return codes;
+    }
     if (!Array.isArray(codes)) {
       throw new TypeError(`${fn}: the codes are ${describe(codes)}, not a BigInt64Array or an Array`);
     }
@@ -177,22 +303,37 @@ export function createApi(wasm) {
     return { offsets: r.offsets, units: u16.slice(at, at + r.total) };
   }
 
-  // Checks offsets against data and copies both into the arena; returns
-  // [offsets at, data at, n].
-  const encodeBatch = (offsets, data, fn, DataType, typeName, unitBytes) => {
+  // Checks offsets against data, and each text's length under the outcome
+  // o, and copies both into the arena; returns [offsets at, data at, codes
+  // at, n].
+  const encodeBatch = (offsets, data, fn, DataType, typeName, unitBytes, o) => {
     if (!(offsets instanceof Int32Array)) {
       throw new TypeError(`${fn}: the offsets are ${describe(offsets)}, not an Int32Array`);
     }
     if (!(data instanceof DataType)) {
-      throw new TypeError(`${fn}: the data is ${describe(data)}, not a ${typeName}`);
+      throw new TypeError(`${fn}: the data is ${describe(data)}, not ${article(typeName)} ${typeName}`);
     }
     if (offsets.length === 0) {
+      if (isDetached(offsets)) throw detachedError(fn, 'the offsets array');
       throw new RangeError(`${fn}: the offsets are empty; n texts take n + 1 offsets, from 0 up`);
     }
+    if (data.length === 0 && isDetached(data)) throw detachedError(fn, 'the data');
     const n = offsets.length - 1;
+    const capacity = unitBytes === 1 ? 5 : 3;
     if (offsets[0] < 0) throw new RangeError(`${fn}: offsets[0] is ${offsets[0]}, below 0`);
     for (let k = 1; k <= n; k++) {
-      if (offsets[k] < offsets[k - 1]) {
+      const length = offsets[k] - offsets[k - 1];
+      if (length > capacity && o === RAISE) {
+        throw tooLong(
+          fn,
+          `text ${k - 1} (offsets[${k - 1}] = ${offsets[k - 1]} to offsets[${k}] = ${offsets[k]})`,
+          length,
+          unitBytes === 1 ? 'bytes' : 'UTF-16 units',
+          capacity,
+          false,
+        );
+      }
+      if (length < 0) {
         throw new RangeError(
           `${fn}: offsets[${k}] is ${offsets[k]}, below offsets[${k - 1}] = ${offsets[k - 1]}`,
         );
@@ -214,15 +355,17 @@ export function createApi(wasm) {
     return [offsetsAt, dataAt, codesAt, n];
   };
 
-  function number5Batch(offsets, data) {
-    const [o, d, c, n] = encodeBatch(offsets, data, 'number5Batch', Uint8Array, 'Uint8Array', 1);
-    wasm.vorlask5_number5_batch(o, d, n, c);
+  function number5Batch(offsets, data, options) {
+    const o = batchOutcome(options, 'number5Batch');
+    const [at, d, c, n] = encodeBatch(offsets, data, 'number5Batch', Uint8Array, 'Uint8Array', 1, o);
+    wasm.vorlask5_number5_batch(at, d, n, c);
     return i64.slice(c >> 3, (c >> 3) + n);
   }
 
-  function number3Batch(offsets, units) {
-    const [o, d, c, n] = encodeBatch(offsets, units, 'number3Batch', Uint16Array, 'Uint16Array', 2);
-    wasm.vorlask5_number3_batch(o, d, n, c);
+  function number3Batch(offsets, units, options) {
+    const o = batchOutcome(options, 'number3Batch');
+    const [at, d, c, n] = encodeBatch(offsets, units, 'number3Batch', Uint16Array, 'Uint16Array', 2, o);
+    wasm.vorlask5_number3_batch(at, d, n, c);
     return i64.slice(c >> 3, (c >> 3) + n);
   }
 
@@ -253,6 +396,8 @@ export function createApi(wasm) {
   const versionAt = wasm.vorlask5_version();
   const version = cString(versionAt);
 
+  // The package's functions, and apart from them what the web page needs to
+  // call further exports over the same memory.
   return {
     number5,
     number3,
@@ -265,7 +410,6 @@ export function createApi(wasm) {
     desnumber3Batch,
     readCode,
     version,
-    // For the web page, which calls further exports over the same memory.
     internal: { wasm, reserve, arena, views: () => (views(), { u8, u16, i32, i64 }) },
   };
 }

@@ -8,21 +8,4 @@ import { createFullApi } from './full.js';
 
 const bytes = Uint8Array.from(atob(wasmBase64), (c) => c.charCodeAt(0));
 const { instance } = await WebAssembly.instantiate(bytes, {});
-const full = createFullApi(createApi(instance.exports));
-
-export function csvConverter(options) {
-  return full.csvConverter(options);
-}
-
-// Converts a whole file held in memory.
-export function convertCsv(input, options) {
-  const converter = full.csvConverter(options);
-  const r = converter.push(input, true);
-  const output = new Uint8Array(r.output.reduce((n, piece) => n + piece.length, 0));
-  let at = 0;
-  for (const piece of r.output) {
-    output.set(piece, at);
-    at += piece.length;
-  }
-  return { output, problems: r.problems, failed: r.failed, ...converter.counts(), summary: converter.summary() };
-}
+export const { csvConverter, convertCsv } = createFullApi(createApi(instance.exports));

@@ -77,10 +77,18 @@ export function createFullApi(api) {
   // the output pieces and the problems of the rows that ended. One at a
   // time per module instance: it owns the arena while it runs.
   let generation = 0;
-  function csvConverter(options = {}) {
-    const fn = 'csvConverter';
-    if (typeof options !== 'object' || options === null) {
-      throw new TypeError(`${fn}: the options are not an object`);
+  const KNOWN = ['conversion', 'name', 'index', 'header', 'escape', 'delimiter'];
+  function csvConverter(options, fn = 'csvConverter') {
+    if (typeof options !== 'object' || options === null || Array.isArray(options)) {
+      throw new TypeError(
+        `${fn}: the options are ${options === null ? 'null' : typeof options}, not an object such as ` +
+          "{ conversion: 'desnumber5', name: 'code' }",
+      );
+    }
+    for (const key in options) {
+      if (!KNOWN.includes(key)) {
+        throw new TypeError(`${fn}: no option ${JSON.stringify(key)}; the options are ${KNOWN.join(', ')}`);
+      }
     }
     const delimiter = options.delimiter ?? ',';
     if (typeof delimiter !== 'string' || delimiter.length !== 1 || delimiter.charCodeAt(0) > 127) {
@@ -151,7 +159,7 @@ export function createFullApi(api) {
       push(bytes, last) {
         mustBeCurrent();
         if (!(bytes instanceof Uint8Array)) {
-          throw new TypeError('push: the input is not a Uint8Array');
+          throw new TypeError(`${fn} push: the input is ${typeof bytes}, not a Uint8Array`);
         }
         const output = [];
         const problems = [];
@@ -197,5 +205,21 @@ export function createFullApi(api) {
     };
   }
 
-  return { ...api, readCode, readText, escapeForm, csvConverter };
+  // Converts a whole file held in memory.
+  function convertCsv(input, options) {
+    const converter = csvConverter(options, 'convertCsv');
+    if (!(input instanceof Uint8Array)) {
+      throw new TypeError(`convertCsv: the input is ${typeof input}, not a Uint8Array`);
+    }
+    const r = converter.push(input, true);
+    const output = new Uint8Array(r.output.reduce((n, piece) => n + piece.length, 0));
+    let at = 0;
+    for (const piece of r.output) {
+      output.set(piece, at);
+      at += piece.length;
+    }
+    return { output, problems: r.problems, failed: r.failed, ...converter.counts(), summary: converter.summary() };
+  }
+
+  return { ...api, readCode, readText, escapeForm, csvConverter, convertCsv };
 }

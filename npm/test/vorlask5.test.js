@@ -19,6 +19,38 @@ function pack(texts, Type) {
   return { offsets, data };
 }
 
+// An encoder holds to the library's code under every outcome, but for a
+// text too long for a code: an error by default and under 'raise', the
+// library's 0 under 'zero', null under 'null'.
+const capacity = (encoder) => (encoder === v.number5 || encoder === v.number5Batch ? 5 : 3);
+function encodes(encoder, text, code, what) {
+  if (text.length > capacity(encoder)) {
+    assert.equal(code, 0n, `${what}: the library's code of an over-long text`);
+    for (const options of [undefined, {}, { errors: 'raise' }]) {
+      assert.throws(() => encoder(text, options), { name: 'RangeError', message: /longer than the [35] a code holds/ }, what);
+    }
+    assert.equal(encoder(text, { errors: 'null' }), null, what);
+  } else {
+    for (const options of [undefined, {}, { errors: 'raise' }, { errors: 'null' }]) {
+      assert.equal(encoder(text, options), code, what);
+    }
+  }
+  assert.equal(encoder(text, { errors: 'zero' }), code, what);
+}
+// The same for a batch, whose result holds no null.
+function encodesBatch(encoder, offsets, data, codes, what) {
+  const long = offsets.findIndex((o, k) => k > 0 && o - offsets[k - 1] > capacity(encoder));
+  if (long >= 0) {
+    const message = new RegExp(`text ${long - 1} \\(offsets\\[${long - 1}\\] = \\d+ to offsets\\[${long}\\] = \\d+\\) is \\d+`);
+    assert.throws(() => encoder(offsets, data), { name: 'RangeError', message }, what);
+    assert.throws(() => encoder(offsets, data, { errors: 'raise' }), { name: 'RangeError', message }, what);
+  } else {
+    assert.deepEqual(encoder(offsets, data), codes, what);
+  }
+  assert.deepEqual(encoder(offsets, data, { errors: 'zero' }), codes, what);
+  assert.throws(() => encoder(offsets, data, { errors: 'null' }), { name: 'TypeError', message: /'zero'.*'raise'/ }, what);
+}
+
 // The one table of documented cases (tests/cases/documented.txt, named by
 // VORLASK5_DOCUMENTED): "function | argument | result | note", a text as
 // pieces that are quoted ASCII or bare character codes.
@@ -47,14 +79,14 @@ test('documented cases, every entry point', () => {
   for (const { fn, code, text } of cases) {
     const what = `${fn} ${fn.startsWith('des') ? code : text}`;
     if (fn === 'number5') {
-      assert.equal(v.number5(Uint8Array.from(text)), code, what);
+      encodes(v.number5, Uint8Array.from(text), code, what);
       const { offsets, data } = pack([text], Uint8Array);
-      assert.deepEqual(v.number5Batch(offsets, data), BigInt64Array.of(code), what);
+      encodesBatch(v.number5Batch, offsets, data, BigInt64Array.of(code), what);
     } else if (fn === 'number3') {
-      assert.equal(v.number3(Uint16Array.from(text)), code, what);
-      assert.equal(v.number3(String.fromCharCode(...text)), code, what);
+      encodes(v.number3, Uint16Array.from(text), code, what);
+      encodes(v.number3, String.fromCharCode(...text), code, what);
       const { offsets, data } = pack([text], Uint16Array);
-      assert.deepEqual(v.number3Batch(offsets, data), BigInt64Array.of(code), what);
+      encodesBatch(v.number3Batch, offsets, data, BigInt64Array.of(code), what);
     } else if (fn === 'desnumber5') {
       assert.deepEqual([...v.desnumber5(code)], text, what);
       assert.deepEqual([...v.desnumber5Batch([code]).data], text, what);
@@ -94,16 +126,22 @@ test('the native results, per call and in batches', () => {
   assert.deepEqual(v.desnumber3Batch(codes), { offsets: expect3.offsets, units: expect3.data });
   assert.deepEqual(v.desnumber5Batch([...codes]), expect5, 'an Array of BigInts');
 
-  for (const [text, c] of table.bytes) assert.equal(v.number5(Uint8Array.from(text)), BigInt(c), `number5 ${text}`);
+  for (const [text, c] of table.bytes) encodes(v.number5, Uint8Array.from(text), BigInt(c), `number5 ${text}`);
   const b = pack(table.bytes.map(([t]) => t), Uint8Array);
-  assert.deepEqual(v.number5Batch(b.offsets, b.data), BigInt64Array.from(table.bytes, ([, c]) => BigInt(c)));
+  encodesBatch(v.number5Batch, b.offsets, b.data, BigInt64Array.from(table.bytes, ([, c]) => BigInt(c)), 'number5Batch');
+  const short5 = table.bytes.filter(([t]) => t.length <= 5);
+  const s5 = pack(short5.map(([t]) => t), Uint8Array);
+  assert.deepEqual(v.number5Batch(s5.offsets, s5.data), BigInt64Array.from(short5, ([, c]) => BigInt(c)));
 
   for (const [text, c] of table.units) {
-    assert.equal(v.number3(Uint16Array.from(text)), BigInt(c), `number3 ${text}`);
-    assert.equal(v.number3(String.fromCharCode(...text)), BigInt(c), `number3 string ${text}`);
+    encodes(v.number3, Uint16Array.from(text), BigInt(c), `number3 ${text}`);
+    encodes(v.number3, String.fromCharCode(...text), BigInt(c), `number3 string ${text}`);
   }
   const u = pack(table.units.map(([t]) => t), Uint16Array);
-  assert.deepEqual(v.number3Batch(u.offsets, u.data), BigInt64Array.from(table.units, ([, c]) => BigInt(c)));
+  encodesBatch(v.number3Batch, u.offsets, u.data, BigInt64Array.from(table.units, ([, c]) => BigInt(c)), 'number3Batch');
+  const short3 = table.units.filter(([t]) => t.length <= 3);
+  const s3 = pack(short3.map(([t]) => t), Uint16Array);
+  assert.deepEqual(v.number3Batch(s3.offsets, s3.data), BigInt64Array.from(short3, ([, c]) => BigInt(c)));
 });
 
 test('codes written as text: the native reading of each, exactly', () => {
@@ -118,17 +156,28 @@ test('codes written as text: the native reading of each, exactly', () => {
   }
   assert.equal(v.readCode('9007199254740993'), 9007199254740993n, 'never through a double');
   assert.equal(v.readCode('1' + '0'.repeat(3000) + 'e-3000'), 1n);
-  assert.throws(() => v.readCode(65), { name: 'TypeError', message: /readCode: the text is number 65, not a string/ });
+  assert.throws(() => v.readCode(65), { name: 'TypeError', message: /readCode: the text is the Number 65, not a string/ });
   assert.throws(() => v.readCode('\uD83D'), { name: 'RangeError' });
 });
 
 test('codes: a Number only when it is a safe integer', () => {
   assert.deepEqual([...v.desnumber5(2 ** 53 - 1)], [...v.desnumber5(2n ** 53n - 1n)]);
   assert.deepEqual([...v.desnumber5(-(2 ** 53 - 1))], [...v.desnumber5(-(2n ** 53n - 1n))]);
-  for (const bad of [2 ** 53, -(2 ** 53), 1.5, 1e19, NaN, Infinity, -0.5]) {
-    assert.throws(() => v.desnumber5(bad), { name: 'TypeError', message: /desnumber5: the code .* BigInt/ }, String(bad));
-    assert.throws(() => v.desnumber3(bad), { name: 'TypeError', message: /desnumber3: the code .* BigInt/ });
-    assert.throws(() => v.desnumber5Batch([1n, bad]), { name: 'TypeError', message: /codes\[1\] .* BigInt/ });
+  const numbers = [
+    [2 ** 53, 'TypeError', /the code 9007199254740992 is a Number beyond the safe integers.*pass the code as a BigInt/],
+    [-(2 ** 53), 'TypeError', /the code -9007199254740992 is a Number beyond the safe integers/],
+    [1e19, 'TypeError', /the code 10000000000000000000 is a Number beyond/],
+    [1.5, 'RangeError', /the code 1.5 is not a whole number/],
+    [-0.5, 'RangeError', /the code -0.5 is not a whole number/],
+    [NaN, 'RangeError', /the code is NaN, not a whole number/],
+    [Infinity, 'RangeError', /the code is Infinity, not a whole number/],
+  ];
+  for (const [bad, name, message] of numbers) {
+    for (const fn of ['desnumber5', 'desnumber3', 'desnumber3Units']) {
+      assert.throws(() => v[fn](bad), { name, message: new RegExp(`^${fn}: ${message.source}`) }, String(bad));
+    }
+    const batch = new RegExp(`^desnumber5Batch: ${message.source.replace('the code', 'codes\\[1\\]')}`);
+    assert.throws(() => v.desnumber5Batch([1n, bad]), { name, message: batch }, String(bad));
   }
   assert.deepEqual([...v.desnumber5(-0)], [0]);
   for (const bad of ['65', null, undefined, {}, [65n], true]) {
@@ -150,8 +199,111 @@ test('texts: wrong types are refused, naming what was given', () => {
     assert.throws(() => v.number3(bad), { name: 'TypeError', message: /number3: the text is .*, not a string or a Uint16Array/ });
   }
   assert.equal(v.number5(Buffer.from('12345')), 49050051052053n, 'a Buffer is a Uint8Array');
-  assert.equal(v.number5(new Uint8Array(1000)), 0n);
-  assert.equal(v.number3('x'.repeat(1000)), 0n);
+  assert.equal(v.number5(new Uint8Array(1000), { errors: 'zero' }), 0n);
+  assert.equal(v.number3('x'.repeat(1000), { errors: 'zero' }), 0n);
+});
+
+test('wrong arguments: each message names the function and what was given', () => {
+  const cases = [
+    [() => v.desnumber5(Object(65n)), 'TypeError', 'desnumber5: the code is a BigInt object (Object(65n)), not a bigint value: pass its valueOf()'],
+    [() => v.desnumber3(Object(65)), 'TypeError', 'desnumber3: the code is a Number object (Object(65)), not a BigInt'],
+    [() => v.desnumber5(undefined), 'TypeError', 'desnumber5: the code is undefined (none was given), not a BigInt'],
+    [() => v.desnumber5(), 'TypeError', 'desnumber5: the code is undefined (none was given), not a BigInt'],
+    [() => v.desnumber5('65'), 'TypeError', 'desnumber5: the code is a string ("65"), not a BigInt: readCode reads a code written as text'],
+    [() => v.desnumber5(null), 'TypeError', 'desnumber5: the code is null, not a BigInt'],
+    [() => v.desnumber5(true), 'TypeError', 'desnumber5: the code is a boolean (true), not a BigInt'],
+    [() => v.desnumber5(Symbol('x')), 'TypeError', 'desnumber5: the code is a Symbol, not a BigInt'],
+    [() => v.desnumber5(Object.create(null)), 'TypeError', 'desnumber5: the code is an object, not a BigInt'],
+    [() => v.desnumber5Batch([1n, undefined]), 'TypeError', 'desnumber5Batch: codes[1] is undefined (none was given), not a BigInt'],
+    [() => v.desnumber5(2n ** 63n), 'RangeError', 'desnumber5: the code 9223372036854775808n is outside the 64-bit code range, -2^63 to 2^63 - 1'],
+    [() => v.desnumber3(1.5), 'RangeError', 'desnumber3: the code 1.5 is not a whole number; a code is one, such as 65n or 65'],
+    [() => v.number5(new Int8Array(1)), 'TypeError', 'number5: the text is an Int8Array, not a Uint8Array of bytes'],
+    [() => v.number5(new Uint16Array(1)), 'TypeError', 'number5: the text is a Uint16Array, not a Uint8Array of bytes'],
+    [() => v.number5('abc'), 'TypeError', 'number5: the text is a string ("abc"), not a Uint8Array of bytes'],
+    [() => v.number3(new Uint8Array(1)), 'TypeError', 'number3: the text is a Uint8Array, not a string or a Uint16Array'],
+    [() => v.number3(), 'TypeError', 'number3: the text is undefined, not a string or a Uint16Array'],
+    [() => v.number5Batch(Int32Array.of(0, 1), new Int8Array(1)), 'TypeError', 'number5Batch: the data is an Int8Array, not a Uint8Array'],
+    [() => v.readCode(65n), 'TypeError', 'readCode: the text is the BigInt 65n, not a string'],
+  ];
+  for (const [call, name, message] of cases) assert.throws(call, { name, message }, message);
+  const long = 'x'.repeat(100);
+  assert.throws(() => v.desnumber5(long), { message: /a string \("x{40}\.\.\."\)/ }, 'a long string is cut');
+});
+
+test('a view of a detached buffer is refused, not read as the empty text', () => {
+  const detached = (Type) => {
+    const view = new Type(4);
+    structuredClone(view.buffer, { transfer: [view.buffer] });
+    return view;
+  };
+  const message = /is over a detached ArrayBuffer/;
+  assert.throws(() => v.number5(detached(Uint8Array)), { name: 'TypeError', message: /^number5: the text is over a detached/ });
+  assert.throws(() => v.number3(detached(Uint16Array)), { name: 'TypeError', message: /^number3: the text is over a detached/ });
+  assert.throws(() => v.number5Batch(detached(Int32Array), new Uint8Array(1)), { name: 'TypeError', message: /^number5Batch: the offsets array is over a detached/ });
+  assert.throws(() => v.number5Batch(Int32Array.of(0), detached(Uint8Array)), { name: 'TypeError', message: /^number5Batch: the data is over a detached/ });
+  assert.throws(() => v.number3Batch(Int32Array.of(0), detached(Uint16Array)), { name: 'TypeError', message });
+  assert.throws(() => v.desnumber5Batch(detached(BigInt64Array)), { name: 'TypeError', message: /^desnumber5Batch: the codes array is over a detached/ });
+  // Empty views of live memory are the empty text still.
+  assert.equal(v.number5(new Uint8Array(0)), -1n);
+  assert.equal(v.number5(new Uint8Array(new ArrayBuffer(0))), -1n);
+  assert.equal(v.number3(new Uint16Array(8).subarray(8)), -1n);
+});
+
+test('the errors option: its three words, and anything else refused', () => {
+  const long5 = ascii('123456');
+  const long3 = 'ABCD';
+  assert.throws(() => v.number5(long5), {
+    name: 'RangeError',
+    message: "number5: the text is 6 bytes, longer than the 5 a code holds (pass { errors: 'zero' } for the code 0, or { errors: 'null' } for null)",
+  });
+  assert.throws(() => v.number3(long3), {
+    name: 'RangeError',
+    message: "number3: the text is 4 UTF-16 units, longer than the 3 a code holds (pass { errors: 'zero' } for the code 0, or { errors: 'null' } for null)",
+  });
+  assert.throws(() => v.number3('\u{1F600}\u{1F600}'), { message: /is 4 UTF-16 units/ }, 'two characters, four units');
+  assert.throws(() => v.number3(new Uint16Array(70000)), { message: /is 70000 UTF-16 units/ });
+  for (const [encoder, text] of [[v.number5, long5], [v.number3, long3], [v.number3, Uint16Array.from([1, 2, 3, 4])]]) {
+    assert.equal(encoder(text, { errors: 'zero' }), 0n);
+    assert.equal(encoder(text, { errors: 'null' }), null);
+    assert.equal(encoder(text.slice(0, 1), { errors: 'null' }), encoder(text.slice(0, 1)), 'a short text is the same code');
+  }
+  const wrong = [
+    [{ errors: 'ignore' }, /errors is a string \("ignore"\); it is one of 'raise', 'zero' or 'null'/],
+    [{ errors: null }, /errors is null, not a word: \{ errors: 'null' \}, a string, gives null/],
+    [{ errors: 0 }, /errors is the Number 0; it is one of/],
+    [{ error: 'zero' }, /no option "error"; the one option is errors: 'raise', 'zero' or 'null'/],
+    ['zero', /the options are a string \("zero"\), not an object such as \{ errors: 'zero' \}/],
+    [null, /the options are null, not an object/],
+    [['zero'], /the options are an Array, not an object/],
+  ];
+  for (const [options, message] of wrong) {
+    for (const [fn, call] of [
+      ['number5', () => v.number5(ascii('A'), options)],
+      ['number3', () => v.number3('A', options)],
+      ['number5Batch', () => v.number5Batch(Int32Array.of(0, 1), ascii('A'), options)],
+      ['number3Batch', () => v.number3Batch(Int32Array.of(0, 1), Uint16Array.of(65), options)],
+    ]) {
+      assert.throws(call, { name: 'TypeError', message: new RegExp(`^${fn}: ${message.source}`) }, `${fn} ${JSON.stringify(options)}`);
+    }
+  }
+  // The batch forms refuse null whatever the texts, since their result has no place for it.
+  for (const [fn, call] of [
+    ['number5Batch', () => v.number5Batch(Int32Array.of(0, 1), ascii('A'), { errors: 'null' })],
+    ['number3Batch', () => v.number3Batch(Int32Array.of(0), new Uint16Array(0), { errors: 'null' })],
+  ]) {
+    assert.throws(call, {
+      name: 'TypeError',
+      message: `${fn}: errors 'null' has no place in a BigInt64Array of codes: pass { errors: 'zero' } for the code 0, or { errors: 'raise' } (the default) for an error`,
+    });
+  }
+  const { offsets, data } = pack([ascii('AB'), ascii('1234567'), ascii('C'), ascii('123456')], Uint8Array);
+  assert.throws(() => v.number5Batch(offsets, data), {
+    name: 'RangeError',
+    message: "number5Batch: text 1 (offsets[1] = 2 to offsets[2] = 9) is 7 bytes, longer than the 5 a code holds (pass { errors: 'zero' } for the code 0)",
+  });
+  assert.deepEqual(v.number5Batch(offsets, data, { errors: 'zero' }), BigInt64Array.of(65066n, 0n, 67n, 0n));
+  const wide = pack([Uint16Array.of(65), Uint16Array.of(1, 2, 3, 4)], Uint16Array);
+  assert.throws(() => v.number3Batch(wide.offsets, wide.data), { message: /^number3Batch: text 1 \(offsets\[1\] = 1 to offsets\[2\] = 5\) is 4 UTF-16 units, longer than the 3/ });
 });
 
 test('batch encoders: offsets are checked, naming the element', () => {
@@ -182,8 +334,11 @@ test('batches larger than the memory at start, and calls after them', () => {
   for (const k of [0, 1, n >> 1, n - 1]) {
     assert.deepEqual(data.subarray(offsets[k], offsets[k + 1]), v.desnumber5(codes[k]), `code ${k}`);
   }
-  const again = v.number5Batch(offsets, data);
-  for (const k of [0, 7, n - 1]) assert.equal(again[k], v.number5(data.subarray(offsets[k], offsets[k + 1])));
+  // Decoded texts of up to 8 bytes: the longer ones have the code 0.
+  const again = v.number5Batch(offsets, data, { errors: 'zero' });
+  for (const k of [0, 7, n - 1]) {
+    assert.equal(again[k], v.number5(data.subarray(offsets[k], offsets[k + 1]), { errors: 'zero' }));
+  }
   assert.equal(v.number5(ascii('12345')), 49050051052053n);
 });
 

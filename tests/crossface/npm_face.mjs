@@ -29,6 +29,10 @@ const decoders = {
   desnumber3: (c) => [...v.desnumber3Units(c)],
 };
 
+// The encoders under each word for a text too long for a code: the route
+// names the word, but for the default (raise).
+const outcomes = [['', undefined], [' errors=raise', { errors: 'raise' }], [' errors=zero', { errors: 'zero' }], [' errors=null', { errors: 'null' }]];
+
 const batch = { desnumber5: [], desnumber3: [], number5: [], number3: [] };
 for (const [id, fn, form, value] of requests) {
   if (fn.startsWith('des') && form === 'int') {
@@ -45,11 +49,15 @@ for (const [id, fn, form, value] of requests) {
   } else if (fn.startsWith('des') && form === 'text') {
     answer('npm readCode', id, () => decoders[fn](v.readCode(value)));
   } else if (fn === 'number5' && form === 'bytes') {
-    answer('npm Uint8Array', id, () => v.number5(Uint8Array.from(value)));
+    for (const [words, options] of outcomes) {
+      answer(`npm Uint8Array${words}`, id, () => v.number5(Uint8Array.from(value), options));
+    }
     batch.number5.push([id, value]);
   } else if (fn === 'number3' && form === 'units') {
-    answer('npm Uint16Array', id, () => v.number3(Uint16Array.from(value)));
-    answer('npm string', id, () => v.number3(String.fromCharCode(...value)));
+    for (const [words, options] of outcomes) {
+      answer(`npm Uint16Array${words}`, id, () => v.number3(Uint16Array.from(value), options));
+      answer(`npm string${words}`, id, () => v.number3(String.fromCharCode(...value), options));
+    }
     batch.number3.push([id, value]);
   }
 }
@@ -60,13 +68,33 @@ for (const fn of ['desnumber5', 'desnumber3']) {
   const data = r.data ?? r.units;
   batch[fn].forEach(([id], k) => answer('npm batch', id, () => [...data.subarray(r.offsets[k], r.offsets[k + 1])]));
 }
+// An encoder's batch under raise stops at the first text too long: that
+// one is answered with the error, which must name it, and the batch goes
+// again without it.
 for (const [fn, Type] of [['number5', Uint8Array], ['number3', Uint16Array]]) {
-  const texts = batch[fn].map(([, t]) => t);
-  const offsets = new Int32Array(texts.length + 1);
-  texts.forEach((t, k) => (offsets[k + 1] = offsets[k] + t.length));
-  const data = new Type(offsets[texts.length]);
-  texts.forEach((t, k) => data.set(t, offsets[k]));
-  const codes = v[`${fn}Batch`](offsets, data);
-  batch[fn].forEach(([id], k) => answer('npm batch', id, () => codes[k]));
+  for (const [words, options] of [['', undefined], [' errors=zero', { errors: 'zero' }]]) {
+    let items = batch[fn];
+    for (;;) {
+      const offsets = new Int32Array(items.length + 1);
+      items.forEach(([, t], k) => (offsets[k + 1] = offsets[k] + t.length));
+      const data = new Type(offsets[items.length]);
+      items.forEach(([, t], k) => data.set(t, offsets[k]));
+      let codes;
+      try {
+        codes = v[`${fn}Batch`](offsets, data, options);
+      } catch (e) {
+        const named = /\btext (\d+) \(offsets/.exec(e.message);
+        if (!named) throw e;
+        const k = Number(named[1]);
+        answer(`npm batch${words}`, items[k][0], () => {
+          throw e;
+        });
+        items = items.filter((_, j) => j !== k);
+        continue;
+      }
+      items.forEach(([id], k) => answer(`npm batch${words}`, id, () => codes[k]));
+      break;
+    }
+  }
 }
 process.stdout.write(JSON.stringify(answers));
