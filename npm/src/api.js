@@ -27,6 +27,12 @@ export function createApi(wasm) {
     }
   };
   views();
+  // The terminated ASCII text at at.
+  const cString = (at) => {
+    let end = at;
+    while (u8[end] !== 0) end++;
+    return String.fromCharCode(...u8.subarray(at, end));
+  };
 
   // Makes the memory hold arena + bytes.
   const reserve = (bytes) => {
@@ -131,12 +137,14 @@ export function createApi(wasm) {
     throw new TypeError(`${fn}: ${what} is ${given}, not a BigInt`);
   };
 
-  // What a text too long for a code gives: an error (the default), the
-  // code 0 (the C API's answer), or null.
+  // What a text too long for a code gives, by the library's errors rule and
+  // its words: an error (the default), the code 0 (the C API's answer), or
+  // null. The enum's values, from textforms.h.
   const RAISE = 0;
   const ZERO = 1;
   const NULL = 2;
-  const WORDS = "'raise', 'zero' or 'null'";
+  const words = [RAISE, ZERO, NULL].map((e) => cString(wasm.vorlask5_errors_word(e)));
+  const WORDS = `'${words[RAISE]}', '${words[ZERO]}' or '${words[NULL]}'`;
   const outcome = (options, fn) => {
     if (options === undefined) return RAISE;
     if (typeof options !== 'object' || options === null || Array.isArray(options)) {
@@ -147,15 +155,10 @@ export function createApi(wasm) {
         throw new TypeError(`${fn}: no option ${JSON.stringify(key)}; the one option is errors: ${WORDS}`);
       }
     }
-    switch (options.errors) {
-      case undefined:
-      case 'raise':
-        return RAISE;
-      case 'zero':
-        return ZERO;
-      case 'null':
-        return NULL;
-    }
+    const word = options.errors;
+    if (word === undefined) return RAISE;
+    const errors = words.indexOf(word);
+    if (errors >= 0) return errors;
     if (options.errors === null) {
       throw new TypeError(`${fn}: errors is null, not a word: { errors: 'null' }, a string, gives null`);
     }
@@ -183,41 +186,40 @@ export function createApi(wasm) {
   const textError = (fn, text, wanted) =>
     new TypeError(`${fn}: the text is ${describe(text)}, not ${wanted}`);
 
+  // The library's checked encoders look only at the length of a text too
+  // long, so one unit past the capacity is all they are given of it.
+  const VORLASK5_OK = 0;
+  const { vorlask5_number5_checked: checked5, vorlask5_number3_checked: checked3 } = wasm;
+  const codeAt = single + 56;
+  const lengthOf = (text) => Math.min(text.length, 0x7fffffff);
+
   function number5(text, options) {
     if (!(text instanceof Uint8Array)) throw textError('number5', text, 'a Uint8Array of bytes');
-    const o = outcome(options, 'number5');
+    const errors = outcome(options, 'number5');
     const length = text.length;
-    if (length > 5) {
-      if (o === RAISE) throw tooLong('number5', 'the text', length, 'bytes', 5, true);
-      if (o === NULL) return null;
-    } else if (length === 0 && isDetached(text)) {
-      throw detachedError('number5', 'the text');
-    }
-    // One byte past the capacity already makes the text over-long.
+    if (length === 0 && isDetached(text)) throw detachedError('number5', 'the text');
     const n = Math.min(length, 6);
     u8.set(n === length ? text : text.subarray(0, n), single);
-    return wasm.vorlask5_number5(single, n);
+    if (checked5(single, lengthOf(text), errors, codeAt) === VORLASK5_OK) return i64[codeAt >> 3];
+    if (errors === NULL) return null;
+    throw tooLong('number5', 'the text', length, 'bytes', 5, true);
   }
 
   function number3(text, options) {
-    let n;
     const string = typeof text === 'string';
     if (!string && !isUnits(text)) throw textError('number3', text, 'a string or a Uint16Array');
-    const o = outcome(options, 'number3');
+    const errors = outcome(options, 'number3');
     const length = text.length;
-    if (length > 3) {
-      if (o === RAISE) throw tooLong('number3', 'the text', length, 'UTF-16 units', 3, true);
-      if (o === NULL) return null;
-    } else if (length === 0 && !string && isDetached(text)) {
-      throw detachedError('number3', 'the text');
-    }
-    n = Math.min(length, 4);
+    if (length === 0 && !string && isDetached(text)) throw detachedError('number3', 'the text');
+    const n = Math.min(length, 4);
     if (string) {
       for (let k = 0; k < n; k++) u16[single16 + k] = text.charCodeAt(k);
     } else {
-      u16.set(text.subarray(0, n), single16);
+      u16.set(n === length ? text : text.subarray(0, n), single16);
     }
-    return wasm.vorlask5_number3(single, n);
+    if (checked3(single, lengthOf(text), errors, codeAt) === VORLASK5_OK) return i64[codeAt >> 3];
+    if (errors === NULL) return null;
+    throw tooLong('number3', 'the text', length, 'UTF-16 units', 3, true);
   }
 
   // The common case, a BigInt in range, costs two comparisons; the rest goes
@@ -319,6 +321,9 @@ export function createApi(wasm) {
     }
     if (data.length === 0 && isDetached(data)) throw detachedError(fn, 'the data');
     const n = offsets.length - 1;
+    // The batch forms of the C API give 0 for a text too long, as under
+    // 'zero'; under 'raise' the first such text is found here, in the pass
+    // that checks the offsets anyway.
     const capacity = unitBytes === 1 ? 5 : 3;
     if (offsets[0] < 0) throw new RangeError(`${fn}: offsets[0] is ${offsets[0]}, below 0`);
     for (let k = 1; k <= n; k++) {
@@ -370,11 +375,6 @@ export function createApi(wasm) {
   }
 
   const utf8 = new TextEncoder();
-  const cString = (at) => {
-    let end = at;
-    while (u8[end] !== 0) end++;
-    return String.fromCharCode(...u8.subarray(at, end));
-  };
 
   // A code written as text, read by the library's one grammar (exactly, never
   // through a double): "65", "+65", "65.", ".65e2" and "6.5E1" are all 65n.
