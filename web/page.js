@@ -95,7 +95,7 @@
       $('n5-code').textContent = '';
       $('n5-bytes').textContent = '';
     } else {
-      $('n5-code').textContent = String(v.number5(b.text));
+      $('n5-code').textContent = String(v.number5(b.text, { errors: 'zero' }));
       $('n5-bytes').textContent =
         b.count > 5 ? `${b.count} bytes: longer than 5, so the code is 0 and keeps nothing` : b.count === 0 ? 'the empty text' : `bytes ${groups3(b.text)}`;
     }
@@ -103,7 +103,7 @@
       $('n3-code').textContent = '';
       $('n3-units').textContent = '';
     } else {
-      $('n3-code').textContent = String(v.number3(u.text));
+      $('n3-code').textContent = String(v.number3(u.text, { errors: 'zero' }));
       $('n3-units').textContent =
         u.count > 3 ? `${u.count} units: longer than 3, so the code is 0 and keeps nothing` : u.count === 0 ? 'the empty text' : unitsShown(u.text);
     }
