@@ -14,12 +14,15 @@ native=(build-essential cmake ninja-build pkg-config python3 clang-format libgte
         chromium chromium-driver python3-selenium)
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 lld llvm zip unzip
          fp-compiler fpc-source mono-mcs)
+# The aarch64 Linux build, its tests under user-mode emulation, and the check
+# of the binaries' type in its tarball.
+arm=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user file)
 
 sudo=""
 if [ "$(id -u)" != 0 ]; then sudo="sudo"; fi
 
 missing=()
-for p in "${native[@]}" "${windows[@]}"; do
+for p in "${native[@]}" "${windows[@]}" "${arm[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
     missing+=("$p")
 done

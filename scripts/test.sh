@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test: the native build (warnings as errors), the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing
-# run, the 32- and 64-bit DLLs' tests under Wine, every face against the same
-# answers, and the release packages (the Debian ones installed on this machine
-# and purged). Expects the packages of
-# scripts/install-deps.sh. VORLASK5_FUZZ_SECONDS sets the fuzzing time.
+# run, the 32- and 64-bit DLLs' tests under Wine, the aarch64 build's tests
+# under qemu-user, every face against the same answers, and the release
+# packages (the Debian ones installed on this machine and purged). Expects
+# the packages of scripts/install-deps.sh. VORLASK5_FUZZ_SECONDS sets the
+# fuzzing time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLASK5_BUILD:-$root/build}
@@ -80,6 +81,12 @@ configure "$out/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine"
 cmake --build "$out/win64" -j "$jobs"
 ctest --test-dir "$out/win64" -j "$jobs" --output-on-failure
+
+step "aarch64 Linux build under qemu-user: the library, the command, the core's tests, sweeps and batch tests"
+configure "$out/aarch64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
+  -DCMAKE_BUILD_TYPE=Release
+cmake --build "$out/aarch64" -j "$jobs"
+ctest --test-dir "$out/aarch64" -j "$jobs" --output-on-failure
 
 step "release packages (a development build), unpacked and used"
 "$root/scripts/package.sh" --dev

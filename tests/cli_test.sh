@@ -249,14 +249,17 @@ if cmp -s "$tmp/c5" "$tmp/c5b" && cmp -s "$tmp/c3" "$tmp/c3b" &&
 # still be running, within the memory limits, and is stopped.
 asan=0
 if grep -q __asan_init "$tool"; then asan=1; fi
-rss_max_kb=$((asan ? 32768 : 8192)) # sanitizers keep shadow memory
+# shellcheck source=tests/emulator_sizes.sh
+. "$(dirname "$0")/emulator_sizes.sh"
+emulator_sizes "$tool"
+rss_max_kb=$(((asan ? 32768 : 8192) + emulator_rss_kb)) # sanitizers keep shadow memory
 bounded() {
   local name=$1 want_out=$2 producer=$3
   shift 3
   rm -f "$tmp/fifo" && mkfifo "$tmp/fifo"
   PY=$py bash -c "$producer; exec sleep 120" >"$tmp/fifo" 2>/dev/null &
   local prod=$!
-  ( [ "$asan" = 1 ] || ulimit -v 65536; exec "$tool" "$@" ) <"$tmp/fifo" >"$tmp/bout" 2>/dev/null &
+  ( [ "$asan" = 1 ] || ulimit -v $((65536 + emulator_vm_kb)); exec "$tool" "$@" ) <"$tmp/fifo" >"$tmp/bout" 2>/dev/null &
   local pid=$! i hwm=""
   for ((i = 0; i < 600; i++)); do
     if [ "$want_out" = endless ]; then

@@ -115,7 +115,10 @@ fi
 # stays small; the command waits for more input after them.
 asan=0
 if grep -q __asan_init "$tool"; then asan=1; fi
-limit_kb=$((asan ? 32768 : 8192)) # sanitizers keep shadow memory
+# shellcheck source=tests/emulator_sizes.sh
+. "$(dirname "$0")/emulator_sizes.sh"
+emulator_sizes "$tool"
+limit_kb=$(((asan ? 32768 : 8192) + emulator_rss_kb)) # sanitizers keep shadow memory
 streams() { # NAME PRODUCER ARGS...
   local name=$1 producer=$2 pid hwm read_bytes i
   shift 2
