@@ -14,14 +14,13 @@
 // speed and the work per code can hide behind it. Longer arrays repeat the
 // mix.
 //
-// VORLASK5_BENCH_PATH=avx2 (or portable) runs the decoders' batch rows on
-// that path, as a CPU without AVX-512 (or without AVX2) would.
+// VORLASK5_FORCE_IMPLEMENTATION=avx2 (or portable) runs the batch rows on
+// that path, as a CPU without AVX-512 (or without AVX2) would; the context
+// line "implementation" says which ran.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "conv/batch.h"
@@ -105,22 +104,12 @@ template <typename K> struct DecodeBuffers {
   std::vector<std::int64_t> offsets;
 };
 
-vorlask5::conv::BatchPath decode_path() {
-  const char *name = std::getenv("VORLASK5_BENCH_PATH");
-  const std::string_view path = name == nullptr ? "" : name;
-  return path == "avx2"       ? vorlask5::conv::BatchPath::kAvx2
-         : path == "portable" ? vorlask5::conv::BatchPath::kPortable
-                              : vorlask5::conv::BatchPath::kBest;
-}
-
 template <typename K> void BM_decode_batch(benchmark::State &state) {
   const auto v = codes<K>(state);
   const std::size_t n = v.size();
   DecodeBuffers<K> out(n);
-  const auto path = decode_path();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vorlask5::conv::decode_batch<typename K::Kind>(
-        v.data(), n, out.offsets.data(), out.data.data(), path));
+    benchmark::DoNotOptimize(K::decode_batch(v.data(), n, out.offsets.data(), out.data.data()));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * state.range(1));
@@ -248,4 +237,10 @@ BENCHMARK(BM_encode_loop<Units>)->Name("number3_loop")->MIX_ARGS;
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::AddCustomContext("implementation", vorlask5_implementation());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,5 +1,6 @@
 // Whole arrays of texts and codes in Arrow's large layout (n + 1 int64_t
-// offsets into one data buffer), with the same results as encode and decode.
+// offsets into one data buffer), with the same results as encode and decode,
+// by the table of kernels conv/kernels.h's dispatcher chose.
 #pragma once
 
 #include <cstddef>
@@ -9,23 +10,18 @@
 
 namespace vorlask5::conv {
 
-// Which code a batch form runs: the fastest the CPU allows, the AVX2 one
-// where the CPU has it (the decoders' fastest needs AVX-512), or the
-// portable one everywhere (so that tests on a faster machine reach each).
-enum class BatchPath { kBest, kAvx2, kPortable };
-
 // Writes codes[i] = encode<Kind>(text i) for i < n; requires offsets
 // non-decreasing from 0 and within data. Reads nothing past
 // data[offsets[n]]. Every path gives the same results.
 template <typename Kind>
 void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
-                  std::int64_t *codes, BatchPath path = BatchPath::kBest);
+                  std::int64_t *codes);
 
 // Writes the texts of codes[n] one after another into data[n * kDecodedMax]
 // and their offsets into offsets[n + 1], from 0; returns offsets[n]. Writes
 // nothing past offsets[n]. Every path gives the same results.
 template <typename Kind>
 std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                          typename Kind::Unit *data, BatchPath path = BatchPath::kBest);
+                          typename Kind::Unit *data);
 
 } // namespace vorlask5::conv

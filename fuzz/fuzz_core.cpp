@@ -1,11 +1,12 @@
 // Fuzz target: the first byte picks an operation, the rest is its input;
 // every result must equal the literal model's, and every batch result the
-// per-call one.
+// per-call one, on every path this CPU runs.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "conv/kernels.h"
 #include "model.h"
 #include "numtext/decimal.h"
 #include "vorlask5/vorlask5.h"
@@ -59,26 +60,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < n; ++i) {
       codes[i] = read_code(data + 8 * i, 8);
     }
-    std::vector<std::int64_t> offsets(n + 1);
-    std::vector<unsigned char> bytes(n * VORLASK5_DESNUMBER5_MAX);
-    std::vector<std::uint16_t> units(n * VORLASK5_DESNUMBER3_MAX);
-    const std::int64_t total5 =
-        vorlask5_desnumber5_batch(codes.data(), n, offsets.data(), bytes.data());
-    check(offsets[0] == 0 && offsets[n] == total5);
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned char one[VORLASK5_DESNUMBER5_MAX];
-      const std::size_t k = vorlask5_desnumber5(codes[i], one);
-      check(offsets[i + 1] - offsets[i] == static_cast<std::int64_t>(k) &&
-            std::equal(one, one + k, bytes.begin() + offsets[i]));
-    }
-    const std::int64_t total3 =
-        vorlask5_desnumber3_batch(codes.data(), n, offsets.data(), units.data());
-    check(offsets[0] == 0 && offsets[n] == total3);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint16_t one[VORLASK5_DESNUMBER3_MAX];
-      const std::size_t k = vorlask5_desnumber3(codes[i], one);
-      check(offsets[i + 1] - offsets[i] == static_cast<std::int64_t>(k) &&
-            std::equal(one, one + k, units.begin() + offsets[i]));
+    for (const auto *path : vorlask5::conv::built_kernels()) {
+      if (!path->runs_here()) {
+        continue;
+      }
+      std::vector<std::int64_t> offsets(n + 1);
+      std::vector<unsigned char> bytes(n * VORLASK5_DESNUMBER5_MAX);
+      std::vector<std::uint16_t> units(n * VORLASK5_DESNUMBER3_MAX);
+      const std::int64_t total5 = path->decode5(codes.data(), n, offsets.data(), bytes.data());
+      check(offsets[0] == 0 && offsets[n] == total5);
+      for (std::size_t i = 0; i < n; ++i) {
+        unsigned char one[VORLASK5_DESNUMBER5_MAX];
+        const std::size_t k = vorlask5_desnumber5(codes[i], one);
+        check(offsets[i + 1] - offsets[i] == static_cast<std::int64_t>(k) &&
+              std::equal(one, one + k, bytes.begin() + offsets[i]));
+      }
+      const std::int64_t total3 = path->decode3(codes.data(), n, offsets.data(), units.data());
+      check(offsets[0] == 0 && offsets[n] == total3);
+      for (std::size_t i = 0; i < n; ++i) {
+        std::uint16_t one[VORLASK5_DESNUMBER3_MAX];
+        const std::size_t k = vorlask5_desnumber3(codes[i], one);
+        check(offsets[i + 1] - offsets[i] == static_cast<std::int64_t>(k) &&
+              std::equal(one, one + k, units.begin() + offsets[i]));
+      }
     }
     break;
   }
@@ -101,18 +105,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     bytes.shrink_to_fit();
     units.shrink_to_fit();
     const std::size_t n = offsets.size() - 1;
-    std::vector<std::int64_t> codes(n);
-    vorlask5_number5_batch(offsets.data(), bytes.data(), n, codes.data());
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto from = static_cast<std::size_t>(offsets[i]);
-      check(codes[i] ==
-            vorlask5_number5(bytes.data() + from, static_cast<std::size_t>(offsets[i + 1]) - from));
-    }
-    vorlask5_number3_batch(offsets.data(), units.data(), n, codes.data());
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto from = static_cast<std::size_t>(offsets[i]);
-      check(codes[i] ==
-            vorlask5_number3(units.data() + from, static_cast<std::size_t>(offsets[i + 1]) - from));
+    for (const auto *path : vorlask5::conv::built_kernels()) {
+      if (!path->runs_here()) {
+        continue;
+      }
+      std::vector<std::int64_t> codes(n);
+      path->encode5(offsets.data(), bytes.data(), n, codes.data());
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto from = static_cast<std::size_t>(offsets[i]);
+        check(codes[i] == vorlask5_number5(bytes.data() + from,
+                                           static_cast<std::size_t>(offsets[i + 1]) - from));
+      }
+      path->encode3(offsets.data(), units.data(), n, codes.data());
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto from = static_cast<std::size_t>(offsets[i]);
+        check(codes[i] == vorlask5_number3(units.data() + from,
+                                           static_cast<std::size_t>(offsets[i + 1]) - from));
+      }
     }
     break;
   }

@@ -5,14 +5,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cases.h"
-#include "conv/batch.h"
 #include "conv/codec.h"
+#include "conv/kernels.h"
 #include "numtext/decimal.h"
 #include "vorlask5/vorlask5.h"
 
@@ -104,40 +106,57 @@ void check_decode(const std::vector<std::int64_t> &codes,
   }
 }
 
-// The portable loop and the AVX2 one, which the public functions skip where
-// the CPU has a faster one: every path is held against the per-call
-// decoders (a path the CPU lacks falls back to the portable loop).
-template <typename Kind, vorlask5::conv::BatchPath Path>
-std::int64_t decode_by(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                       typename Kind::Unit *data) {
-  return vorlask5::conv::decode_batch<Kind>(codes, n, offsets, data, Path);
+// Every test of a batch form runs once for each path built in, by its name;
+// a path this CPU does not run is skipped, and the skip says so.
+const vorlask5::conv::Kernels *g_path = nullptr;
+
+class Path : public ::testing::TestWithParam<const char *> {
+protected:
+  void SetUp() override {
+    g_path = vorlask5::conv::kernels_named(GetParam());
+    if (g_path == nullptr) {
+      GTEST_SKIP() << "this CPU does not run the " << GetParam() << " path";
+    }
+  }
+};
+
+std::vector<const char *> path_names() {
+  std::vector<const char *> names;
+  for (const auto *k : vorlask5::conv::built_kernels()) {
+    names.push_back(k->name);
+  }
+  return names;
 }
 
+std::string path_name(const ::testing::TestParamInfo<const char *> &info) {
+  return info.param;
+}
+
+using DecodeBatch = Path;
+using EncodeBatch = Path;
+INSTANTIATE_TEST_SUITE_P(Paths, DecodeBatch, ::testing::ValuesIn(path_names()), path_name);
+INSTANTIATE_TEST_SUITE_P(Paths, EncodeBatch, ::testing::ValuesIn(path_names()), path_name);
+
+// The path under test, and the public function, which runs the active path.
 void check_desnumber5(const std::vector<std::int64_t> &codes) {
-  using vorlask5::conv::BatchPath;
-  using vorlask5::conv::ByteText;
-  for (auto *batch : {vorlask5_desnumber5_batch, decode_by<ByteText, BatchPath::kAvx2>,
-                      decode_by<ByteText, BatchPath::kPortable>}) {
+  for (auto *batch : {g_path->decode5, vorlask5_desnumber5_batch}) {
     check_decode<unsigned char, VORLASK5_DESNUMBER5_MAX>(codes, batch, vorlask5_desnumber5);
   }
 }
 
 void check_desnumber3(const std::vector<std::int64_t> &codes) {
-  using vorlask5::conv::BatchPath;
-  using vorlask5::conv::WideText;
-  for (auto *batch : {vorlask5_desnumber3_batch, decode_by<WideText, BatchPath::kAvx2>,
-                      decode_by<WideText, BatchPath::kPortable>}) {
+  for (auto *batch : {g_path->decode3, vorlask5_desnumber3_batch}) {
     check_decode<std::uint16_t, VORLASK5_DESNUMBER3_MAX>(codes, batch, vorlask5_desnumber3);
   }
 }
 
-TEST(DecodeBatch, Boundaries) {
+TEST_P(DecodeBatch, Boundaries) {
   const auto codes = boundary_codes();
   check_desnumber5(codes);
   check_desnumber3(codes);
 }
 
-TEST(DecodeBatch, RandomLengthsAndSigns) {
+TEST_P(DecodeBatch, RandomLengthsAndSigns) {
   for (std::uint64_t seed = 1; seed <= 20; ++seed) {
     const auto codes = random_codes(20000, seed, seed % 2 == 0);
     check_desnumber5(codes);
@@ -145,7 +164,7 @@ TEST(DecodeBatch, RandomLengthsAndSigns) {
   }
 }
 
-TEST(DecodeBatch, SweepsOfSmallAndStridedCodes) {
+TEST_P(DecodeBatch, SweepsOfSmallAndStridedCodes) {
   // Every code below 10^6, then strides through each half of a 15-digit
   // code, where the fixed-point group cuts would first go wrong.
   std::vector<std::int64_t> codes;
@@ -161,7 +180,7 @@ TEST(DecodeBatch, SweepsOfSmallAndStridedCodes) {
   check_desnumber3(codes);
 }
 
-TEST(DecodeBatch, SweepsOfNegativeCodesAmongOthers) {
+TEST_P(DecodeBatch, SweepsOfNegativeCodesAmongOthers) {
   // Every negative code down to -10^6, then strides through 15-digit ones
   // and just past them, with a plain code and a 19-digit one in every few
   // places, so that groups of codes mix the decoders' paths lane by lane.
@@ -185,7 +204,7 @@ TEST(DecodeBatch, SweepsOfNegativeCodesAmongOthers) {
   check_desnumber3(codes);
 }
 
-TEST(DecodeBatch, EveryShortArrayLength) {
+TEST_P(DecodeBatch, EveryShortArrayLength) {
   // Arrays around the exactly written tail, with the shortest and longest
   // texts last, where a whole-word store would reach furthest.
   const std::int64_t kinds[] = {0, 65, 999999999999999, -1, cases::kMin, 1000000000000000};
@@ -203,7 +222,7 @@ TEST(DecodeBatch, EveryShortArrayLength) {
   }
 }
 
-TEST(DecodeBatch, OneOtherCodeAtEveryPlace) {
+TEST_P(DecodeBatch, OneOtherCodeAtEveryPlace) {
   // Plain codes, 0 to 100 of them, with one code off the short path (or
   // none) at every place: each length and stop modulo the vector steps of
   // eight and sixteen. The second half are one-character texts, so that the
@@ -228,7 +247,7 @@ TEST(DecodeBatch, OneOtherCodeAtEveryPlace) {
   }
 }
 
-TEST(DecodeBatch, MantissasEndingInZeroAmongOthers) {
+TEST_P(DecodeBatch, MantissasEndingInZeroAmongOthers) {
   // Codes of 16 to 19 digits whose exponent form drops digits (a 15th digit
   // of 0 or 9, every 16th, and runs of zeros before them, so that every
   // mantissa length comes up), both signs, among plain, negative and other
@@ -271,7 +290,7 @@ TEST(DecodeBatch, MantissasEndingInZeroAmongOthers) {
   check_desnumber3(mixed);
 }
 
-TEST(DecodeBatch, CutsAndMantissaZerosInEveryLane) {
+TEST_P(DecodeBatch, CutsAndMantissaZerosInEveryLane) {
   // The vector path cuts each magnitude once at 10^9, 10^10 or 10^11, lets
   // the rounding of a 19-digit one carry across that cut, and picks a
   // text's layout by how many zeros its mantissa ends in (by a run of
@@ -364,7 +383,7 @@ TEST(DecodeBatch, CutsAndMantissaZerosInEveryLane) {
   check_desnumber3(codes);
 }
 
-TEST(DecodeBatch, ShortTextsBehindLongOnes) {
+TEST_P(DecodeBatch, ShortTextsBehindLongOnes) {
   // One-character texts after the longest plain ones: each store reaches
   // furthest past the text it writes.
   std::vector<std::int64_t> codes;
@@ -376,31 +395,22 @@ TEST(DecodeBatch, ShortTextsBehindLongOnes) {
   check_desnumber3(codes);
 }
 
-// The encoders' paths, as decode's above: the public one (the fastest the
-// CPU has) and the portable one.
-template <typename Kind>
-void portable_encode(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
-                     std::int64_t *codes) {
-  vorlask5::conv::encode_batch<Kind>(offsets, data, n, codes, vorlask5::conv::BatchPath::kPortable);
-}
-
-// Encodes a column by each path, with the data copied into a block of
-// exactly offsets[n] units (so that the sanitizers see any read past it) and
-// a guard after codes[n], against the per-call encoder. Stops at the first
-// mismatch.
+// Encodes a column by the path under test and the public function, with the data copied into a
+// block of exactly offsets[n] units (so that the sanitizers see any read past it) and a guard after
+// codes[n], against the per-call encoder. Stops at the first mismatch.
 template <typename Unit>
 void check_encode_column(const std::vector<std::int64_t> &offsets, const std::vector<Unit> &data,
+                         void (*path_batch)(const std::int64_t *, const Unit *, std::size_t,
+                                            std::int64_t *),
                          void (*public_batch)(const std::int64_t *, const Unit *, std::size_t,
                                               std::int64_t *),
-                         void (*portable_batch)(const std::int64_t *, const Unit *, std::size_t,
-                                                std::int64_t *),
                          std::int64_t (*one)(const Unit *, std::size_t)) {
   const std::size_t n = offsets.size() - 1;
   const auto size = static_cast<std::size_t>(offsets[n]);
   ASSERT_LE(size, data.size());
   const std::unique_ptr<Unit[]> exact(new Unit[size]);
   std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size), exact.get());
-  for (auto *batch : {public_batch, portable_batch}) {
+  for (auto *batch : {path_batch, public_batch}) {
     std::vector<std::int64_t> codes(n + 1, kGuardOffset);
     batch(offsets.data(), exact.get(), n, codes.data());
     for (std::size_t i = 0; i < n; ++i) {
@@ -414,14 +424,14 @@ void check_encode_column(const std::vector<std::int64_t> &offsets, const std::ve
 
 void check_number5_column(const std::vector<std::int64_t> &offsets,
                           const std::vector<unsigned char> &data) {
-  check_encode_column<unsigned char>(offsets, data, vorlask5_number5_batch,
-                                     portable_encode<vorlask5::conv::ByteText>, vorlask5_number5);
+  check_encode_column<unsigned char>(offsets, data, g_path->encode5, vorlask5_number5_batch,
+                                     vorlask5_number5);
 }
 
 void check_number3_column(const std::vector<std::int64_t> &offsets,
                           const std::vector<std::uint16_t> &data) {
-  check_encode_column<std::uint16_t>(offsets, data, vorlask5_number3_batch,
-                                     portable_encode<vorlask5::conv::WideText>, vorlask5_number3);
+  check_encode_column<std::uint16_t>(offsets, data, g_path->encode3, vorlask5_number3_batch,
+                                     vorlask5_number3);
 }
 
 // A column of texts of the given lengths, laid out from a nonzero first
@@ -456,14 +466,14 @@ void check_random_column(std::size_t capacity, std::uint64_t seed,
   check(offsets, data);
 }
 
-TEST(EncodeBatch, RandomTextsOfEveryLength) {
+TEST_P(EncodeBatch, RandomTextsOfEveryLength) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
     check_random_column<unsigned char>(VORLASK5_NUMBER5_CAPACITY, seed, check_number5_column);
     check_random_column<std::uint16_t>(VORLASK5_NUMBER3_CAPACITY, seed, check_number3_column);
   }
 }
 
-TEST(EncodeBatch, EveryShortArrayLength) {
+TEST_P(EncodeBatch, EveryShortArrayLength) {
   // Arrays of 0 to 20 texts, ending in texts of one length each (where the
   // word reads come nearest the end of the data), after random ones.
   std::mt19937_64 rng(11);
@@ -491,7 +501,7 @@ TEST(EncodeBatch, EveryShortArrayLength) {
   }
 }
 
-TEST(EncodeBatch, EveryUnitAtEveryPlace) {
+TEST_P(EncodeBatch, EveryUnitAtEveryPlace) {
   // Each unit value at each place of texts of every length, the other
   // places random: each lane of the word and vector forms carries every
   // value, the extremes among them.
@@ -524,7 +534,7 @@ TEST(EncodeBatch, EveryUnitAtEveryPlace) {
   check_number3_column(offsets, units);
 }
 
-TEST(EncodeBatch, Table) {
+TEST_P(EncodeBatch, Table) {
   for (const auto &c : cases::kNumber5) {
     const std::vector<unsigned char> text(c.text.begin(), c.text.end());
     const std::int64_t offsets[] = {0, static_cast<std::int64_t>(text.size())};
@@ -544,6 +554,32 @@ TEST(EncodeBatch, Table) {
   const std::int64_t start[] = {0};
   vorlask5_number5_batch(start, nullptr, 0, &untouched);
   EXPECT_EQ(untouched, kGuardOffset);
+}
+
+TEST(Implementation, NamesTheActivePath) {
+  // The best path this CPU runs, or the one VORLASK5_FORCE_IMPLEMENTATION
+  // names where the CPU runs it (Windows builds read no environment).
+  const std::string active = vorlask5_implementation();
+  const vorlask5::conv::Kernels *best = nullptr;
+  for (const auto *k : vorlask5::conv::built_kernels()) {
+    if (best == nullptr && k->runs_here()) {
+      best = k;
+    }
+  }
+  ASSERT_NE(best, nullptr);
+  EXPECT_EQ(std::string(vorlask5::conv::built_kernels().back()->name), "portable");
+  std::string expected = best->name;
+#ifndef _WIN32
+  if (const char *forced = std::getenv("VORLASK5_FORCE_IMPLEMENTATION")) {
+    if (vorlask5::conv::kernels_named(forced) != nullptr) {
+      expected = forced;
+    }
+  }
+#endif
+  EXPECT_EQ(active, expected);
+  EXPECT_EQ(&vorlask5::conv::active_kernels(), vorlask5::conv::kernels_named(active));
+  EXPECT_EQ(vorlask5::conv::kernels_named("nonesuch"), nullptr);
+  EXPECT_EQ(vorlask5::conv::kernels_named(""), nullptr);
 }
 
 TEST(RoundTrip, EncodedColumnsComeBack) {

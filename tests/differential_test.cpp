@@ -14,6 +14,7 @@
 
 #include "conv/codec.h"
 #include "conv/groups.h"
+#include "conv/kernels.h"
 #include "model.h"
 #include "numtext/decimal.h"
 #include "vorlask5/vorlask5.h"
@@ -503,6 +504,103 @@ TEST(Bounds, DecodersNeverPassTheirPublishedMaxima) {
   }
   EXPECT_LE(most5, std::size_t{VORLASK5_DESNUMBER5_MAX});
   EXPECT_LE(most3, std::size_t{VORLASK5_DESNUMBER3_MAX});
+}
+
+// The batch forms of each path built in, by name, against the model: codes
+// of every digit length and both signs, texts of every length. A path this
+// CPU does not run is skipped, and the skip says so.
+class BatchPath : public ::testing::TestWithParam<const char *> {
+protected:
+  void SetUp() override {
+    path = vorlask5::conv::kernels_named(GetParam());
+    if (path == nullptr) {
+      GTEST_SKIP() << "this CPU does not run the " << GetParam() << " path";
+    }
+  }
+  const vorlask5::conv::Kernels *path = nullptr;
+};
+
+std::vector<const char *> path_names() {
+  std::vector<const char *> names;
+  for (const auto *k : vorlask5::conv::built_kernels()) {
+    names.push_back(k->name);
+  }
+  return names;
+}
+
+std::string path_name(const ::testing::TestParamInfo<const char *> &param) {
+  return param.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BatchPath, ::testing::ValuesIn(path_names()), path_name);
+
+// The text of code i of a decoded batch.
+template <typename Unit>
+Codes text_at(const std::vector<std::int64_t> &offsets, const std::vector<Unit> &data,
+              std::size_t i) {
+  return Codes(data.begin() + offsets[i], data.begin() + offsets[i + 1]);
+}
+
+TEST_P(BatchPath, RandomCodesOfEveryDigitLength) {
+  std::mt19937_64 rng(43);
+  std::vector<std::int64_t> codes;
+  for (unsigned digits = 1; digits <= 19; ++digits) {
+    std::uint64_t low = digits == 1 ? 0 : nt::pow10(digits - 1);
+    std::uint64_t high = digits == 19 ? static_cast<std::uint64_t>(kMax) : nt::pow10(digits) - 1;
+    std::uniform_int_distribution<std::uint64_t> pick(low, high);
+    for (int i = 0; i < 2000; ++i) {
+      auto v = static_cast<std::int64_t>(pick(rng));
+      codes.push_back(rng() % 2 == 0 ? v : -v);
+    }
+  }
+  codes.push_back(kMin);
+  std::shuffle(codes.begin(), codes.end(), rng);
+  const std::size_t n = codes.size();
+  std::vector<std::int64_t> offsets(n + 1);
+  std::vector<unsigned char> bytes(n * VORLASK5_DESNUMBER5_MAX);
+  std::vector<std::uint16_t> units(n * VORLASK5_DESNUMBER3_MAX);
+  path->decode5(codes.data(), n, offsets.data(), bytes.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    ASSERT_EQ(text_at(offsets, bytes, i), model::desnumber5(codes[i])) << "code " << codes[i];
+  }
+  path->decode3(codes.data(), n, offsets.data(), units.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    ASSERT_EQ(text_at(offsets, units, i), model::desnumber3(codes[i])) << "code " << codes[i];
+  }
+}
+
+TEST_P(BatchPath, RandomTextsOfEveryLength) {
+  std::mt19937_64 rng(6);
+  std::vector<Codes> texts5, texts3;
+  std::vector<std::int64_t> offsets5 = {0}, offsets3 = {0};
+  std::vector<unsigned char> bytes;
+  std::vector<std::uint16_t> units;
+  for (int i = 0; i < 20000; ++i) {
+    // Up to two characters over the capacity, to cover the rejection.
+    Codes text5(static_cast<std::size_t>(rng() % 8)), text3(static_cast<std::size_t>(rng() % 6));
+    for (auto &c : text5) {
+      c = static_cast<unsigned>(rng() % 256);
+      bytes.push_back(static_cast<unsigned char>(c));
+    }
+    for (auto &c : text3) {
+      c = static_cast<unsigned>(rng() % 65536);
+      units.push_back(static_cast<std::uint16_t>(c));
+    }
+    offsets5.push_back(static_cast<std::int64_t>(bytes.size()));
+    offsets3.push_back(static_cast<std::int64_t>(units.size()));
+    texts5.push_back(text5);
+    texts3.push_back(text3);
+  }
+  const std::size_t n = texts5.size();
+  std::vector<std::int64_t> codes(n);
+  path->encode5(offsets5.data(), bytes.data(), n, codes.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    ASSERT_EQ(codes[i], model::number5(texts5[i])) << "number5 " << show(texts5[i]);
+  }
+  path->encode3(offsets3.data(), units.data(), n, codes.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    ASSERT_EQ(codes[i], model::number3(texts3[i])) << "number3 " << show(texts3[i]);
+  }
 }
 
 } // namespace

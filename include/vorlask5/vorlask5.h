@@ -88,6 +88,14 @@ VORLASK5_API int64_t vorlask5_desnumber5_batch(const int64_t *codes, size_t n, i
 VORLASK5_API int64_t vorlask5_desnumber3_batch(const int64_t *codes, size_t n, int64_t *offsets,
                                                uint16_t *units);
 
+/* Returns the name of the path the batch forms run: "avx512", "avx2",
+ * "neon" or "portable". It is the best this CPU runs, chosen once when the
+ * library is loaded; the environment variable
+ * VORLASK5_FORCE_IMPLEMENTATION=NAME picks a slower one instead, where the
+ * CPU runs it (a name it cannot run gives the best). Every path gives the
+ * same results. */
+VORLASK5_API const char *vorlask5_implementation(void);
+
 /* Returns VORLASK5_VERSION_STRING of the library actually linked. */
 VORLASK5_API const char *vorlask5_version(void);
 

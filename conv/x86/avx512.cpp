@@ -1,347 +1,26 @@
-// The batch forms. Codes an encoder makes (0 to 10^15 - 1) take a path with
-// no branch on the digit count: all groups are cut at once, packed one
-// character per lane into a 64-bit word, shifted so the first group that
-// counts lands in lane 0, and stored whole; the next text's store covers the
-// lanes past this one's end. Where the CPU has AVX2 four codes are cut at
-// once; with AVX-512 (VBMI2) eight, whose bytes are compressed into one run
-// and stored exactly. There groups of eight with other codes are cut in the
-// vector unit too (negative codes, and codes of 16 to 19 digits whose
-// exponent form keeps every digit), each text in its lane (a pair of lanes
-// for two-byte texts); what is left, and every other code elsewhere, goes
-// through decode<Kind>.
-//
-// The encoders read each text's first word whole, shift it so the text
-// ends at the top of the capacity and give every lane its fixed weight,
-// again with no branch on the length; four texts at a time where the CPU
-// has AVX2. The last few texts, whose first word would reach past the data,
-// go through encode<Kind>.
-#include "conv/batch.h"
+// The AVX-512 path: the decoders eight codes at a time, with byte
+// compression (VBMI2) and the 52-bit multiplications (IFMA); the encoders
+// are the AVX2 path's.
+#include "conv/kernels.h"
+
+#ifdef VORLASK5_X86_KERNELS
+
+#include <immintrin.h>
 
 #include <bit>
 #include <cassert>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "conv/groups.h"
+#include "conv/portable.h"
+#include "conv/x86/x86.h"
 #include "numtext/decimal.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VORLASK5_BATCH_AVX2 1
-#include <immintrin.h>
-#endif
-
-namespace vorlask5::conv {
+namespace vorlask5::conv::x86 {
 namespace {
 
-struct Packed {
-  std::uint64_t lanes; // character k in lane k, little-endian
-  std::size_t count;
-};
-
-// Returns the characters of x <= kPlainMax, shifted so that the first group
-// that counts is in lane 0.
-template <typename Kind> [[gnu::always_inline]] inline Packed pack(std::uint64_t x) {
-  constexpr std::size_t all = groups::kPlainGroups<Kind>;
-  constexpr unsigned bits = 8 * sizeof(typename Kind::Unit);
-  static_assert(all * bits <= 64);
-  std::uint32_t g[all];
-  groups::plain_groups<Kind>(x, g);
-  // Written out rather than a loop, which compilers keep (and g in memory).
-  const std::uint64_t lanes = [&g]<std::size_t... J>(std::index_sequence<J...>) {
-    return (((std::uint64_t{g[J]} & ((std::uint64_t{1} << bits) - 1)) << (bits * J)) | ...);
-  }
-  (std::make_index_sequence<all>{});
-  const std::size_t count = groups::count<Kind>(x);
-  return {lanes >> (bits * (all - count)), count};
-}
-
-// Writes the text of code at out, with a whole-word store for plain codes
-// (out needs room for a word); returns its length.
-template <typename Kind> std::size_t decode_one(std::int64_t code, typename Kind::Unit *out) {
-  if (code >= 0 && code <= kPlainMax) [[likely]] {
-    const Packed p = pack<Kind>(static_cast<std::uint64_t>(code));
-    std::memcpy(out, &p.lanes, sizeof p.lanes);
-    return p.count;
-  }
-  return decode<Kind>(code, out);
-}
-
-template <typename Kind> using Unit = typename Kind::Unit;
-
-std::uint64_t load_word(const void *at) {
-  std::uint64_t w;
-  std::memcpy(&w, at, sizeof w);
-  return w;
-}
-
-// Returns the code of the text of `length` units whose first units are in
-// w (little-endian; units past the text may hold anything). The text is
-// moved to the top of the kind's capacity, with zeros in front, so that
-// every unit has a fixed weight; no branch on the length, which mixes
-// would mispredict. Empty and over-long texts are picked at the end.
-template <typename Kind> std::int64_t encode_word(std::uint64_t w, std::uint64_t length) {
-  constexpr unsigned bits = 8 * sizeof(Unit<Kind>);
-  constexpr std::uint64_t cap = Kind::kCapacity;
-  constexpr std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
-  static_assert(cap * bits <= 64 - bits); // an empty text's shift stays below 64
-  // Over-long texts shift by some count below 64; their code is dropped.
-  w <<= (bits * (cap - length)) & 63;
-  std::uint64_t code;
-  if constexpr (Kind::kGroupWidth == 3) {
-    code = (w & mask) * 1000000000000u + ((w >> 8) & mask) * 1000000000u +
-           ((w >> 16) & mask) * 1000000u + ((w >> 24) & mask) * 1000u + ((w >> 32) & mask);
-  } else {
-    code = (w & mask) * 10000000000u + ((w >> 16) & mask) * 100000u + ((w >> 32) & mask);
-  }
-  // 1 to cap units keep the code; 0 gives -1, more than cap give 0.
-  return static_cast<std::int64_t>(
-      numtext::pick(length - 1 < cap, code, 0u - static_cast<std::uint64_t>(length == 0)));
-}
-
-#ifdef VORLASK5_BATCH_AVX2
-
-// Four codes at a time, one per 64-bit lane. _mm256_mul_epu32 multiplies
-// the low 32 bits of each lane into a full 64-bit product, so every value
-// is first brought below 2^32.
-#define VORLASK5_AVX2 gnu::target("avx2")
-
-[[VORLASK5_AVX2]] __m256i splat(std::uint64_t v) {
-  return _mm256_set1_epi64x(static_cast<long long>(v));
-}
-
-// Returns floor(v / D) in each lane, for lanes v < 2^Bits: v * M >> K with
-// M = ceil(2^K / D). With e = M * D - 2^K, v * M / 2^K exceeds v / D by
-// v * e / (D * 2^K), which stays below the 1 / D that separates v / D from
-// the next integer as long as v * e < 2^K, so whenever e <= 2^(K - Bits).
-template <std::uint64_t D, unsigned Bits> [[VORLASK5_AVX2]] __m256i divide(__m256i v) {
-  constexpr unsigned K = Bits + std::bit_width(D);
-  constexpr std::uint64_t M = ((std::uint64_t{1} << K) + D - 1) / D;
-  static_assert(M < (std::uint64_t{1} << 32) && K < 64);
-  static_assert(M * D - (std::uint64_t{1} << K) <= std::uint64_t{1} << (K - Bits));
-  return _mm256_srli_epi64(_mm256_mul_epu32(v, splat(M)), static_cast<int>(K));
-}
-
-// Returns v - D * q in each lane, for q * D below 2^64 and q < 2^32.
-template <std::uint64_t D> [[VORLASK5_AVX2]] __m256i remainder(__m256i v, __m256i q) {
-  static_assert(D < (std::uint64_t{1} << 32));
-  return _mm256_sub_epi64(v, _mm256_mul_epu32(q, splat(D)));
-}
-
-// Cuts x < 2^50 (every plain code) into x = 10^9 * high + low. The estimate
-// (x >> 18) * floor(2^61 / 10^9) >> 43 never exceeds x / 10^9 and falls
-// short of it by less than 2^18 / 10^9 + 2^50 / 2^61 < 0.001 (the dropped
-// low bits of x and of the multiplier), so it is high or high - 1; one
-// compare of the remainder with 10^9 puts it right.
-[[VORLASK5_AVX2]] void split_at_1e9(__m256i x, __m256i &high, __m256i &low) {
-  static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
-  constexpr std::uint64_t M = (std::uint64_t{1} << 61) / 1000000000u;
-  static_assert(M < std::uint64_t{1} << 32);
-  const __m256i q = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 18), splat(M)), 43);
-  const __m256i r = remainder<1000000000u>(x, q);
-  const __m256i over = _mm256_cmpgt_epi64(r, splat(999999999u)); // -1 where q is one short
-  high = _mm256_sub_epi64(q, over);
-  low = _mm256_sub_epi64(r, _mm256_and_si256(over, splat(1000000000u)));
-}
-
-// Returns a shuffle that moves `width` bytes from byte `from` of each lane
-// to byte `to` and clears the others.
-[[VORLASK5_AVX2]] __m256i mover(int from, int to, int width) {
-  alignas(32) signed char m[32];
-  for (int b = 0; b < 32; ++b) {
-    const int k = b % 8 - to;
-    m[b] = static_cast<signed char>(k >= 0 && k < width ? b / 8 * 8 + from + k : -1);
-  }
-  return _mm256_load_si256(reinterpret_cast<const __m256i *>(m));
-}
-
-// Returns the sum of the lanes' -1 where x >= t, for each t: minus the
-// number of thresholds each code reaches.
-template <std::uint64_t... T> [[VORLASK5_AVX2]] __m256i reached(__m256i x) {
-  __m256i s = _mm256_setzero_si256();
-  ((s = _mm256_add_epi64(s, _mm256_cmpgt_epi64(x, splat(T - 1)))), ...);
-  return s;
-}
-
-// The texts of four plain codes, one per 64-bit lane: lanes as
-// Packed::lanes where shifted is set, otherwise with the groups above the
-// first that counts left in (character k of the full cut in lane k).
-// counts as Packed::count where shifted is set.
-struct Cut4 {
-  __m256i lanes;
-  __m256i counts;
-};
-
-template <typename Kind> struct Avx2Cut;
-
-// Groups of hi and of lo % 10^6, both below 10^6, by 32-bit fixed point:
-// t = v * ceil(2^32 / 1000) carries v / 1000 in its high half, off by less
-// than 10^6 / 2^32 < 2.4e-4 < 10^-3; t's low half times 1000 carries
-// v % 1000 in its high half, off by less than 0.24 < 1. The counts are
-// four compares each, which the vector unit does cheaper than the general
-// registers, already busy with the offsets and stores.
-template <> struct Avx2Cut<ByteText> {
-  static constexpr bool shifted = true;
-  [[VORLASK5_AVX2]] static Cut4 cut(__m256i x) {
-    __m256i high, low;
-    split_at_1e9(x, high, low);
-    const __m256i l0 = divide<1000000u, 30>(low);
-    const __m256i rest = remainder<1000000u>(low, l0);
-    const __m256i over1e3 = splat((std::uint64_t{1} << 32) / 1000 + 1);
-    const __m256i thousand = splat(1000);
-    const __m256i th = _mm256_mul_epu32(high, over1e3);
-    const __m256i tl = _mm256_mul_epu32(rest, over1e3);
-    // The low byte of each group to its place: h0 h1 l0 l1 l2.
-    __m256i lanes = _mm256_shuffle_epi8(th, mover(4, 0, 1));
-    lanes =
-        _mm256_or_si256(lanes, _mm256_shuffle_epi8(_mm256_mul_epu32(th, thousand), mover(4, 1, 1)));
-    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(l0, mover(0, 2, 1)));
-    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(tl, mover(4, 3, 1)));
-    lanes =
-        _mm256_or_si256(lanes, _mm256_shuffle_epi8(_mm256_mul_epu32(tl, thousand), mover(4, 4, 1)));
-    const __m256i s = reached<1000u, 1000000u, 1000000000u, 1000000000000u>(x);
-    // Shift out the 5 - count groups above the first: 8 * (4 + s) bits.
-    const __m256i shift = _mm256_add_epi64(_mm256_slli_epi64(s, 3), splat(32));
-    return {_mm256_srlv_epi64(lanes, shift), _mm256_sub_epi64(splat(1), s)};
-  }
-};
-
-// x = 10^10 g0 + 10^5 g1 + g2 from x = 10^9 high + low: g0 = high / 10,
-// g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5. The two compares of
-// the count and the shift are left to the general registers, which then
-// keep pace with the vector unit.
-template <> struct Avx2Cut<WideText> {
-  static constexpr bool shifted = false;
-  [[VORLASK5_AVX2]] static Cut4 cut(__m256i x) {
-    __m256i high, low;
-    split_at_1e9(x, high, low);
-    const __m256i g0 = divide<10u, 20>(high);
-    const __m256i m = divide<100000u, 30>(low);
-    const __m256i g1 =
-        _mm256_add_epi64(_mm256_mul_epu32(remainder<10u>(high, g0), splat(10000)), m);
-    const __m256i g2 = remainder<100000u>(low, m);
-    __m256i lanes = _mm256_shuffle_epi8(g0, mover(0, 0, 2));
-    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(g1, mover(0, 2, 2)));
-    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(g2, mover(0, 4, 2)));
-    return {lanes, _mm256_setzero_si256()};
-  }
-};
-
-// Decodes codes[0, n) for n a multiple of 4, as the portable loop does;
-// returns the new at. The groups are cut in the vector unit; the running
-// offset is moved on in the general registers, where each text's start is
-// at hand for its store, without a prefix sum across the lanes.
-template <typename Kind>
-[[VORLASK5_AVX2]] std::int64_t decode_avx2(const std::int64_t *codes, std::size_t n,
-                                           std::int64_t *offsets, typename Kind::Unit *data,
-                                           std::int64_t at) {
-  assert(n % 4 == 0);
-  using Cut = Avx2Cut<Kind>;
-  constexpr std::size_t all = groups::kPlainGroups<Kind>;
-  constexpr unsigned bits = 8 * sizeof(typename Kind::Unit);
-  const __m256i plain_max = splat(numtext::kPlainMax);
-  for (std::size_t i = 0; i < n; i += 4) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + i));
-    // Sign bit set in a lane that is negative or above kPlainMax.
-    const __m256i outside = _mm256_or_si256(x, _mm256_cmpgt_epi64(x, plain_max));
-    if (_mm256_movemask_pd(_mm256_castsi256_pd(outside)) != 0) [[unlikely]] {
-      for (std::size_t k = i; k < i + 4; ++k) {
-        at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
-        offsets[k + 1] = at;
-      }
-      continue;
-    }
-    const Cut4 c = Cut::cut(x);
-    alignas(32) std::uint64_t lanes[4];
-    alignas(32) std::uint64_t counts[4];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), c.lanes);
-    if constexpr (Cut::shifted) {
-      _mm256_store_si256(reinterpret_cast<__m256i *>(counts), c.counts);
-    }
-    // Written out, in order: each store covers the last one's spare lanes.
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-      (
-          [&] {
-            std::size_t count;
-            std::uint64_t word;
-            if constexpr (Cut::shifted) {
-              count = counts[K];
-              word = lanes[K];
-            } else {
-              count = groups::count<Kind>(static_cast<std::uint64_t>(codes[i + K]));
-              word = lanes[K] >> (bits * (all - count));
-            }
-            std::memcpy(data + at, &word, sizeof word);
-            at += static_cast<std::int64_t>(count);
-            offsets[i + K + 1] = at;
-          }(),
-          ...);
-    }
-    (std::make_index_sequence<4>{});
-  }
-  return at;
-}
-
-// The codes of four texts from their first words, one per lane, already
-// moved to the top of the capacity as encode_word moves them.
-template <typename Kind> __m256i encode4(__m256i w);
-
-// Bytes to 16-bit lanes, then pairs l0 * 1000 + l1 and l2 * 1000 + l3 in
-// each half of a lane by one multiply-add (all below 2^18).
-template <> [[VORLASK5_AVX2]] __m256i encode4<ByteText>(__m256i w) {
-  const __m256i spread = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1,
-                                          0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1);
-  const __m256i pairs =
-      _mm256_madd_epi16(_mm256_shuffle_epi8(w, spread), _mm256_set1_epi32(1 << 16 | 1000));
-  const __m256i high = _mm256_mul_epu32(pairs, splat(1000000000u));
-  const __m256i low = _mm256_mul_epu32(_mm256_srli_epi64(pairs, 32), splat(1000u));
-  const __m256i last = _mm256_and_si256(_mm256_srli_epi64(w, 32), splat(0xFF));
-  return _mm256_add_epi64(_mm256_add_epi64(high, low), last);
-}
-
-// u0 * 10^10 as u0 * 5^10 * 2^10, as every factor must be below 2^32.
-template <> [[VORLASK5_AVX2]] __m256i encode4<WideText>(__m256i w) {
-  const __m256i mask = splat(0xFFFF);
-  const __m256i u0 = _mm256_and_si256(w, mask);
-  const __m256i u1 = _mm256_and_si256(_mm256_srli_epi64(w, 16), mask);
-  const __m256i u2 = _mm256_and_si256(_mm256_srli_epi64(w, 32), mask);
-  const __m256i high = _mm256_slli_epi64(_mm256_mul_epu32(u0, splat(9765625u)), 10);
-  return _mm256_add_epi64(_mm256_add_epi64(high, _mm256_mul_epu32(u1, splat(100000u))), u2);
-}
-
-// Encodes texts [0, n) for n a multiple of 4, each of whose first word
-// lies within the data, as encode_word does.
-template <typename Kind>
-[[VORLASK5_AVX2]] void encode_avx2(const std::int64_t *offsets, const Unit<Kind> *data,
-                                   std::size_t n, std::int64_t *codes) {
-  assert(n % 4 == 0);
-  constexpr int bits = 8 * sizeof(Unit<Kind>);
-  constexpr auto cap = static_cast<std::int64_t>(Kind::kCapacity);
-  const __m256i capacity = _mm256_set1_epi64x(cap);
-  for (std::size_t i = 0; i < n; i += 4) {
-    const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offsets + i));
-    const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offsets + i + 1));
-    const __m256i length = _mm256_sub_epi64(ends, starts);
-    const __m128i w01 =
-        _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(load_word(data + offsets[i]))),
-                         static_cast<long long>(load_word(data + offsets[i + 1])), 1);
-    const __m128i w23 = _mm_insert_epi64(
-        _mm_cvtsi64_si128(static_cast<long long>(load_word(data + offsets[i + 2]))),
-        static_cast<long long>(load_word(data + offsets[i + 3])), 1);
-    // Over-long texts shift by a negative count, which clears the lane: 0
-    // as required; the empty ones shift everything out and become -1.
-    const __m256i shift =
-        _mm256_slli_epi64(_mm256_sub_epi64(capacity, length), std::countr_zero(unsigned{bits}));
-    const __m256i w = _mm256_sllv_epi64(_mm256_set_m128i(w23, w01), shift);
-    const __m256i code = encode4<Kind>(w);
-    const __m256i over = _mm256_cmpgt_epi64(length, capacity);
-    const __m256i empty = _mm256_cmpeq_epi64(length, _mm256_setzero_si256());
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes + i),
-                        _mm256_or_si256(_mm256_andnot_si256(over, code), empty));
-  }
-}
-
-#undef VORLASK5_AVX2
+using portable::Unit;
 
 // Eight codes at a time where the CPU has AVX-512 with byte compression
 // (VBMI2): the characters of each code are cut as above, one code per
@@ -1100,105 +779,38 @@ template <typename Kind>
   return at;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+template <typename Kind>
+[[VORLASK5_AVX512_IFMA]] std::int64_t decode_all(const std::int64_t *codes, std::size_t n,
+                                                 std::int64_t *offsets, Unit<Kind> *data) {
+  offsets[0] = 0;
+  const std::size_t fast = portable::word_codes<Kind>(n);
+  const std::size_t i = fast / 8 * 8;
+  const std::int64_t at = decode_avx512<Kind>(codes, i, offsets, data, 0);
+  return portable::decode_rest<Kind>(codes, i, fast, n, offsets, data, at);
+}
 
-#undef VORLASK5_AVX512
-#undef VORLASK5_AVX512_IFMA
-
-#endif // VORLASK5_BATCH_AVX2
-
-#ifdef VORLASK5_BATCH_AVX2
-// What the decoders' AVX-512 path uses.
-bool has_avx512() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+// What the decoders use, the AVX2 encoders besides.
+bool runs_avx512() {
+  __builtin_cpu_init(); // may run before the constructors, from the dispatcher's
+  return runs_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512cd") &&
          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
          __builtin_cpu_supports("avx512ifma") && __builtin_cpu_supports("avx512dq") &&
          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
 #endif
 
 } // namespace
 
-template <typename Kind>
-void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
-                  std::int64_t *codes, BatchPath path) {
-  constexpr auto kWordUnits = static_cast<std::int64_t>(sizeof(std::uint64_t) / sizeof(Unit<Kind>));
-  // Texts whose first word lies within the data are read a word at a time;
-  // the few after them one unit at a time.
-  std::size_t fast = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    fast = n;
-    while (fast > 0 && offsets[fast - 1] + kWordUnits > offsets[n]) {
-      --fast;
-    }
-  }
-  std::size_t i = 0;
-#ifdef VORLASK5_BATCH_AVX2
-  if (path != BatchPath::kPortable && __builtin_cpu_supports("avx2")) {
-    i = fast / 4 * 4;
-    encode_avx2<Kind>(offsets, data, i, codes);
-  }
-#else
-  static_cast<void>(path);
-#endif
-  for (; i < fast; ++i) {
-    assert(offsets[i] >= 0 && offsets[i] <= offsets[i + 1]);
-    codes[i] = encode_word<Kind>(load_word(data + offsets[i]),
-                                 static_cast<std::uint64_t>(offsets[i + 1] - offsets[i]));
-  }
-  for (; i < n; ++i) {
-    assert(offsets[i] >= 0 && offsets[i] <= offsets[i + 1]);
-    const auto length = static_cast<std::size_t>(offsets[i + 1] - offsets[i]);
-    codes[i] = encode<Kind>(data + offsets[i], length);
-  }
-}
+constinit const Kernels kAvx512 = {"avx512",     runs_avx512,          encode5_avx2,
+                                   encode3_avx2, decode_all<ByteText>, decode_all<WideText>};
 
-template <typename Kind>
-std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                          typename Kind::Unit *data, BatchPath path) {
-  using Unit = typename Kind::Unit;
-  static_assert(sizeof(std::uint64_t) <= Kind::kDecodedMax * sizeof(Unit));
-  // A whole-word store at text i reaches at most kDecodedMax units past its
-  // start; the texts after it are at least one unit each, so with the last
-  // kDecodedMax - 1 texts written exactly no store reaches past the end.
-  constexpr std::size_t kExactTail = Kind::kDecodedMax - 1;
-  const std::size_t fast =
-      std::endian::native == std::endian::little && n > kExactTail ? n - kExactTail : 0;
-  std::int64_t at = 0;
-  offsets[0] = 0;
-  std::size_t i = 0;
-#ifdef VORLASK5_BATCH_AVX2
-  if (path == BatchPath::kBest && has_avx512()) {
-    i = fast / 8 * 8;
-    at = decode_avx512<Kind>(codes, i, offsets, data, at);
-  } else if (path != BatchPath::kPortable && __builtin_cpu_supports("avx2")) {
-    i = fast / 4 * 4;
-    at = decode_avx2<Kind>(codes, i, offsets, data, at);
-  }
-#else
-  static_cast<void>(path);
-#endif
-  for (; i < fast; ++i) {
-    at += static_cast<std::int64_t>(decode_one<Kind>(codes[i], data + at));
-    offsets[i + 1] = at;
-  }
-  for (; i < n; ++i) {
-    at += static_cast<std::int64_t>(decode<Kind>(codes[i], data + at));
-    offsets[i + 1] = at;
-  }
-  return at;
-}
+} // namespace vorlask5::conv::x86
 
-template void encode_batch<ByteText>(const std::int64_t *, const unsigned char *, std::size_t,
-                                     std::int64_t *, BatchPath);
-template void encode_batch<WideText>(const std::int64_t *, const std::uint16_t *, std::size_t,
-                                     std::int64_t *, BatchPath);
-template std::int64_t decode_batch<ByteText>(const std::int64_t *, std::size_t, std::int64_t *,
-                                             unsigned char *, BatchPath);
-template std::int64_t decode_batch<WideText>(const std::int64_t *, std::size_t, std::int64_t *,
-                                             std::uint16_t *, BatchPath);
+#undef VORLASK5_AVX512
+#undef VORLASK5_AVX512_IFMA
 
-} // namespace vorlask5::conv
+#endif // VORLASK5_X86_KERNELS
