@@ -538,7 +538,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, BatchPath, ::testing::ValuesIn(path_names()), pa
 template <typename Unit>
 Codes text_at(const std::vector<std::int64_t> &offsets, const std::vector<Unit> &data,
               std::size_t i) {
-  return Codes(data.begin() + offsets[i], data.begin() + offsets[i + 1]);
+  return Codes(data.begin() + static_cast<std::ptrdiff_t>(offsets[i]),
+               data.begin() + static_cast<std::ptrdiff_t>(offsets[i + 1]));
 }
 
 TEST_P(BatchPath, RandomCodesOfEveryDigitLength) {
