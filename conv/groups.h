@@ -78,25 +78,31 @@ struct Split9 {
 };
 
 // The split in 32-bit pieces, for targets where 64-bit divisions are
-// library calls and 64-bit products chains of multiplies: one 32x32->64
-// product and one correction. x < 2^50, so t = x >> 18 fits 32 bits, and
+// library calls and 64-bit products chains of multiplies, and in the vector
+// paths' 64-bit lanes, whose products are 32x32->64 bits: one such product
+// and one correction. x < 2^50, so t = x >> 18 fits 32 bits, and
 // t * floor(2^61 / 10^9) / 2^43 falls short of x / 10^9 by less than
-// 2^18 / 10^9 + 2^32 / 2^43 < 7.5 * 10^-4: the estimate is the quotient or
-// one below, and the remainder below 2 * 10^9 is exact in 32-bit
-// arithmetic. One below needs x mod 10^9 < 750000, which an encoder's code
-// reaches only with a byte 0 three places from the end, or a UTF-16 unit
-// before the last of 0 to 7 mod 10^4: the correction is a branch that is
-// all but never taken, where a branch-free one lengthened the path to every
-// group.
+// 2^18 / 10^9 (the dropped bits of x) + 2^32 / 2^43 (the multiplier's
+// rounding down, at most 1, times t / 2^43) < 7.5 * 10^-4: the estimate is
+// the quotient or one below, and the remainder below 2 * 10^9 is exact in
+// 32-bit arithmetic. One below needs x mod 10^9 < 750000, which an
+// encoder's code reaches only with a byte 0 three places from the end, or a
+// UTF-16 unit before the last of 0 to 7 mod 10^4: the correction is a
+// branch that is all but never taken, where a branch-free one lengthened
+// the path to every group.
+inline constexpr unsigned kSplit9Drop = 18;
+inline constexpr unsigned kSplit9Shift = 61 - kSplit9Drop;
 inline constexpr std::uint32_t kOver1e9 =
     static_cast<std::uint32_t>((std::uint64_t{1} << 61) / 1000000000u);
-static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
+static_assert(numtext::kPlainMax < std::uint64_t{1} << 50 && 50 - kSplit9Drop <= 32);
+// Each of the two errors below 1/2, so their sum below 1.
+static_assert(std::uint64_t{1} << kSplit9Drop < 1000000000u / 2 && kSplit9Shift - 32 >= 1);
 
 inline Split9 split9(std::uint64_t x) {
   // From the two words, so that the product stays 32x32 bits.
-  const std::uint32_t t =
-      static_cast<std::uint32_t>(x >> 32) << 14 | static_cast<std::uint32_t>(x) >> 18;
-  auto high = static_cast<std::uint32_t>((std::uint64_t{t} * kOver1e9) >> 43);
+  const std::uint32_t t = static_cast<std::uint32_t>(x >> 32) << (32 - kSplit9Drop) |
+                          static_cast<std::uint32_t>(x) >> kSplit9Drop;
+  auto high = static_cast<std::uint32_t>((std::uint64_t{t} * kOver1e9) >> kSplit9Shift);
   auto low = static_cast<std::uint32_t>(x) - high * 1000000000u; // wraps to the exact value
   if (low >= 1000000000u) [[unlikely]] {
     high += 1;

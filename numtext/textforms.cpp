@@ -6,11 +6,9 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
+#include "conv/x86/sse2.h" // defines VORLASK5_SSE2_DIGITS where the target has SSE2
 #include "numtext/decimal.h"
+#include "numtext/fixed_point.h"
 
 namespace vorlask5::numtext {
 namespace {
@@ -267,21 +265,8 @@ std::uint64_t word_of_first_digits(const char *p, unsigned r) {
 // in each), or bad set. Both words go through the steps at once where the
 // CPU has SSE2: digits to pairs, pairs to fours, fours to eights.
 std::uint64_t sixteen_digits(std::uint64_t high, std::uint64_t low, bool &bad) {
-#if defined(__SSE2__) && defined(__x86_64__)
-  __m128i v =
-      _mm_sub_epi8(_mm_set_epi64x(static_cast<long long>(low), static_cast<long long>(high)),
-                   _mm_set1_epi8('0'));
-  __m128i nine = _mm_set1_epi8(9);
-  bad |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, nine), nine)) != 0xFFFF;
-  // d0 + 256 d1 in a 16-bit lane: (10 x + x / 256) mod 256 is 10 d0 + d1
-  v = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(10)), _mm_srli_epi16(v, 8)),
-                    _mm_set1_epi16(0xFF));
-  v = _mm_madd_epi16(v, _mm_set1_epi32(100 | 1 << 16));   // pairs to fours
-  v = _mm_packs_epi32(v, v);                              // fours below 10^4: 16 bits
-  v = _mm_madd_epi16(v, _mm_set1_epi32(10000 | 1 << 16)); // fours to eights
-  auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
-  auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 4)));
-  return std::uint64_t{first} * 100000000 + second;
+#ifdef VORLASK5_SSE2_DIGITS
+  return x86::sixteen_digits_sse2(high, low, bad);
 #else
   bad |= !eight_digits(high) || !eight_digits(low);
   return eight_digits_value(high) * 100000000 + eight_digits_value(low);
@@ -359,7 +344,10 @@ bool read_plain_code(const char *text, std::size_t length, std::int64_t *code) {
 // Eight decimal digits of x < 10^8, zeros in front, as the bytes of a
 // little-endian word (first digit lowest): halves, then pairs, then digits,
 // each step one multiply for all lanes at once. x / 100 is x * 5243 >> 19
-// and x / 10 is x * 103 >> 10 for the lane values here.
+// for the halves (below 10^4) and x / 10 is x * 103 >> 10 for the pairs
+// (below 100); no lane's product reaches the next lane.
+static_assert(exact_quotient(5243, 19, 100, 10000) && 9999 * 5243 < std::uint64_t{1} << 32);
+static_assert(exact_quotient(103, 10, 10, 100) && 99 * 103 < 1 << 16);
 std::uint64_t eight_ascii(std::uint32_t x) {
   std::uint64_t v = x / 10000 | std::uint64_t{x % 10000} << 32;
   std::uint64_t hundreds = (v * 5243 >> 19) & 0x0000007F0000007Fu;
@@ -382,25 +370,8 @@ char *put_last_digits(std::uint32_t x, unsigned n, char *out) {
 // digits end. Both halves go through the steps of eight_ascii at once where
 // the CPU has SSE2 (every x86-64 does).
 char *put_sixteen_digits(std::uint32_t high, std::uint32_t low, unsigned n, char *out) {
-#if defined(__SSE2__) && defined(__x86_64__)
-  __m128i v = _mm_set_epi64x(low, high);
-  // x / 10^4 as x * 0xD1B71759 >> 45 in each 64-bit lane
-  __m128i q = _mm_srli_epi64(_mm_mul_epu32(v, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
-  __m128i r = _mm_sub_epi32(v, _mm_mul_epu32(q, _mm_set1_epi32(10000)));
-  v = _mm_or_si128(q, _mm_slli_epi64(r, 32)); // 32-bit lanes below 10^4
-  // y / 100 as y * 5243 >> 19 in each 16-bit lane (the upper ones are 0)
-  q = _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(5243)), 3);
-  r = _mm_sub_epi16(v, _mm_mullo_epi16(q, _mm_set1_epi16(100)));
-  v = _mm_or_si128(q, _mm_slli_epi32(r, 16)); // 16-bit lanes below 100
-  // z / 10 as z * 6554 >> 16 in each 16-bit lane
-  q = _mm_mulhi_epu16(v, _mm_set1_epi16(6554));
-  r = _mm_sub_epi16(v, _mm_mullo_epi16(q, _mm_set1_epi16(10)));
-  v = _mm_add_epi8(_mm_or_si128(q, _mm_slli_epi16(r, 8)), _mm_set1_epi8('0'));
-  auto first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)) >> (8 * (8 - n));
-  auto second = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
-  std::memcpy(out, &first, 8);
-  std::memcpy(out + n, &second, 8);
-  return out + n + 8;
+#ifdef VORLASK5_SSE2_DIGITS
+  return x86::put_sixteen_digits_sse2(high, low, n, out);
 #else
   out = put_last_digits(high, n, out);
   return put_last_digits(low, 8, out);

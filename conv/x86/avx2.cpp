@@ -15,6 +15,7 @@
 #include "conv/portable.h"
 #include "conv/x86/x86.h"
 #include "numtext/decimal.h"
+#include "numtext/fixed_point.h"
 
 namespace vorlask5::conv::x86 {
 namespace {
@@ -50,16 +51,13 @@ template <std::uint64_t D> [[VORLASK5_AVX2]] __m256i remainder(__m256i v, __m256
   return _mm256_sub_epi64(v, _mm256_mul_epu32(q, splat(D)));
 }
 
-// Cuts x < 2^50 (every plain code) into x = 10^9 * high + low. The estimate
-// (x >> 18) * floor(2^61 / 10^9) >> 43 never exceeds x / 10^9 and falls
-// short of it by less than 2^18 / 10^9 + 2^50 / 2^61 < 0.001 (the dropped
-// low bits of x and of the multiplier), so it is high or high - 1; one
-// compare of the remainder with 10^9 puts it right.
+// Cuts x < 2^50 (every plain code) into x = 10^9 * high + low, by
+// groups::split9's estimate (which is high or high - 1) and its correction,
+// as a compare of the remainder with 10^9.
 [[VORLASK5_AVX2]] void split_at_1e9(__m256i x, __m256i &high, __m256i &low) {
-  static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
-  constexpr std::uint64_t M = (std::uint64_t{1} << 61) / 1000000000u;
-  static_assert(M < std::uint64_t{1} << 32);
-  const __m256i q = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 18), splat(M)), 43);
+  const __m256i t = _mm256_srli_epi64(x, groups::kSplit9Drop);
+  const __m256i q =
+      _mm256_srli_epi64(_mm256_mul_epu32(t, splat(groups::kOver1e9)), groups::kSplit9Shift);
   const __m256i r = remainder<1000000000u>(x, q);
   const __m256i over = _mm256_cmpgt_epi64(r, splat(999999999u)); // -1 where q is one short
   high = _mm256_sub_epi64(q, over);
@@ -109,7 +107,9 @@ template <> struct Avx2Cut<ByteText> {
     split_at_1e9(x, high, low);
     const __m256i l0 = divide<1000000u, 30>(low);
     const __m256i rest = remainder<1000000u>(low, l0);
-    const __m256i over1e3 = splat((std::uint64_t{1} << 32) / 1000 + 1);
+    constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << 32) / 1000 + 1;
+    static_assert(numtext::exact_quotient(kOver1e3, 32, 1000, 1000000));
+    const __m256i over1e3 = splat(kOver1e3);
     const __m256i thousand = splat(1000);
     const __m256i th = _mm256_mul_epu32(high, over1e3);
     const __m256i tl = _mm256_mul_epu32(rest, over1e3);
