@@ -76,6 +76,14 @@ ctest --test-dir "$out/win32" -j "$jobs" --output-on-failure
 step "every face against the same answers: C API, command, Python, SQLite, PostgreSQL, 32-bit DLL"
 /usr/bin/python3 "$root/tests/crossface/crossface.py" "$out/native" "$out/win32"
 
+step "the model sweeps and every face again, on the portable and the AVX2 paths forced"
+for path in portable avx2; do
+  VORLASK5_FORCE_IMPLEMENTATION=$path ctest --test-dir "$out/native" -j "$jobs" -L sweeps \
+    --output-on-failure | grep -vE '^ *(Start|[0-9]+/[0-9]+ Test)'
+  VORLASK5_FORCE_IMPLEMENTATION=$path /usr/bin/python3 "$root/tests/crossface/crossface.py" \
+    "$out/native" "$out/win32" | tail -1
+done
+
 step "64-bit Windows build under Wine: the DLL, the command, the core's tests and sweeps"
 configure "$out/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine"
