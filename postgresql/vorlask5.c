@@ -2,6 +2,12 @@
  * (CREATE EXTENSION vorlask5; the SQL side is vorlask5--1.0.sql and the
  * updates after it).
  *
+ * A text too long for a code is an error from 2.0 on, or the code 0 with
+ * the errors word 'zero' and NULL with 'null'. A database keeps the
+ * functions of its extension version until ALTER EXTENSION vorlask5 UPDATE,
+ * so 1.1's encoders stay here as they were, 0 for such a text, and 2.0's
+ * are new C functions beside them.
+ *
  * Codes are bigint; numeric and text values that are exactly whole numbers
  * within 64 bits (text in the library's code grammar, read exactly: an
  * untyped literal or parameter takes this route); or double precision
@@ -172,15 +178,77 @@ static Datum desnumber3_units(int64 code) {
       construct_array(elements, (int)n, INT4OID, sizeof(int32), true, TYPALIGN_INT));
 }
 
-PG_FUNCTION_INFO_V1(vorlask5_number5_bytea);
-Datum vorlask5_number5_bytea(PG_FUNCTION_ARGS) {
-  bytea *b = PG_GETARG_BYTEA_PP(0);
-  PG_RETURN_INT64(vorlask5_number5((const unsigned char *)VARDATA_ANY(b), VARSIZE_ANY_EXHDR(b)));
+/* The errors word of a 2.0 encoder's call: its second argument, or 'raise'
+ * when it has none. A NULL word is an error, not a NULL result, so that a
+ * missing word never quietly turns every code into NULL. */
+static vorlask5_errors errors_arg(FunctionCallInfo fcinfo, const char *fn) {
+  if (PG_NARGS() < 2) {
+    return VORLASK5_ERRORS_RAISE;
+  }
+  if (PG_ARGISNULL(1)) {
+    ereport(ERROR,
+            (errcode(ERRCODE_NULL_VALUE_NOT_ALLOWED), errmsg("%s: the errors argument is NULL", fn),
+             errhint("Give 'raise' (an error), 'zero' (the code 0) or 'null' (NULL) for a "
+                     "text too long for a code.")));
+  }
+  text *word = PG_GETARG_TEXT_PP(1);
+  const char *s = VARDATA_ANY(word);
+  int n = (int)VARSIZE_ANY_EXHDR(word);
+  vorlask5_errors errors;
+  if (vorlask5_read_errors(s, (size_t)n, &errors) != VORLASK5_OK) {
+    int shown = pg_mbcliplen(s, n, QUOTED_MAX);
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("%s: errors must be 'raise', 'zero' or 'null', not '%.*s'%s", fn, shown,
+                           s, shown < n ? "..." : ""),
+                    errhint("'raise' makes a text too long for a code an error, 'zero' gives "
+                            "the code 0, 'null' gives NULL.")));
+  }
+  return errors;
 }
 
-PG_FUNCTION_INFO_V1(vorlask5_number3_text);
-Datum vorlask5_number3_text(PG_FUNCTION_ARGS) {
-  text *t = PG_GETARG_TEXT_PP(0);
+/* The error for a text too long for a code: what it is (quoted, as far as
+ * it is shown), its length and the limit, and the other two words. */
+static void too_long(const char *fn, const char *what, size_t length, const char *unit,
+                     int capacity) {
+  ereport(ERROR,
+          (errcode(ERRCODE_STRING_DATA_RIGHT_TRUNCATION),
+           errmsg("%s: %s is %zu %s long, more than the %d a code holds", fn, what, length, unit,
+                  capacity),
+           errhint("%s(x, 'zero') gives the code 0 for such a text, %s(x, 'null') NULL.", fn, fn)));
+}
+
+/* number5 of a bytea: 1.1's, with 0 for a text too long, and 2.0's, by the
+ * errors rule. */
+static bool number5_of(FunctionCallInfo fcinfo, vorlask5_errors errors, int64 *code) {
+  bytea *b = PG_GETARG_BYTEA_PP(0);
+  const unsigned char *bytes = (const unsigned char *)VARDATA_ANY(b);
+  size_t n = VARSIZE_ANY_EXHDR(b);
+  int64_t result = 0;
+  if (vorlask5_number5_checked(bytes, n, errors, &result) == VORLASK5_OK) {
+    *code = result;
+    return true;
+  }
+  if (errors == VORLASK5_ERRORS_NULL) {
+    return false;
+  }
+  /* The first bytes in bytea's own hex form. */
+  enum { SHOWN = QUOTED_MAX / 2 };
+  static const char hex[] = "0123456789abcdef";
+  char what[sizeof "bytea '\\x'..." + 2 * SHOWN];
+  size_t k = n < SHOWN ? n : SHOWN;
+  char *p = what + sprintf(what, "bytea '\\x");
+  for (size_t i = 0; i < k; ++i) {
+    *p++ = hex[bytes[i] >> 4];
+    *p++ = hex[bytes[i] & 15];
+  }
+  strcpy(p, k < n ? "'..." : "'");
+  too_long("vorlask5_number5", what, n, "bytes", VORLASK5_NUMBER5_CAPACITY);
+  return false;
+}
+
+/* The UTF-16 units of a text argument, the first UNITS_KEPT of them into
+ * units; returns how many it has in all. */
+static size_t text_units_of(text *t, uint16 *units) {
   const char *s = VARDATA_ANY(t);
   int n = (int)VARSIZE_ANY_EXHDR(t);
   if (GetDatabaseEncoding() != PG_UTF8) {
@@ -190,19 +258,18 @@ Datum vorlask5_number3_text(PG_FUNCTION_ARGS) {
     }
     s = converted;
   }
-  uint16 units[UNITS_KEPT];
   size_t count;
   if (vorlask5_utf8_to_utf16(s, (size_t)n, units, UNITS_KEPT, &count) != VORLASK5_OK) {
     ereport(ERROR, (errcode(ERRCODE_CHARACTER_NOT_IN_REPERTOIRE),
                     errmsg("vorlask5_number3: the text is not valid UTF-8 (at byte %zu)", count),
                     errhint("vorlask5_number3_units takes any units as integer[].")));
   }
-  PG_RETURN_INT64(vorlask5_number3(units, count < UNITS_KEPT ? count : UNITS_KEPT));
+  return count;
 }
 
-PG_FUNCTION_INFO_V1(vorlask5_number3_units_array);
-Datum vorlask5_number3_units_array(PG_FUNCTION_ARGS) {
-  ArrayType *a = PG_GETARG_ARRAYTYPE_P(0);
+/* The units of an integer[] argument, the first UNITS_KEPT of them into
+ * units; returns how many it has in all. */
+static size_t array_units_of(ArrayType *a, uint16 *units) {
   if (ARR_NDIM(a) > 1) {
     ereport(ERROR, (errcode(ERRCODE_ARRAY_SUBSCRIPT_ERROR),
                     errmsg("vorlask5_number3_units: the units must be a one-dimensional array")));
@@ -224,7 +291,6 @@ Datum vorlask5_number3_units_array(PG_FUNCTION_ARGS) {
                              first + i)));
     }
   }
-  uint16 units[UNITS_KEPT];
   for (int i = 0; i < count; ++i) {
     if (values[i] < 0 || values[i] > 0xFFFF) {
       ereport(ERROR,
@@ -236,7 +302,94 @@ Datum vorlask5_number3_units_array(PG_FUNCTION_ARGS) {
       units[i] = (uint16)values[i];
     }
   }
-  PG_RETURN_INT64(vorlask5_number3(units, (size_t)(count < UNITS_KEPT ? count : UNITS_KEPT)));
+  return (size_t)count;
+}
+
+/* number3 of the units a text or an array has, by the errors rule; s[0..n)
+ * is the text as the server holds it, or NULL for an array. */
+static bool number3_of(const uint16 *units, size_t count, vorlask5_errors errors, const char *fn,
+                       const char *s, int n, int64 *code) {
+  int64_t result = 0;
+  if (vorlask5_number3_checked(units, count, errors, &result) == VORLASK5_OK) {
+    *code = result;
+    return true;
+  }
+  if (errors != VORLASK5_ERRORS_NULL) {
+    /* A text quoted as far as it is shown, cut between characters. */
+    int shown = s ? pg_mbcliplen(s, n, QUOTED_MAX) : 0;
+    too_long(fn, s ? psprintf("text '%.*s'%s", shown, s, shown < n ? "..." : "") : "the integer[]",
+             count, "UTF-16 units", VORLASK5_NUMBER3_CAPACITY);
+  }
+  return false;
+}
+
+/* 1.1's encoders, which a database keeps until ALTER EXTENSION vorlask5
+ * UPDATE: a text too long for a code gives 0. */
+
+PG_FUNCTION_INFO_V1(vorlask5_number5_bytea);
+Datum vorlask5_number5_bytea(PG_FUNCTION_ARGS) {
+  int64 code = 0;
+  number5_of(fcinfo, VORLASK5_ERRORS_ZERO, &code);
+  PG_RETURN_INT64(code);
+}
+
+PG_FUNCTION_INFO_V1(vorlask5_number3_text);
+Datum vorlask5_number3_text(PG_FUNCTION_ARGS) {
+  uint16 units[UNITS_KEPT];
+  size_t count = text_units_of(PG_GETARG_TEXT_PP(0), units);
+  PG_RETURN_INT64(vorlask5_number3(units, count < UNITS_KEPT ? count : UNITS_KEPT));
+}
+
+PG_FUNCTION_INFO_V1(vorlask5_number3_units_array);
+Datum vorlask5_number3_units_array(PG_FUNCTION_ARGS) {
+  uint16 units[UNITS_KEPT];
+  size_t count = array_units_of(PG_GETARG_ARRAYTYPE_P(0), units);
+  PG_RETURN_INT64(vorlask5_number3(units, count < UNITS_KEPT ? count : UNITS_KEPT));
+}
+
+/* 2.0's encoders, for one argument (STRICT: 'raise') and for two, the
+ * second the errors word (not STRICT, so that a NULL word is refused). */
+
+PG_FUNCTION_INFO_V1(vorlask5_number5_bytea_2_0);
+Datum vorlask5_number5_bytea_2_0(PG_FUNCTION_ARGS) {
+  vorlask5_errors errors = errors_arg(fcinfo, "vorlask5_number5");
+  int64 code;
+  if (PG_ARGISNULL(0) || !number5_of(fcinfo, errors, &code)) {
+    PG_RETURN_NULL();
+  }
+  PG_RETURN_INT64(code);
+}
+
+PG_FUNCTION_INFO_V1(vorlask5_number3_text_2_0);
+Datum vorlask5_number3_text_2_0(PG_FUNCTION_ARGS) {
+  vorlask5_errors errors = errors_arg(fcinfo, "vorlask5_number3");
+  if (PG_ARGISNULL(0)) {
+    PG_RETURN_NULL();
+  }
+  text *t = PG_GETARG_TEXT_PP(0);
+  uint16 units[UNITS_KEPT];
+  size_t count = text_units_of(t, units);
+  int64 code;
+  if (!number3_of(units, count, errors, "vorlask5_number3", VARDATA_ANY(t),
+                  (int)VARSIZE_ANY_EXHDR(t), &code)) {
+    PG_RETURN_NULL();
+  }
+  PG_RETURN_INT64(code);
+}
+
+PG_FUNCTION_INFO_V1(vorlask5_number3_units_array_2_0);
+Datum vorlask5_number3_units_array_2_0(PG_FUNCTION_ARGS) {
+  vorlask5_errors errors = errors_arg(fcinfo, "vorlask5_number3_units");
+  if (PG_ARGISNULL(0)) {
+    PG_RETURN_NULL();
+  }
+  uint16 units[UNITS_KEPT];
+  size_t count = array_units_of(PG_GETARG_ARRAYTYPE_P(0), units);
+  int64 code;
+  if (!number3_of(units, count, errors, "vorlask5_number3_units", NULL, 0, &code)) {
+    PG_RETURN_NULL();
+  }
+  PG_RETURN_INT64(code);
 }
 
 /* The decoders, each for a bigint, double precision, numeric and text code. */

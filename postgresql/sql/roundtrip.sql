@@ -33,13 +33,35 @@ SELECT count(*) AS text_code_rows,
        count(*) FILTER (WHERE vorlask5_desnumber5(c::text) IS DISTINCT FROM bytes OR
                               vorlask5_desnumber3_units(c::text) IS DISTINCT FROM units) AS text_code_wrong
 FROM codes;
+-- The C API's codes, 0 for a text too long, are what 'zero' gives; 'null'
+-- gives NULL for exactly those texts, and the default the code of every
+-- text that fits (values.sql has the errors for the others).
+ALTER TABLE texts ADD bytes bytea, ADD too_long5 boolean, ADD too_long3 boolean;
+UPDATE texts SET bytes = decode(b, 'hex');
+UPDATE texts SET too_long5 = length(bytes) > 5, too_long3 = coalesce(cardinality(units), 0) > 3;
 SELECT count(*) AS texts, count(*) FILTER (WHERE u8 IS NULL) AS lone_surrogate,
-       count(*) FILTER (WHERE vorlask5_number5(decode(b, 'hex')) IS DISTINCT FROM n5) AS number5_wrong,
-       count(*) FILTER (WHERE vorlask5_number3_units(units) IS DISTINCT FROM n3) AS number3_units_wrong
+       count(*) FILTER (WHERE too_long5) AS too_long5, count(*) FILTER (WHERE too_long3) AS too_long3,
+       count(*) FILTER (WHERE vorlask5_number5(bytes, 'zero') IS DISTINCT FROM n5) AS number5_wrong,
+       count(*) FILTER (WHERE vorlask5_number5(bytes, 'null') IS DISTINCT FROM
+                              CASE WHEN NOT too_long5 THEN n5 END) AS number5_null_wrong,
+       count(*) FILTER (WHERE vorlask5_number3_units(units, 'zero') IS DISTINCT FROM n3) AS number3_units_wrong,
+       count(*) FILTER (WHERE vorlask5_number3_units(units, 'null') IS DISTINCT FROM
+                              CASE WHEN NOT too_long3 THEN n3 END) AS number3_units_null_wrong
 FROM texts;
+SELECT count(*) AS fitting5,
+       count(*) FILTER (WHERE vorlask5_number5(bytes) IS DISTINCT FROM n5) AS number5_raise_wrong
+FROM texts WHERE NOT too_long5;
+SELECT count(*) AS fitting3,
+       count(*) FILTER (WHERE vorlask5_number3_units(units) IS DISTINCT FROM n3) AS number3_units_raise_wrong
+FROM texts WHERE NOT too_long3;
 SELECT count(*) AS text_rows,
-       count(*) FILTER (WHERE vorlask5_number3(convert_from(decode(u8, 'hex'), 'UTF8')) IS DISTINCT FROM n3)
-         AS number3_wrong
+       count(*) FILTER (WHERE vorlask5_number3(convert_from(decode(u8, 'hex'), 'UTF8'), 'zero') IS DISTINCT FROM n3)
+         AS number3_wrong,
+       count(*) FILTER (WHERE vorlask5_number3(convert_from(decode(u8, 'hex'), 'UTF8'), 'null') IS DISTINCT FROM
+                              CASE WHEN NOT too_long3 THEN n3 END) AS number3_null_wrong,
+       count(*) FILTER (WHERE CASE WHEN too_long3 THEN false
+                                   ELSE vorlask5_number3(convert_from(decode(u8, 'hex'), 'UTF8'))
+                                        IS DISTINCT FROM n3 END) AS number3_raise_wrong
 FROM texts WHERE u8 IS NOT NULL AND 0 <> ALL (units);
 SELECT count(*) AS byte_rows,
        count(*) FILTER (WHERE vorlask5_desnumber5(n5) IS DISTINCT FROM decode(b, 'hex')) AS bytes_back_wrong

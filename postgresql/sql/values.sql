@@ -104,10 +104,59 @@ SELECT q, (attempt(q)).* FROM (VALUES
   ('SELECT vorlask5_desnumber3(''55357'')')
 ) AS t(q);
 \pset format aligned
--- over-long texts give 0, however long
-SELECT vorlask5_number5(convert_to(repeat('x', 100000), 'UTF8')) AS n5,
-       vorlask5_number3(repeat('x', 100000)) AS n3,
-       vorlask5_number3_units(array_fill(65, ARRAY[100000])) AS n3u;
+-- a text too long for a code: an error by default (22001, quoting the text
+-- and giving its length and the limit, the hint naming the other words),
+-- 0 with 'zero' and NULL with 'null', however long; the word is exactly
+-- one of the three, checked for a NULL text too; other errors stay errors
+\pset format unaligned
+SELECT q, (attempt(q)).* FROM (VALUES
+  ('SELECT vorlask5_number5(''ABCDEF''::bytea)'),
+  ('SELECT vorlask5_number5(''\x000102030405''::bytea, ''raise'')'),
+  ('SELECT vorlask5_number5(convert_to(''Zoëab'', ''UTF8''))'),
+  ('SELECT vorlask5_number5(convert_to(repeat(''x'', 100000), ''UTF8''))'),
+  ('SELECT vorlask5_number3(''ABCD'')'),
+  ('SELECT vorlask5_number3(U&''\+01F600\+01F600'')'),
+  ('SELECT vorlask5_number3(repeat(''é'', 100000), ''raise'')'),
+  ('SELECT vorlask5_number3_units(''{65,66,67,68}'')'),
+  ('SELECT vorlask5_number3_units(array_fill(65, ARRAY[100000]), errors => ''raise'')'),
+  ('SELECT vorlask5_number5(''A'', ''Zero'')'),
+  ('SELECT vorlask5_number5(''A'', ''ignore'')'),
+  ('SELECT vorlask5_number5(''A'', '''')'),
+  ('SELECT vorlask5_number3(''A'', ''zero '')'),
+  ('SELECT vorlask5_number3_units(''{65}'', repeat(''z'', 100))'),
+  ('SELECT vorlask5_number5(''A'', NULL)'),
+  ('SELECT vorlask5_number5(NULL, ''nul'')'),
+  ('SELECT vorlask5_number3_units(NULL, NULL)'),
+  ('SELECT vorlask5_number3_units(''{65,66,67,68,70000}'', ''null'')'),
+  ('SELECT vorlask5_number3_units(''{{65,66},{67,68}}'', ''zero'')'),
+  ('SELECT vorlask5_number5(''A'', ''zero'', ''null'')')
+) AS t(q);
+\pset format aligned
+SELECT vorlask5_number5(convert_to(repeat('x', 100000), 'UTF8'), 'zero') AS n5,
+       vorlask5_number3(repeat('x', 100000), 'zero') AS n3,
+       vorlask5_number3_units(array_fill(65, ARRAY[100000]), 'zero') AS n3u,
+       vorlask5_number5('ABCDEF', errors => 'zero') AS named;
+SELECT vorlask5_number5(convert_to(repeat('x', 100000), 'UTF8'), 'null') IS NULL AS n5,
+       vorlask5_number3(repeat('x', 100000), 'null') IS NULL AS n3,
+       vorlask5_number3_units(array_fill(65, ARRAY[100000]), 'null') IS NULL AS n3u;
+-- texts that fit give their codes under every word, the edges and NULL included
+SELECT w, vorlask5_number5('ABCDE', w) AS n5, vorlask5_number5('\x00', w) AS byte_0,
+       vorlask5_number5('', w) AS empty5, vorlask5_number3('ABC', w) AS n3,
+       vorlask5_number3(U&'\+01F600', w) AS pair, vorlask5_number3('', w) AS empty3,
+       vorlask5_number3_units('{65,66,67}', w) AS n3u, vorlask5_number3_units('{}', w) AS empty3u,
+       vorlask5_number5(NULL, w) IS NULL AS null5, vorlask5_number3(NULL, w) IS NULL AS null3,
+       vorlask5_number3_units(NULL, w) IS NULL AS null3u
+FROM (VALUES ('raise'), ('zero'), ('null')) AS words(w);
+-- in a generated column: by default a row with a text too long is refused
+-- and the statement keeps nothing; under 'null' it is kept with a NULL code
+CREATE TABLE strict_names (name text, code bigint GENERATED ALWAYS AS (vorlask5_number3(name)) STORED);
+INSERT INTO strict_names(name) VALUES ('Ada'), ('Barbara');
+SELECT count(*) AS kept FROM strict_names;
+CREATE TABLE names (name text, code bigint GENERATED ALWAYS AS (vorlask5_number3(name, 'null')) STORED);
+CREATE INDEX names_code ON names (vorlask5_number3(name, 'zero'));
+INSERT INTO names(name) VALUES ('Ada'), ('Barbara'), ('Bo');
+SELECT name, code FROM names ORDER BY name;
+DROP TABLE strict_names, names;
 -- the integer[] forms hold every wide text: a unit 0, lone surrogates
 SELECT vorlask5_desnumber3_units(-1) AS m1, vorlask5_desnumber3_units(6500000) AS a0,
        vorlask5_desnumber3_units(5535700065) AS lone,
@@ -117,7 +166,8 @@ SELECT vorlask5_desnumber3_units(-1) AS m1, vorlask5_desnumber3_units(6500000) A
 SELECT vorlask5_number3(vorlask5_desnumber3(6527900065)) AS feff, vorlask5_number3(vorlask5_desnumber3(6553400066)) AS fffe,
        convert_to(vorlask5_desnumber3(655356553465279), 'UTF8') AS bytes,
        vorlask5_number3(U&'\FDD0\FFFE\FEFF') AS nonchars;
--- every function: immutable, strict, parallel safe
+-- every function: immutable, parallel safe, strict but for the two-argument
+-- encoders, which refuse a NULL word themselves
 SELECT p.oid::regprocedure AS function, p.prorettype::regtype AS returns,
        p.provolatile, p.proisstrict, p.proparallel
 FROM pg_proc p JOIN pg_depend d ON d.objid = p.oid AND d.classid = 'pg_proc'::regclass

@@ -301,12 +301,12 @@ def pg_row(c):
 
 PG_QUERY = """SELECT op, arg, got, got = expected AS ok, text_ok
 FROM (SELECT op, arg, expected,
-             CASE op WHEN 'number5' THEN vorlask5_number5(arg::bytea)::text
-                     WHEN 'number3' THEN vorlask5_number3_units(arg::integer[])::text
+             CASE op WHEN 'number5' THEN vorlask5_number5(arg::bytea, 'zero')::text
+                     WHEN 'number3' THEN vorlask5_number3_units(arg::integer[], 'zero')::text
                      WHEN 'desnumber5' THEN vorlask5_desnumber5(arg::bigint)::text
                      WHEN 'desnumber3' THEN vorlask5_desnumber3_units(arg::bigint)::text END AS got,
              CASE WHEN txt IS NULL THEN NULL
-                  WHEN op = 'number3' THEN vorlask5_number3(txt)::text = expected
+                  WHEN op = 'number3' THEN vorlask5_number3(txt, 'zero')::text = expected
                   WHEN op = 'desnumber3' THEN vorlask5_desnumber3(arg::bigint) = txt END AS text_ok
       FROM cases) AS results;
 """
@@ -321,7 +321,8 @@ def pg_script(cases):
         "-- The documented cases of the four conversions, as one table.",
         f"-- {MADE_FROM}",
         "-- number3 rows: arg is the units, txt the same text (NULL where text cannot",
-        "-- hold it). desnumber3 rows: expected is the units, txt the text.",
+        "-- hold it). desnumber3 rows: expected is the units, txt the text. The",
+        "-- encoders take 'zero', under which a text too long gives the C API's 0.",
         "SET client_min_messages = warning;",
         "SET client_encoding = 'UTF8';",
         "CREATE EXTENSION IF NOT EXISTS vorlask5;",

@@ -164,7 +164,7 @@ COMMANDS = ("command", "vorlask5.exe")
 # A text too long for a code: a route that ends in " errors=WORD" passes one
 # of the three words; the other routes take their face's default, an error
 # on the faces that start these routes, the C API's 0 elsewhere.
-RAISE_BY_DEFAULT = ("sqlite", "npm")
+RAISE_BY_DEFAULT = ("sqlite", "npm", "postgresql")
 TOO_LONG = {"raise": ERROR, "zero": 0, "null": None}
 
 

@@ -41,6 +41,15 @@ class Answers(dict):
             self.setdefault(route, []).append([ident, "error", f"{type(e).__name__}: {e}"])
 
 
+def with_words(answers, route, ident, one, sql, *args):
+    """An SQL encoder call, whose "{w}" takes the errors argument: by default
+    on route, and with each of the three words on "route errors=WORD"."""
+    answers.run(route, ident, lambda: one(sql.format(w=""), *args))
+    for word in WORDS:
+        answers.run(f"{route} errors={word}", ident,
+                    lambda: one(sql.format(w=f", '{word}'"), *args))
+
+
 def is_int64(v):
     return isinstance(v, int) and -(2**63) <= v < 2**63
 
@@ -181,12 +190,7 @@ def sqlite(requests, module):
             return [int.from_bytes(blob[k : k + 2], order) for k in range(0, len(blob), 2)]
 
         def encoders(route, ident, sql, *args):
-            """The encoder call sql, whose "{w}" takes the errors word: by
-            default, and with each of the three words."""
-            answers.run(route, ident, lambda: one(sql.format(w=""), *args))
-            for word in WORDS:
-                answers.run(f"{route} errors={word}", ident,
-                            lambda: one(sql.format(w=f", '{word}'"), *args))
+            with_words(answers, route, ident, one, sql, *args)
 
         def units_list(text):
             return [int(u) for u in text.split(",")] if text else []
@@ -291,6 +295,9 @@ def postgresql(requests, socket_dir):
             answers.run(route + " _units", ident, lambda: list(
                 one(f"SELECT vorlask5_desnumber3_units({sql_arg})", *args)))
 
+    def encoders(route, ident, sql, *args):
+        with_words(answers, route, ident, one, sql, *args)
+
     from model import decimal_value
 
     for ident, function, form, value in requests:
@@ -315,13 +322,13 @@ def postgresql(requests, socket_dir):
         elif form == "list":
             continue  # integer[] is no text
         elif function == "number5":
-            answers.run("postgresql bytea", ident,
-                        lambda: one("SELECT vorlask5_number5(%s::bytea)", bytes(value)))
+            encoders("postgresql bytea", ident, "SELECT vorlask5_number5(%s::bytea{w})",
+                     bytes(value))
         else:
-            answers.run("postgresql text", ident,
-                        lambda: one("SELECT vorlask5_number3(%s::text)", to_str(value)))
-            answers.run("postgresql integer[]", ident,
-                        lambda: one("SELECT vorlask5_number3_units(%s::integer[])", value))
+            encoders("postgresql text", ident, "SELECT vorlask5_number3(%s::text{w})",
+                     to_str(value))
+            encoders("postgresql integer[]", ident,
+                     "SELECT vorlask5_number3_units(%s::integer[]{w})", value)
     return answers
 
 
