@@ -1401,6 +1401,67 @@ PyObject *py_number3_buffers(PyObject *, PyObject *const *args, Py_ssize_t nargs
   return encode_buffers<Units>(args, nargs);
 }
 
+// The text forms the spreadsheet faces need beside the four conversions, by
+// the library's own reader and writers: a code written as text, and a
+// decoded text written as a code list or in the escape form.
+PyObject *py_read_code(PyObject *, PyObject *arg) {
+  if (!PyUnicode_Check(arg)) {
+    PyErr_Format(PyExc_TypeError, "read_code: takes a str, not %s", Py_TYPE(arg)->tp_name);
+    return nullptr;
+  }
+  Py_ssize_t length = 0;
+  const char *text = PyUnicode_AsUTF8AndSize(arg, &length);
+  if (text == nullptr) {
+    return nullptr; // a lone surrogate, which no code holds
+  }
+  std::int64_t code = 0;
+  const vorlask5_status status = vorlask5_read_code(text, static_cast<std::size_t>(length), &code);
+  if (status != VORLASK5_OK) {
+    PyErr_Format(status == VORLASK5_CODE_RANGE ? PyExc_OverflowError : PyExc_ValueError,
+                 "read_code: %s", vorlask5_status_text(status));
+    return nullptr;
+  }
+  return PyLong_FromLongLong(code);
+}
+
+// write_form(bytes, wide, escape) -> str: a decoded text in the escape form
+// (escape true) or as a code list; wide: bytes holds UTF-16LE units.
+PyObject *py_write_form(PyObject *, PyObject *const *args, Py_ssize_t nargs) {
+  if (nargs != 3 || !PyBytes_Check(args[0])) {
+    PyErr_SetString(PyExc_TypeError, "write_form(bytes, wide, escape)");
+    return nullptr;
+  }
+  const int wide = PyObject_IsTrue(args[1]);
+  const int escape = PyObject_IsTrue(args[2]);
+  if (wide < 0 || escape < 0) {
+    return nullptr;
+  }
+  const auto *data = reinterpret_cast<const unsigned char *>(PyBytes_AS_STRING(args[0]));
+  std::size_t n = static_cast<std::size_t>(PyBytes_GET_SIZE(args[0]));
+  if (wide != 0) {
+    n /= 2;
+  }
+  // Decoded texts are short: at most eight bytes or six units.
+  if (n > VORLASK5_DESNUMBER5_MAX) {
+    PyErr_SetString(PyExc_ValueError, "write_form: longer than any decoded text");
+    return nullptr;
+  }
+  char out[VORLASK5_FORM_MAX(VORLASK5_DESNUMBER5_MAX)];
+  std::size_t length = 0;
+  if (wide != 0) {
+    std::uint16_t units[VORLASK5_DESNUMBER5_MAX];
+    for (std::size_t k = 0; k < n; ++k) {
+      units[k] = static_cast<std::uint16_t>(data[2 * k] | (data[2 * k + 1] << 8));
+    }
+    length = escape != 0 ? vorlask5_write_unit_escapes(units, n, out)
+                         : vorlask5_write_unit_codes(units, n, out);
+  } else {
+    length = escape != 0 ? vorlask5_write_byte_escapes(data, n, out)
+                         : vorlask5_write_byte_codes(data, n, out);
+  }
+  return PyUnicode_DecodeUTF8(out, static_cast<Py_ssize_t>(length), "strict");
+}
+
 template <typename F> PyCFunction fastcall(F f) {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
@@ -1420,6 +1481,9 @@ PyMethodDef kMethods[] = {
      "number5_buffers(offsets, data, out=None) -> int64 array"},
     {"number3_buffers", fastcall(py_number3_buffers), METH_FASTCALL,
      "number3_buffers(offsets, units, out=None) -> int64 array"},
+    {"read_code", py_read_code, METH_O, "read_code(str) -> int, by the code grammar"},
+    {"write_form", fastcall(py_write_form), METH_FASTCALL,
+     "write_form(bytes, wide, escape) -> str: a code list or the escape form"},
     {nullptr, nullptr, 0, nullptr}};
 
 PyModuleDef kModule = {PyModuleDef_HEAD_INIT,

@@ -11,7 +11,9 @@ native=(build-essential cmake ninja-build pkg-config python3 clang-format libgte
         libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15
         debhelper lintian dpkg-dev fakeroot dh-python pybuild-plugin-pyproject
         wasi-libc libc++-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14
-        chromium chromium-driver python3-selenium)
+        chromium chromium-driver python3-selenium
+        libreoffice-calc libreoffice-script-provider-python python3-uno libreoffice-dev
+        gnumeric gnumeric-plugins-extra)
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 lld llvm zip unzip
          fp-compiler fpc-source mono-mcs)
 # The aarch64 Linux build, its tests under user-mode emulation, and the check
