@@ -221,15 +221,13 @@ TEST(ErrorsRule, TooLongByLengthAloneUnderEachWord) {
     ASSERT_EQ(code, 0);
     // Past it: 0 under zero, otherwise the status and the code left alone.
     // The text is not read, so a null pointer with a huge length is fine.
-    for (std::size_t n :
-         {std::size_t{VORLASK5_NUMBER5_CAPACITY + 1}, SIZE_MAX / 2, SIZE_MAX}) {
+    for (std::size_t n : {std::size_t{VORLASK5_NUMBER5_CAPACITY + 1}, SIZE_MAX / 2, SIZE_MAX}) {
       code = kUntouched;
       vorlask5_status s = vorlask5_number5_checked(nullptr, n, e, &code);
       ASSERT_EQ(s, e == VORLASK5_ERRORS_ZERO ? VORLASK5_OK : VORLASK5_TOO_LONG) << n;
       ASSERT_EQ(code, e == VORLASK5_ERRORS_ZERO ? VORLASK5_OVERLONG_CODE : kUntouched) << n;
     }
-    for (std::size_t n :
-         {std::size_t{VORLASK5_NUMBER3_CAPACITY + 1}, SIZE_MAX / 2, SIZE_MAX}) {
+    for (std::size_t n : {std::size_t{VORLASK5_NUMBER3_CAPACITY + 1}, SIZE_MAX / 2, SIZE_MAX}) {
       code = kUntouched;
       vorlask5_status s = vorlask5_number3_checked(nullptr, n, e, &code);
       ASSERT_EQ(s, e == VORLASK5_ERRORS_ZERO ? VORLASK5_OK : VORLASK5_TOO_LONG) << n;
