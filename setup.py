@@ -17,6 +17,7 @@ import re
 
 import numpy
 from setuptools import Extension, setup
+from setuptools.command.sdist import sdist
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PLACEHOLDER = "https://vorlask5.invalid/"
@@ -63,10 +64,22 @@ def maker_address():
 # the sources.
 os.makedirs(os.path.join(HERE, "build"), exist_ok=True)
 
+
+class Sdist(sdist):
+    """The sdist without build/: setuptools adds its scratch list of files
+    (build/vorlask5.egg-info/SOURCES.txt) after the manifest's rules have
+    run, and nothing builds from it."""
+
+    def make_release_tree(self, base_dir, files):
+        kept = [f for f in files if os.path.normpath(f).split(os.sep)[0] != "build"]
+        super().make_release_tree(base_dir, kept)
+
+
 setup(
     version=version(),
     project_urls={"Homepage": maker_address()},
     options={"egg_info": {"egg_base": "build"}},
+    cmdclass={"sdist": Sdist},
     ext_modules=[
         Extension(
             "vorlask5._vorlask5",

@@ -40,10 +40,17 @@ def test_sdist_builds_a_wheel_that_works_in_a_fresh_venv(tmp_path):
     core = [line for line in listed if line and not line.startswith("#")]
     headers = [str(p.relative_to(SOURCE)) for d in ("include/vorlask5", "numtext", "conv")
                for p in pathlib.Path(SOURCE, d).glob("*.h")]
-    for needed in core + headers + ["core-sources.txt", "include/vorlask5/version.h", "LICENSE",
-                                    "setup.py", "pyproject.toml", "python/_vorlask5.cpp",
-                                    "python/vorlask5/__init__.pyi", "python/vorlask5/py.typed"]:
+    needs = core + headers + ["core-sources.txt", "include/vorlask5/version.h", "LICENSE",
+                              "setup.py", "pyproject.toml", "python/_vorlask5.cpp",
+                              "python/vorlask5/__init__.pyi", "python/vorlask5/py.typed"]
+    for needed in needs:
         assert needed in names, needed
+    # And nothing else: no build/ scratch files, no other face's sources.
+    own = {"PKG-INFO", "setup.cfg", "MANIFEST.in", "CHANGELOG.md", "docs/python.md",
+           "python/vorlask5/__init__.py"}
+    with tarfile.open(sdist) as archive:
+        files = {m.name.split("/", 1)[1] for m in archive.getmembers() if m.isfile()}
+    assert files - set(needs) - own == set()
 
     # In an empty folder, from the sdist alone, without the address set: the
     # sdist's own address is kept.
