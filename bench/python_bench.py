@@ -162,6 +162,10 @@ def main():
         ("desnumber3_buffers", ctypes_desnumber3, codes3_list, vorlask5.desnumber3_buffers, codes3),
         ("number5 <- list of bytes", ctypes_number5, byte_texts, vorlask5.number5, byte_texts),
         ("number3 <- list of str", ctypes_number3, wide_texts, vorlask5.number3, wide_texts),
+        ("number5 <- tuple of bytes", ctypes_number5, tuple(byte_texts), vorlask5.number5,
+         tuple(byte_texts)),
+        ("number3 <- tuple of str", ctypes_number3, tuple(wide_texts), vorlask5.number3,
+         tuple(wide_texts)),
     ]
     print(f"{N} codes; best of three; ctypes: one reused buffer\n")
     extra = f" {'before':>10} {'after/before':>12}" if before else ""

@@ -156,6 +156,24 @@ const char *exact_route(Role role) {
                             : "pass them as integers (an int64 array)";
 }
 
+// What a decoder says of a missing value (NaN, None, pd.NA) where a code
+// should be: pandas writes NaN for an empty cell of a float64 column.
+constexpr const char *kMissingCode =
+    "is a missing value (%s); use an Int64 column for NA out (column.astype(\"Int64\")), "
+    "or drop missing values first";
+
+// The name of a missing value, or NULL for anything else.
+const char *missing_name(PyObject *obj) {
+  if (obj == Py_None) {
+    return "None";
+  }
+  if (PyFloat_Check(obj) && std::isnan(PyFloat_AS_DOUBLE(obj))) {
+    return "NaN";
+  }
+  // pd.NA, known by its type's name: pandas is not imported for it.
+  return std::strcmp(Py_TYPE(obj)->tp_name, "pandas._libs.missing.NAType") == 0 ? "pd.NA" : nullptr;
+}
+
 // Stores d in *code by the library's float rule: whole and of magnitude
 // below 2^53. Sets ValueError (NaN, not whole, 2^53 or more) or
 // OverflowError (infinite) otherwise.
@@ -164,9 +182,10 @@ bool code_of_double(double d, const Where &w, npy_intp i, std::int64_t *code) {
   case VORLASK5_OK:
     return true;
   case VORLASK5_CODE_NOT_FINITE:
-    if (std::isnan(d)) {
-      fail_at(PyExc_ValueError, w, i, "is NaN, not a%s",
-              w.role == Role::code ? " code number" : "n integer");
+    if (std::isnan(d) && w.role == Role::code) {
+      fail_at(PyExc_ValueError, w, i, kMissingCode, "NaN");
+    } else if (std::isnan(d)) {
+      fail_at(PyExc_ValueError, w, i, "is NaN, not an integer");
     } else {
       fail_at(PyExc_OverflowError, w, i, "(%g) %s", d, range_text(w.role));
     }
@@ -263,6 +282,10 @@ bool code_of_object(PyObject *item, const Where &w, npy_intp i, std::int64_t *co
     Py_DECREF(integer);
     return ok;
   }
+  if (const char *missing = missing_name(item); missing != nullptr && w.role == Role::code) {
+    fail_at(PyExc_TypeError, w, i, kMissingCode, missing);
+    return false;
+  }
   fail_at(PyExc_TypeError, w, i, "is of type %s, not an integer", Py_TYPE(item)->tp_name);
   return false;
 }
@@ -292,9 +315,9 @@ struct Sequence {
     n = PySequence_Fast_GET_SIZE(seq);
     return true;
   }
-  // Returns a new reference to item i, or NULL with RuntimeError when the
-  // sequence no longer has the size it had at the start.
-  PyObject *item(const Where &w, npy_intp i) const {
+  // Whether the sequence still has the size it had at the start; sets
+  // RuntimeError otherwise. `i` is the element about to be read.
+  bool same_size(const Where &w, npy_intp i) const {
     const npy_intp now = PySequence_Fast_GET_SIZE(seq);
     if (now != n) {
       PyErr_Format(PyExc_RuntimeError,
@@ -302,9 +325,14 @@ struct Sequence {
                    "before element %zd)",
                    w.function, static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(now),
                    static_cast<Py_ssize_t>(i));
-      return nullptr;
+      return false;
     }
-    return Py_NewRef(PySequence_Fast_GET_ITEM(seq, i));
+    return true;
+  }
+  // Returns a new reference to item i, or NULL with RuntimeError when the
+  // size has changed.
+  PyObject *item(const Where &w, npy_intp i) const {
+    return same_size(w, i) ? Py_NewRef(PySequence_Fast_GET_ITEM(seq, i)) : nullptr;
   }
 };
 
@@ -538,6 +566,28 @@ std::size_t units_of_str(PyObject *s, std::uint16_t *out, std::size_t room) {
   return n;
 }
 
+// The eight bytes at p, as one number in the machine's order.
+std::uint64_t load8(const void *p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The room a kind's gather_plain may write beyond the units it keeps.
+template <typename K> constexpr std::size_t kSpill = 8 / sizeof(typename K::Unit);
+
+// The length of a str in UTF-16 units: a character outside the BMP is two.
+Py_ssize_t utf16_length(PyObject *s) {
+  Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+  if (PyUnicode_KIND(s) == PyUnicode_4BYTE_KIND) {
+    const Py_UCS4 *data = PyUnicode_4BYTE_DATA(s);
+    for (Py_ssize_t k = 0, length = n; k < length; ++k) {
+      n += data[k] >= 0x10000u;
+    }
+  }
+  return n;
+}
+
 // Copies the first `room` bytes of a buffer in C order, as bytes(view) has
 // them, whatever its strides; returns how many.
 std::size_t first_bytes(const Py_buffer &view, unsigned char *out, std::size_t room) {
@@ -610,17 +660,47 @@ struct Bytes : vorlask5::ByteTexts {
     return PyBytes_FromStringAndSize(reinterpret_cast<const char *>(text),
                                      static_cast<Py_ssize_t>(n));
   }
+  static constexpr const char *kLength = "bytes";
+  static constexpr const char *kMissingText =
+      "is a missing value (%s); use errors='null' for NA out, or drop missing values first";
+
   static bool is_text(PyObject *obj) { return is_bytes_like(obj); }
-  // Copies the first kKept bytes of a bytes-like object into out; returns
-  // how many, or -1 with TypeError.
+  static vorlask5_status encode_checked(const Unit *text, std::size_t length,
+                                        vorlask5_errors errors, std::int64_t *code) {
+    return vorlask5_number5_checked(text, length, errors, code);
+  }
+  // A bytes object, read with no Python code run.
+  static bool is_plain(PyObject *obj) { return PyBytes_Check(obj); }
+  // Copies the first kKept bytes of a bytes object into out, which has room
+  // for kSpill; returns its length.
+  static Py_ssize_t gather_plain(PyObject *item, Unit *out) {
+    const Py_ssize_t n = PyBytes_GET_SIZE(item);
+    const char *text = PyBytes_AS_STRING(item);
+#if PY_LITTLE_ENDIAN
+    // The object's header comes before its text, and a NUL after it, so the
+    // eight bytes that end at that NUL are the object's: one load and a
+    // shift, with no branch on the length (which random lengths mispredict).
+    static_assert(offsetof(PyBytesObject, ob_sval) >= 8);
+    const bool short_text = n < 8;
+    std::uint64_t v = load8(short_text ? text + n - 7 : text);
+    v >>= short_text ? 8 * (7 - n) : 0;
+    std::memcpy(out, &v, sizeof v);
+#else
+    const auto kept = n < static_cast<Py_ssize_t>(kKept) ? n : static_cast<Py_ssize_t>(kKept);
+    std::memcpy(out, text, static_cast<std::size_t>(kept));
+#endif
+    return n;
+  }
+  // The same for any bytes-like object; -1 with TypeError for anything else.
   static Py_ssize_t gather(PyObject *item, Unit *out, const Where &w, npy_intp i) {
     if (PyBytes_Check(item)) {
-      const Py_ssize_t n = PyBytes_GET_SIZE(item);
-      const auto kept = n < static_cast<Py_ssize_t>(kKept) ? n : static_cast<Py_ssize_t>(kKept);
-      std::memcpy(out, PyBytes_AS_STRING(item), static_cast<std::size_t>(kept));
-      return kept;
+      return gather_plain(item, out);
     }
     if (!is_bytes_like(item)) {
+      if (const char *missing = missing_name(item); missing != nullptr) {
+        fail_at(PyExc_TypeError, w, i, kMissingText, missing);
+        return -1;
+      }
       fail_at(PyExc_TypeError, w, i, "is of type %s, not bytes-like%s", Py_TYPE(item)->tp_name,
               PyUnicode_Check(item) ? " (number3 takes str)" : "");
       return -1;
@@ -629,9 +709,10 @@ struct Bytes : vorlask5::ByteTexts {
     if (!get_buffer(item, &view, PyBUF_RECORDS_RO, w, i)) {
       return -1;
     }
-    const std::size_t n = first_bytes(view, out, kKept);
+    first_bytes(view, out, kKept);
+    const Py_ssize_t n = view.len;
     PyBuffer_Release(&view);
-    return static_cast<Py_ssize_t>(n);
+    return n;
   }
   static const char *wrong_scalar(PyObject *obj) {
     return PyUnicode_Check(obj) ? "takes bytes-like objects, not str (number3 takes str)" : nullptr;
@@ -652,13 +733,56 @@ struct Units : vorlask5::UnitTexts {
   static constexpr char kArrayKind = 'U';
 
   static PyObject *text_object(const Unit *text, std::size_t n) { return str_of_units(text, n); }
+  static constexpr const char *kLength = "UTF-16 units";
+  static constexpr const char *kMissingText =
+      "is a missing value (%s); use a string column (column.astype(\"string\")) or "
+      "errors='null' for NA out, or drop missing values first";
+
   static bool is_text(PyObject *obj) { return PyUnicode_Check(obj) != 0; }
+  static vorlask5_status encode_checked(const Unit *text, std::size_t length,
+                                        vorlask5_errors errors, std::int64_t *code) {
+    return vorlask5_number3_checked(text, length, errors, code);
+  }
+  static bool is_plain(PyObject *obj) { return PyUnicode_Check(obj) != 0; }
+  // Writes the first kKept UTF-16 units of a str into out, which has room
+  // for kSpill; returns its length in units.
+  static Py_ssize_t gather_plain(PyObject *item, Unit *out) {
+#if PY_LITTLE_ENDIAN
+    // A compact str keeps its characters right after its header and ends
+    // them with a 0 of their width: the eight bytes that end with that 0
+    // are the object's, read as for bytes. One- and two-byte characters are
+    // their own UTF-16 units, lone surrogates too.
+    if (PyUnicode_IS_COMPACT(item) && PyUnicode_KIND(item) != PyUnicode_4BYTE_KIND) {
+      const Py_ssize_t n = PyUnicode_GET_LENGTH(item);
+      const auto *data = static_cast<const unsigned char *>(PyUnicode_DATA(item));
+      std::uint64_t v;
+      if (PyUnicode_KIND(item) == PyUnicode_2BYTE_KIND) {
+        const bool short_text = n < 4;
+        v = load8(short_text ? data + 2 * n - 6 : data);
+        v >>= short_text ? 16 * (3 - n) : 0;
+      } else {
+        const bool short_text = n < 8;
+        const std::uint64_t b =
+            load8(short_text ? data + n - 7 : data) >> (short_text ? 8 * (7 - n) : 0);
+        v = (b & 0xFF) | (b & 0xFF00) << 8 | (b & 0xFF0000) << 16 | (b & 0xFF000000) << 24;
+      }
+      std::memcpy(out, &v, sizeof v);
+      return n;
+    }
+#endif
+    const std::size_t n = units_of_str(item, out, kKept);
+    return n < kKept ? static_cast<Py_ssize_t>(n) : utf16_length(item);
+  }
   static Py_ssize_t gather(PyObject *item, Unit *out, const Where &w, npy_intp i) {
-    if (!PyUnicode_Check(item)) {
-      fail_at(PyExc_TypeError, w, i, "is of type %s, not str", Py_TYPE(item)->tp_name);
+    if (PyUnicode_Check(item)) {
+      return gather_plain(item, out);
+    }
+    if (const char *missing = missing_name(item); missing != nullptr) {
+      fail_at(PyExc_TypeError, w, i, kMissingText, missing);
       return -1;
     }
-    return static_cast<Py_ssize_t>(units_of_str(item, out, kKept));
+    fail_at(PyExc_TypeError, w, i, "is of type %s, not str", Py_TYPE(item)->tp_name);
+    return -1;
   }
   static const char *wrong_scalar(PyObject *obj) {
     return is_bytes_like(obj) ? "takes str, not %s (number5 takes bytes-like objects)" : nullptr;
@@ -772,6 +896,11 @@ template <typename K> PyObject *decode_objects(PyObject *arg) {
     }
     Unit text[K::kDecodedMax];
     return K::text_object(text, K::decode(code, text));
+  }
+  if (const char *missing = missing_name(arg); missing != nullptr) {
+    fail_at(PyExc_TypeError, Where{K::kDecoder, Role::code, 0, nullptr, true}, 0, kMissingCode,
+            missing);
+    return nullptr;
   }
   PyArrayObject *codes = codes_array(arg, K::kDecoder, Role::code);
   if (codes == nullptr) {
@@ -931,70 +1060,168 @@ template <typename K> PyObject *decode_buffers(PyObject *const *args, Py_ssize_t
 
 // ---- encoders ----------------------------------------------------------------
 
+// The errors argument args[at] (what an encoder does with a text too long
+// for a code), by the library's rule; raise when it is absent.
+// False with TypeError or ValueError for anything but the three words.
+bool errors_of(PyObject *const *args, Py_ssize_t nargs, Py_ssize_t at, const char *function,
+               vorlask5_errors *errors) {
+  *errors = VORLASK5_ERRORS_RAISE;
+  if (nargs <= at) {
+    return true;
+  }
+  Py_ssize_t length = 0;
+  const char *word =
+      PyUnicode_Check(args[at]) ? PyUnicode_AsUTF8AndSize(args[at], &length) : nullptr;
+  if (word == nullptr ||
+      vorlask5_read_errors(word, static_cast<std::size_t>(length), errors) != VORLASK5_OK) {
+    PyErr_Clear();
+    PyErr_Format(word == nullptr ? PyExc_TypeError : PyExc_ValueError,
+                 "%s: errors must be 'raise', 'zero' or 'null', not %R", function, args[at]);
+    return false;
+  }
+  return true;
+}
+
+// Sets ValueError for an over-long text: its length and the limit, and the
+// words that let it through.
+template <typename K> void fail_long(const Where &w, npy_intp i, Py_ssize_t length) {
+  fail_at(PyExc_ValueError, w, i,
+          "is %zd %s long, longer than the %zu a code holds: shorten it, or pass "
+          "errors='zero' (the code 0) or errors='null' (a missing value)",
+          length, K::kLength, K::kCapacity);
+}
+
+// errors='null' where the result is an int64 array, which has no place for
+// a missing value.
+void refuse_null(const char *function, const char *elsewhere) {
+  PyErr_Format(PyExc_TypeError,
+               "%s: errors='null' needs a place for a missing value, which an int64 array has "
+               "not: pass errors='zero' (the code 0) or errors='raise'%s",
+               function, elsewhere);
+}
+
 // The texts of an encoder call: the items of a numpy object array (a private
 // copy) or of a sequence, read one at a time.
 struct Texts {
   PyArrayObject *objects = nullptr;
   Sequence seq;
   npy_intp n = 0;
+  // The items, read in place. Only a sequence's can change, and only when
+  // the caller's code has run (`stale`): then its size is checked and its
+  // items found again before the next read.
+  PyObject **items = nullptr;
+  bool stale = false;
 
   ~Texts() { Py_XDECREF(objects); }
-  // Returns item i, borrowed, or NULL with an exception; valid until the
-  // caller's code runs.
-  PyObject *borrow(const Where &w, npy_intp i) const {
+  bool refresh(const Where &w, npy_intp i) {
     if (objects != nullptr) {
-      return static_cast<PyObject **>(PyArray_DATA(objects))[i];
+      return true;
     }
-    PyObject *item = seq.item(w, i);
-    Py_XDECREF(item); // the sequence holds it
-    return item;
+    if (!seq.same_size(w, i)) {
+      return false;
+    }
+    items = PySequence_Fast_ITEMS(seq.seq);
+    stale = false;
+    return true;
   }
 };
 
 // Gathers the texts of items [base, base + m) into one column of at most
 // kKept units each, with their offsets from 0; false with an exception on a
-// bad item. Reading a str or a bytes runs no Python code; any other
-// bytes-like object is held while its buffer is taken, which may.
+// bad item, or under errors='raise' on an over-long one. Reading a str or a
+// bytes runs no Python code and needs no reference; any other item is held
+// while its buffer is taken or its error worded, which may run the
+// caller's code.
 template <typename K>
-bool gather_chunk(const Texts &texts, npy_intp base, npy_intp m, const Where &w,
+bool gather_chunk(Texts &texts, npy_intp base, npy_intp m, const Where &w, vorlask5_errors errors,
                   std::int64_t *offsets, typename K::Unit *column) {
+  constexpr auto kKept = static_cast<Py_ssize_t>(K::kKept);
   offsets[0] = 0;
   std::int64_t at = 0;
+  PyObject **items = texts.items;
   for (npy_intp j = 0; j < m; ++j) {
-    PyObject *item = texts.borrow(w, base + j);
-    if (item == nullptr) {
-      return false;
-    }
-    Py_ssize_t got;
-    if (PyUnicode_Check(item) || PyBytes_Check(item)) {
-      got = K::gather(item, column + at, w, base + j);
+    const npy_intp i = base + j;
+    PyObject *item = items[i];
+    Py_ssize_t length;
+    if (K::is_plain(item)) {
+      length = K::gather_plain(item, column + at);
     } else {
       Py_INCREF(item);
-      got = K::gather(item, column + at, w, base + j);
+      length = K::gather(item, column + at, w, i);
       Py_DECREF(item);
+      // The caller's code may have run: the size is checked and the items
+      // found again before the next read.
+      texts.stale = true;
+      if (length >= 0 && j + 1 < m) {
+        if (!texts.refresh(w, i + 1)) {
+          return false;
+        }
+        items = texts.items;
+      }
     }
-    if (got < 0) {
-      return false;
+    // One test for both rare cases: an error, and a text too long.
+    if (static_cast<std::size_t>(length) >= K::kKept) {
+      if (length < 0) {
+        return false;
+      }
+      if (errors == VORLASK5_ERRORS_RAISE) {
+        fail_long<K>(w, i, length);
+        return false;
+      }
+      length = kKept;
     }
-    at += got;
+    at += length;
     offsets[j + 1] = at;
   }
   return true;
 }
 
 // number5 / number3 over a scalar or an array.
-template <typename K> PyObject *encode_objects(PyObject *arg) {
+template <typename K> PyObject *encode_objects(PyObject *const *args, Py_ssize_t nargs) {
   using Unit = typename K::Unit;
   const char *function = K::kEncoder;
+  vorlask5_errors errors;
+  if (nargs < 1 || nargs > 2 || !errors_of(args, nargs, 1, function, &errors)) {
+    if (!PyErr_Occurred()) {
+      PyErr_Format(PyExc_TypeError, "%s: takes a text and errors, %zd arguments given", function,
+                   nargs);
+    }
+    return nullptr;
+  }
+  PyObject *arg = args[0];
   if (!PyArray_Check(arg) && K::is_text(arg)) {
-    Unit text[K::kKept];
-    const Py_ssize_t n = K::gather(arg, text, Where{function, Role::code, 0, nullptr, true}, 0);
-    return n < 0 ? nullptr : PyLong_FromLongLong(K::encode(text, static_cast<std::size_t>(n)));
+    const Where w{function, Role::code, 0, nullptr, true};
+    Unit text[K::kKept + kSpill<K>];
+    const Py_ssize_t length = K::gather(arg, text, w, 0);
+    if (length < 0) {
+      return nullptr;
+    }
+    std::int64_t code = 0;
+    if (K::encode_checked(text, static_cast<std::size_t>(length), errors, &code) != VORLASK5_OK) {
+      if (errors == VORLASK5_ERRORS_NULL) {
+        Py_RETURN_NONE;
+      }
+      fail_long<K>(w, 0, length);
+      return nullptr;
+    }
+    return PyLong_FromLongLong(code);
+  }
+  if (const char *missing = missing_name(arg); missing != nullptr) {
+    if (errors == VORLASK5_ERRORS_NULL) {
+      Py_RETURN_NONE;
+    }
+    fail_at(PyExc_TypeError, Where{function, Role::code, 0, nullptr, true}, 0, K::kMissingText,
+            missing);
+    return nullptr;
   }
   if (const char *wrong = K::wrong_scalar(arg); wrong != nullptr && !PyArray_Check(arg)) {
     char format[160];
     std::snprintf(format, sizeof format, "%%s: %s", wrong);
     PyErr_Format(PyExc_TypeError, format, function, Py_TYPE(arg)->tp_name);
+    return nullptr;
+  }
+  if (errors == VORLASK5_ERRORS_NULL) {
+    refuse_null(function, ", or give a pandas Series for an Int64 column with NA");
     return nullptr;
   }
   // An array: a numpy array of objects (or of fixed-width S / U values,
@@ -1024,6 +1251,7 @@ template <typename K> PyObject *encode_objects(PyObject *arg) {
       return nullptr;
     }
     texts.n = PyArray_SIZE(texts.objects);
+    texts.items = static_cast<PyObject **>(PyArray_DATA(texts.objects));
     ndim = PyArray_NDIM(texts.objects);
     shape = PyArray_SHAPE(texts.objects);
   } else {
@@ -1038,6 +1266,7 @@ template <typename K> PyObject *encode_objects(PyObject *arg) {
       return nullptr;
     }
     texts.n = texts.seq.n;
+    texts.items = PySequence_Fast_ITEMS(texts.seq.seq);
   }
   const Where w{function, Role::code, ndim, shape, false};
   PyArrayObject *out = reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(ndim, shape, NPY_INT64));
@@ -1048,10 +1277,14 @@ template <typename K> PyObject *encode_objects(PyObject *arg) {
   // Reading the objects needs the GIL throughout; the texts go through the
   // batch form a cache-sized chunk at a time, with no large copy.
   std::int64_t offsets[kChunk + 1];
-  Unit column[kChunk * K::kKept];
+  Unit column[kChunk * K::kKept + kSpill<K>];
   for (npy_intp base = 0; base < texts.n; base += kChunk) {
     const npy_intp m = texts.n - base < kChunk ? texts.n - base : kChunk;
-    if (!gather_chunk<K>(texts, base, m, w, offsets, column)) {
+    if (texts.stale && !texts.refresh(w, base)) {
+      Py_DECREF(out);
+      return nullptr;
+    }
+    if (!gather_chunk<K>(texts, base, m, w, errors, offsets, column)) {
       Py_DECREF(out);
       return nullptr;
     }
@@ -1062,10 +1295,31 @@ template <typename K> PyObject *encode_objects(PyObject *arg) {
 
 // Where a chunk of offsets failed the checks: entry `at` (value) against
 // the entry before it (previous), or against the data's length.
+// `too_long`: the text between them is longer than a code holds.
 struct BadOffset {
   npy_intp at = -1;
   std::int64_t value = 0, previous = 0;
+  bool too_long = false;
 };
+
+// Whether no text of copy[0..m] is longer than `capacity`, for offsets
+// already known not to fall: a length above it makes capacity - length
+// negative, so the sign bit of all of them ORed says it, with no compare
+// (which the vector units have no 64-bit form of before AVX2).
+// A full chunk's count is a constant, so that the compiler makes the loop
+// one of vectors.
+template <npy_intp kCount>
+std::int64_t length_signs(const std::int64_t *copy, npy_intp m, std::int64_t capacity) {
+  std::int64_t signs = 0;
+  for (npy_intp k = 0; k < (kCount > 0 ? kCount : m); ++k) {
+    signs |= capacity - (copy[k + 1] - copy[k]);
+  }
+  return signs;
+}
+bool within_capacity(const std::int64_t *copy, npy_intp m, std::int64_t capacity) {
+  return (m == kOffsetsChunk ? length_signs<kOffsetsChunk>(copy, m, capacity)
+                             : length_signs<0>(copy, m, capacity)) >= 0;
+}
 
 // Copies src[0..m) into copy[1..m] and returns whether copy[0..m] never
 // falls: copy[k] >= copy[k - 1] for every k. Each value is read once, so
@@ -1112,10 +1366,12 @@ bool copy_rising(const std::int64_t *src, std::int64_t *copy, npy_intp m) {
 // chunk at a time from a private copy of the chunk's offsets that is checked
 // and then used: a thread that writes the offsets meanwhile cannot make the
 // batch read outside data. Needs no GIL; false with `bad` set when an entry
-// is below 0, below the one before or past `length`.
+// is below 0, below the one before or past `length`, or with `refuse_long`
+// when a text is longer than a code holds.
 template <typename K>
 bool encode_chunks(const std::int64_t *offsets, npy_intp n, const typename K::Unit *data,
-                   std::int64_t length, std::int64_t *codes, BadOffset *bad) {
+                   std::int64_t length, bool refuse_long, std::int64_t *codes, BadOffset *bad) {
+  constexpr auto kCapacity = static_cast<std::int64_t>(K::kCapacity);
   std::int64_t copy[kOffsetsChunk + 1];
   copy[0] = offsets[0];
   if (copy[0] < 0 || copy[0] > length) {
@@ -1128,6 +1384,14 @@ bool encode_chunks(const std::int64_t *offsets, npy_intp n, const typename K::Un
       for (npy_intp k = 1; k <= m; ++k) {
         if (copy[k] < copy[k - 1] || copy[k] > length) {
           *bad = BadOffset{base + k, copy[k], copy[k - 1]};
+          return false;
+        }
+      }
+    }
+    if (refuse_long && !within_capacity(copy, m, kCapacity)) {
+      for (npy_intp k = 1; k <= m; ++k) {
+        if (copy[k] - copy[k - 1] > kCapacity) {
+          *bad = BadOffset{base + k, copy[k], copy[k - 1], true};
           return false;
         }
       }
@@ -1279,7 +1543,19 @@ template <typename K> bool Data<K>::open_numbers(PyObject *obj, const char *func
   return true;
 }
 
+template <typename K>
 void fail_offset(const char *function, const BadOffset &bad, std::int64_t length) {
+  if (bad.too_long) {
+    PyErr_Format(PyExc_ValueError,
+                 "%s: text %zd (offsets[%zd] = %lld to offsets[%zd] = %lld) is %lld %s long, "
+                 "longer than the %zu a code holds: shorten it, or pass errors='zero' (the "
+                 "code 0)",
+                 function, static_cast<Py_ssize_t>(bad.at - 1), static_cast<Py_ssize_t>(bad.at - 1),
+                 static_cast<long long>(bad.previous), static_cast<Py_ssize_t>(bad.at),
+                 static_cast<long long>(bad.value),
+                 static_cast<long long>(bad.value - bad.previous), K::kLength, K::kCapacity);
+    return;
+  }
   if (bad.at == 0) {
     if (bad.value < 0) {
       PyErr_Format(PyExc_ValueError, "%s: offsets[0] is %lld, below 0", function,
@@ -1301,12 +1577,20 @@ void fail_offset(const char *function, const BadOffset &bad, std::int64_t length
 // or the caller's (out=) trimmed to the texts' count.
 template <typename K> PyObject *encode_buffers(PyObject *const *args, Py_ssize_t nargs) {
   const char *function = K::kEncoderBuffers;
-  if (nargs < 2 || nargs > 3) {
-    PyErr_Format(PyExc_TypeError, "%s: takes (offsets, %s) and out, %zd arguments given", function,
-                 K::kDataName, nargs);
+  if (nargs < 2 || nargs > 4) {
+    PyErr_Format(PyExc_TypeError, "%s: takes (offsets, %s), out and errors, %zd arguments given",
+                 function, K::kDataName, nargs);
     return nullptr;
   }
-  PyObject *out = nargs == 3 && args[2] != Py_None ? args[2] : nullptr;
+  vorlask5_errors errors;
+  if (!errors_of(args, nargs, 3, function, &errors)) {
+    return nullptr;
+  }
+  if (errors == VORLASK5_ERRORS_NULL) {
+    refuse_null(function, "");
+    return nullptr;
+  }
+  PyObject *out = nargs >= 3 && args[2] != Py_None ? args[2] : nullptr;
   PyArrayObject *offsets = codes_array(args[0], function, Role::offset);
   if (offsets == nullptr) {
     return nullptr;
@@ -1358,11 +1642,11 @@ template <typename K> PyObject *encode_buffers(PyObject *const *args, Py_ssize_t
   BadOffset bad;
   bool ok;
   Py_BEGIN_ALLOW_THREADS
-    ok = encode_chunks<K>(o, n, units, data.length, c, &bad);
+    ok = encode_chunks<K>(o, n, units, data.length, errors == VORLASK5_ERRORS_RAISE, c, &bad);
   Py_END_ALLOW_THREADS
   Py_DECREF(offsets);
   if (!ok) {
-    fail_offset(function, bad, data.length);
+    fail_offset<K>(function, bad, data.length);
     Py_DECREF(codes);
     return nullptr;
   }
@@ -1376,11 +1660,11 @@ template <typename K> PyObject *encode_buffers(PyObject *const *args, Py_ssize_t
 
 // ---- the module ----------------------------------------------------------------
 
-PyObject *py_number5(PyObject *, PyObject *arg) {
-  return encode_objects<Bytes>(arg);
+PyObject *py_number5(PyObject *, PyObject *const *args, Py_ssize_t nargs) {
+  return encode_objects<Bytes>(args, nargs);
 }
-PyObject *py_number3(PyObject *, PyObject *arg) {
-  return encode_objects<Units>(arg);
+PyObject *py_number3(PyObject *, PyObject *const *args, Py_ssize_t nargs) {
+  return encode_objects<Units>(args, nargs);
 }
 PyObject *py_desnumber5(PyObject *, PyObject *arg) {
   return decode_objects<Bytes>(arg);
@@ -1469,8 +1753,10 @@ template <typename F> PyCFunction fastcall(F f) {
 // The documented functions are the package's (vorlask5/__init__.py); these
 // are their engines.
 PyMethodDef kMethods[] = {
-    {"number5", py_number5, METH_O, "number5(text_or_texts) -> int or int64 array"},
-    {"number3", py_number3, METH_O, "number3(text_or_texts) -> int or int64 array"},
+    {"number5", fastcall(py_number5), METH_FASTCALL,
+     "number5(text_or_texts, errors='raise') -> int, None or int64 array"},
+    {"number3", fastcall(py_number3), METH_FASTCALL,
+     "number3(text_or_texts, errors='raise') -> int, None or int64 array"},
     {"desnumber5", py_desnumber5, METH_O, "desnumber5(code_or_codes) -> bytes or object array"},
     {"desnumber3", py_desnumber3, METH_O, "desnumber3(code_or_codes) -> str or object array"},
     {"desnumber5_buffers", fastcall(py_desnumber5_buffers), METH_FASTCALL,
@@ -1478,9 +1764,9 @@ PyMethodDef kMethods[] = {
     {"desnumber3_buffers", fastcall(py_desnumber3_buffers), METH_FASTCALL,
      "desnumber3_buffers(codes, out=None) -> (int64 offsets, uint16 units)"},
     {"number5_buffers", fastcall(py_number5_buffers), METH_FASTCALL,
-     "number5_buffers(offsets, data, out=None) -> int64 array"},
+     "number5_buffers(offsets, data, out=None, errors='raise') -> int64 array"},
     {"number3_buffers", fastcall(py_number3_buffers), METH_FASTCALL,
-     "number3_buffers(offsets, units, out=None) -> int64 array"},
+     "number3_buffers(offsets, units, out=None, errors='raise') -> int64 array"},
     {"read_code", py_read_code, METH_O, "read_code(str) -> int, by the code grammar"},
     {"write_form", fastcall(py_write_form), METH_FASTCALL,
      "write_form(bytes, wide, escape) -> str: a code list or the escape form"},

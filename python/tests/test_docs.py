@@ -48,7 +48,10 @@ def scripts(guide_text):
 def test_the_guides_scripts_run(tmp_path):
     pytest.importorskip("pandas")
     guide = pathlib.Path(SOURCE, "docs", "python.md").read_text()
-    (tmp_path / "old_table.csv").write_text("code\n49050051052053\n65000\n65066\n")
+    # With empty cells, as files have them.
+    (tmp_path / "old_table.csv").write_text("id,code\n1,49050051052053\n2,\n3,65000\n4,65066\n")
+    (tmp_path / "people.csv").write_text("id,name\n1,Ana\n2,\n3,Zoë\n4,Bartholomew\n",
+                                         encoding="utf-8")
     ran = 0
     for k, (script, needs, before) in enumerate(scripts(guide)):
         if needs is not None:

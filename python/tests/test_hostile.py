@@ -4,6 +4,7 @@ during a call, and numpy arrays of every dtype, byte order and layout. Every
 call gives the result a slow model gives, or an exception that names the
 function and the element; none crashes."""
 
+import re
 import subprocess
 import sys
 import textwrap
@@ -31,10 +32,11 @@ def call(name, values):
     """The function `name` on a list of numbers, whichever place it reads
     numbers from: codes, or the offsets or units of an encoder's buffers."""
     f = getattr(vorlask5, name)
+    # Texts too long get the code 0 here: what is tested is the reading.
     if name == "number5_buffers":
-        return f(values, b"\0" * 100)
+        return f(values, b"\0" * 100, errors="zero")
     if name == "number3_buffers":
-        return f([0, len(values)], values)
+        return f([0, len(values)], values, errors="zero")
     return f(values)
 
 
@@ -167,20 +169,34 @@ def laid_out_texts(draw, dtype):
     return offsets, view, texts
 
 
+def check_encoder(encode, texts, digits, capacity, where):
+    """encode(errors) against the model: errors="zero" gives its codes; by
+    default the first text too long is refused, named by where(k)."""
+    want = [model_encode(t, digits, capacity) for t in texts]
+    assert np.asarray(encode("zero")).ravel().tolist() == want
+    long = [k for k, t in enumerate(texts) if len(t) > capacity]
+    if long:
+        with pytest.raises(ValueError, match=re.escape(where(long[0])) + rf"(?: \(.*\))? is {len(texts[long[0]])} "):
+            encode("raise")
+    else:
+        assert np.asarray(encode("raise")).ravel().tolist() == want
+
+
 @quick
 @given(laid_out_texts(np.uint16))
 def test_units_of_every_byte_order_and_layout(drawn):
     offsets, units, texts = drawn
-    got = vorlask5.number3_buffers(np.array(offsets, dtype=">i8"), units)
-    assert got.tolist() == [model_encode(t, 5, 3) for t in texts]
+    check_encoder(lambda errors: vorlask5.number3_buffers(np.array(offsets, dtype=">i8"), units,
+                                                          errors=errors),
+                  texts, 5, 3, lambda k: f"number3_buffers: text {k}")
 
 
 @quick
 @given(laid_out_texts(np.uint8))
 def test_bytes_of_every_layout(drawn):
     offsets, data, texts = drawn
-    got = vorlask5.number5_buffers(offsets, data)
-    assert got.tolist() == [model_encode(t, 3, 5) for t in texts]
+    check_encoder(lambda errors: vorlask5.number5_buffers(offsets, data, errors=errors),
+                  texts, 3, 5, lambda k: f"number5_buffers: text {k}")
 
 
 def utf16_units(text):
@@ -217,12 +233,19 @@ def laid_out_text_arrays(draw):
 @given(laid_out_text_arrays())
 def test_text_arrays_of_every_layout(drawn):
     wide, array = drawn
-    got = (vorlask5.number3 if wide else vorlask5.number5)(array)
+    f = vorlask5.number3 if wide else vorlask5.number5
+    got = f(array, errors="zero")
     assert got.shape == array.shape and got.dtype == np.int64
     for index in np.ndindex(array.shape):
         item = array[index]
         want = model_encode(utf16_units(str(item)), 5, 3) if wide else model_encode(bytes(item), 3, 5)
         assert got[index] == want, (index, item)
+    # By default the first text too long in C order is named.
+    indexes = list(np.ndindex(array.shape))
+    texts = [utf16_units(str(array[i])) if wide else bytes(array[i]) for i in indexes]
+    position = (lambda k: f"element {k}" if array.ndim <= 1 else f"element {indexes[k]}")
+    check_encoder(lambda errors: f(array, errors=errors), texts, 5 if wide else 3,
+                  3 if wide else 5, lambda k: f"{f.__name__}: {position(k)}")
 
 
 @quick

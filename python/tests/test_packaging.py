@@ -39,15 +39,15 @@ def test_sdist_builds_a_wheel_that_works_in_a_fresh_venv(tmp_path):
     listed = pathlib.Path(SOURCE, "core-sources.txt").read_text().splitlines()
     core = [line for line in listed if line and not line.startswith("#")]
     headers = [str(p.relative_to(SOURCE)) for d in ("include/vorlask5", "numtext", "conv")
-               for p in pathlib.Path(SOURCE, d).glob("*.h")]
+               for p in pathlib.Path(SOURCE, d).rglob("*.h")]
     needs = core + headers + ["core-sources.txt", "include/vorlask5/version.h", "LICENSE",
                               "setup.py", "pyproject.toml", "python/_vorlask5.cpp",
                               "python/vorlask5/__init__.pyi", "python/vorlask5/py.typed"]
     for needed in needs:
         assert needed in names, needed
     # And nothing else: no build/ scratch files, no other face's sources.
-    own = {"PKG-INFO", "setup.cfg", "MANIFEST.in", "CHANGELOG.md", "docs/python.md",
-           "python/vorlask5/__init__.py"}
+    own = {"PKG-INFO", "setup.cfg", "MANIFEST.in", "CHANGELOG.md", "docs/python.md"}
+    own |= {f"python/vorlask5/{p.name}" for p in pathlib.Path(SOURCE, "python", "vorlask5").glob("*.py")}
     with tarfile.open(sdist) as archive:
         files = {m.name.split("/", 1)[1] for m in archive.getmembers() if m.isfile()}
     assert files - set(needs) - own == set()

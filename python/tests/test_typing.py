@@ -31,6 +31,12 @@ SNIPPET = textwrap.dedent(
     reveal_type(vorlask5.desnumber3_buffers([65])[1])  # R: numpy.ndarray[Any, numpy.dtype[numpy.unsignedinteger[numpy._typing._16Bit]]]
     vorlask5.desnumber5_buffers([65], out=(np.empty(2, np.int64), np.empty(8, np.uint8)))
     vorlask5.desnumber5(pd.Series([65]))
+    reveal_type(vorlask5.number5(b"ABCDEF", errors="zero"))  # R: builtins.int
+    reveal_type(vorlask5.number5(b"ABCDEF", errors="null"))  # R: Union[builtins.int, None]
+    reveal_type(vorlask5.number3("ABCD", errors="null"))  # R: Union[builtins.int, None]
+    reveal_type(vorlask5.number3(["A"], errors="raise"))  # R: numpy.ndarray[Any, numpy.dtype[numpy.signedinteger[numpy._typing._64Bit]]]
+    vorlask5.number5(pd.Series([b"A"]), errors="null")
+    vorlask5.number3_buffers([0, 1], [65], errors="zero")
 
     vorlask5.number5("ABC")  # E
     vorlask5.number3(b"ABC")  # E
@@ -40,6 +46,10 @@ SNIPPET = textwrap.dedent(
     vorlask5.number5_buffers([0, 1], "A")  # E
     vorlask5.desnumber5_buffers([65], (None, None))  # E
     vorlask5.number5(5)  # E
+    vorlask5.number5([b"A"], errors="null")  # E
+    vorlask5.number5(b"A", errors="ignore")  # E
+    vorlask5.number5_buffers([0, 1], b"A", errors="null")  # E
+    vorlask5.number3("A", "zero")  # E
     """
 )
 

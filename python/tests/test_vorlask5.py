@@ -31,9 +31,27 @@ def text_of(units_: list) -> str:
     return raw.decode("utf-16-le", "surrogatepass")
 
 
+def length_of(function, text):
+    """A text's length as its encoder counts it: bytes, or UTF-16 units."""
+    return len(text) if function.startswith("number5") else len(units(text))
+
+
+def too_long(function, text):
+    return length_of(function, text) > (5 if function.startswith("number5") else 3)
+
+
 @pytest.mark.parametrize("function,argument,expected", CASES)
 def test_documented_cases(function, argument, expected):
     f = getattr(vorlask5, function)
+    if function.startswith("number") and too_long(function, argument):
+        # The documented 0 is errors="zero"'s; by default such a text is refused.
+        assert f(argument, errors="zero") == expected == 0
+        assert f([argument], errors="zero").tolist() == [expected]
+        assert f(argument, errors="null") is None
+        for arg, where in ((argument, "the argument"), ([argument], "element 0")):
+            with pytest.raises(ValueError, match=f"{function}: {where} is {length_of(function, argument)} "):
+                f(arg)
+        return
     assert f(argument) == expected
     # The same value as a one-element array.
     [got] = f([argument]).tolist()
@@ -88,13 +106,28 @@ def random_texts(rng, n, unit_max, length_max):
 
 def test_encoders_match_the_per_call_api(per_call):
     rng = random.Random(2)
+    # errors="zero" is the C API's rule: the code 0 for a text too long.
     byte_texts = [bytes(t) for t in random_texts(rng, 20000, 255, 7)]
     want = [per_call.number5(t) for t in byte_texts]
-    assert vorlask5.number5(byte_texts).tolist() == want
-    assert vorlask5.number5(np.array(byte_texts, dtype=object)).tolist() == want
-    assert [vorlask5.number5(t) for t in byte_texts[:2000]] == want[:2000]
+    assert vorlask5.number5(byte_texts, errors="zero").tolist() == want
+    assert vorlask5.number5(tuple(byte_texts), errors="zero").tolist() == want
+    assert vorlask5.number5(np.array(byte_texts, dtype=object), errors="zero").tolist() == want
+    assert [vorlask5.number5(t, errors="zero") for t in byte_texts[:2000]] == want[:2000]
     offsets = np.cumsum([0] + [len(t) for t in byte_texts])
-    assert vorlask5.number5_buffers(offsets, b"".join(byte_texts)).tolist() == want
+    assert vorlask5.number5_buffers(offsets, b"".join(byte_texts), errors="zero").tolist() == want
+    # By default the first text too long is named, whichever form.
+    first = next(k for k, t in enumerate(byte_texts) if len(t) > 5)
+    message = f"is {len(byte_texts[first])} bytes long, longer than the 5 a code holds"
+    for call in (lambda: vorlask5.number5(byte_texts), lambda: vorlask5.number5(tuple(byte_texts)),
+                 lambda: vorlask5.number5(np.array(byte_texts, dtype=object))):
+        with pytest.raises(ValueError, match=f"number5: element {first} {message}"):
+            call()
+    with pytest.raises(ValueError, match=re.escape(
+            f"number5_buffers: text {first} (offsets[{first}] = {offsets[first]} to "
+            f"offsets[{first + 1}] = {offsets[first + 1]}) {message}")):
+        vorlask5.number5_buffers(offsets, b"".join(byte_texts))
+    fitting = [t for t in byte_texts if len(t) <= 5]
+    assert vorlask5.number5(fitting).tolist() == [per_call.number5(t) for t in fitting]
 
     # Without pairs of a high and a low surrogate, so each text is its units.
     unit_texts = [
@@ -102,19 +135,28 @@ def test_encoders_match_the_per_call_api(per_call):
     ]
     want3 = [per_call.number3(t) for t in unit_texts]
     strs = [text_of(t) for t in unit_texts]
-    assert vorlask5.number3(strs).tolist() == want3
+    assert vorlask5.number3(strs, errors="zero").tolist() == want3
     offsets3 = np.cumsum([0] + [len(t) for t in unit_texts])
     flat = np.array([u for t in unit_texts for u in t], dtype=np.uint16)
-    assert vorlask5.number3_buffers(offsets3, flat).tolist() == want3
+    assert vorlask5.number3_buffers(offsets3, flat, errors="zero").tolist() == want3
+    first = next(k for k, t in enumerate(unit_texts) if len(t) > 3)
+    with pytest.raises(ValueError, match=f"number3: element {first} is {len(unit_texts[first])} UTF-16 units long"):
+        vorlask5.number3(strs)
+    with pytest.raises(ValueError, match=rf"number3_buffers: text {first} \(offsets.*\) is {len(unit_texts[first])} UTF-16 units long"):
+        vorlask5.number3_buffers(offsets3, flat)
 
 
 def test_number3_counts_utf16_units():
     assert vorlask5.number3("\U0001f600") == 5535756832  # two units
     assert vorlask5.number3("\U0001f600A") == 553575683200065
-    assert vorlask5.number3("\U0001f600\U0001f600") == 0  # four units: over-long
+    assert vorlask5.number3("\U0001f600\U0001f600", errors="zero") == 0  # four units: over-long
     assert vorlask5.number3("\ud83d") == 55357  # a lone surrogate: one unit
     assert vorlask5.number3("\ude00\ud83d") == 5683255357
-    assert vorlask5.number3("A" * 1000) == 0
+    assert vorlask5.number3("A" * 1000, errors="zero") == 0
+    for text, n in (("\U0001f600\U0001f600", 4), ("A\U0001f600A", 4), ("\U0001f600" * 3, 6),
+                    ("A" * 1000, 1000), ("\xe9" * 4, 4), ("\u20ac" * 4, 4), ("\ud83d" * 4, 4)):
+        with pytest.raises(ValueError, match=f"number3: the argument is {n} UTF-16 units long, longer than the 3 a code holds"):
+            vorlask5.number3(text)
 
 
 def test_round_trips_with_code_0_and_lone_surrogates():
@@ -154,20 +196,25 @@ def test_integral_floats_and_other_integer_types():
     "function,argument,error,message",
     [
         ("desnumber5", [1, 2.5], ValueError, "element 1 (2.5) is not a whole number"),
-        ("desnumber5", np.array([1.0, np.nan]), ValueError, "element 1 is NaN"),
+        ("desnumber5", np.array([1.0, np.nan]), ValueError, "element 1 is a missing value (NaN); use an Int64 column"),
         ("desnumber3", [0, 0, 2**63], OverflowError, "element 2 (9223372036854775808) is outside the 64-bit code range"),
         ("desnumber5", [-(2**63) - 1], OverflowError, "element 0 (-9223372036854775809) is outside"),
         ("desnumber5", np.array([0, 2**64 - 1], dtype=np.uint64), OverflowError, "element 1"),
         ("desnumber5", np.array([0.0, np.inf]), OverflowError, "element 1 (inf)"),
         ("desnumber5", np.array([[0.0, 1.0], [2.0, 0.5]]), ValueError, "element (1, 1)"),
         ("desnumber5", [1, "2"], TypeError, "element 1 is of type str"),
-        ("desnumber3", [None], TypeError, "element 0 is of type NoneType"),
+        ("desnumber3", [None], TypeError, "element 0 is a missing value (None); use an Int64 column"),
+        ("desnumber3", None, TypeError, "the argument is a missing value (None); use an Int64 column"),
         ("desnumber5", "65", TypeError, "not str"),
         ("desnumber5", np.array([True]), TypeError, "dtype bool"),
         ("desnumber5", 1.5, ValueError, "the argument (1.5) is not a whole number"),
         ("desnumber5", 2**70, OverflowError, "the argument (1180591620717411303424) is outside"),
         ("number5", [b"a", "b"], TypeError, "element 1 is of type str"),
-        ("number5", [b"a", None], TypeError, "element 1 is of type NoneType"),
+        ("number5", [b"a", None], TypeError, "element 1 is a missing value (None); use errors='null' for NA out"),
+        ("number5", [b"a", float("nan")], TypeError, "element 1 is a missing value (NaN)"),
+        ("number3", ["a", None], TypeError, "element 1 is a missing value (None); use a string column"),
+        ("number3", np.array(["a", np.nan], dtype=object), TypeError, "element 1 is a missing value (NaN); use a string column"),
+        ("number3", None, TypeError, "the argument is a missing value (None)"),
         ("number5", "abc", TypeError, "not str"),
         ("number5", 5, TypeError, "not int"),
         ("number3", ["a", b"b"], TypeError, "element 1 is of type bytes, not str"),
@@ -251,7 +298,7 @@ def test_series_in_series_out():
     assert vorlask5.number3(wide).tolist() == [650006600067]
     offsets, data = vorlask5.desnumber5_buffers(codes)
     assert data.tobytes() == b"12345\x00\x01A\x00"
-    with pytest.raises(ValueError, match="element 1 is NaN"):
+    with pytest.raises(ValueError, match=re.escape("desnumber5: element 1 is a missing value (NaN); use an Int64 column for NA out (column.astype(\"Int64\"))")):
         vorlask5.desnumber5(pd.Series([65.0, None]))
 
 
@@ -279,7 +326,7 @@ def test_eight_threads_at_once():
     want5 = vorlask5.desnumber5_buffers(codes)
     want3 = vorlask5.desnumber3(codes).tolist()
     texts = vorlask5.desnumber5(codes)
-    want_codes = vorlask5.number5(texts)
+    want_codes = vorlask5.number5(texts, errors="zero")
     failures = []
     start = threading.Barrier(8)
 
@@ -290,7 +337,7 @@ def test_eight_threads_at_once():
                 if k % 2 == 0:
                     offsets, data = vorlask5.desnumber5_buffers(codes)
                     assert np.array_equal(offsets, want5[0]) and np.array_equal(data, want5[1])
-                    assert np.array_equal(vorlask5.number5(texts), want_codes)
+                    assert np.array_equal(vorlask5.number5(texts, errors="zero"), want_codes)
                 else:
                     assert vorlask5.desnumber3(codes).tolist() == want3
         except Exception as e:  # reported below, with the thread
@@ -442,9 +489,14 @@ def layouts():
 @pytest.mark.parametrize("text", layouts(), ids=lambda v: str(getattr(v, "strides", "")))
 def test_bytes_like_objects_of_every_layout(text):
     # A bytes-like object is the text bytes(text) holds.
-    want = vorlask5.number5(bytes(text))
-    assert vorlask5.number5(text) == want
-    assert vorlask5.number5([b"A", text]).tolist() == [65, want]
+    want = vorlask5.number5(bytes(text), errors="zero")
+    assert vorlask5.number5(text, errors="zero") == want
+    assert vorlask5.number5([b"A", text], errors="zero").tolist() == [65, want]
+    if len(bytes(text)) > 5:
+        with pytest.raises(ValueError, match=f"number5: element 1 is {len(bytes(text))} bytes long"):
+            vorlask5.number5([b"A", text])
+    else:
+        assert vorlask5.number5(text) == want
 
 
 def test_buffers_data_of_every_layout():
@@ -454,7 +506,8 @@ def test_buffers_data_of_every_layout():
                 vorlask5.number5_buffers([0, 1], text)
             continue
         raw = bytes(text)
-        assert vorlask5.number5_buffers([0, len(raw)], text).tolist() == [vorlask5.number5(raw)]
+        assert vorlask5.number5_buffers([0, len(raw)], text, errors="zero").tolist() == [
+            vorlask5.number5(raw, errors="zero")]
     units = np.array([65, 0, 66, 0, 67, 0], dtype=np.uint16)[::2]  # strided units
     assert vorlask5.number3_buffers([0, 3], units).tolist() == [650006600067]
     assert vorlask5.number3_buffers([0, 3], units[::-1]).tolist() == [670006600065]
@@ -473,8 +526,8 @@ def test_units_in_either_byte_order(order):
     doubled.flags.writeable = False
     assert vorlask5.number3_buffers(offsets, doubled).tolist() == want
     backwards = held[::-1]
-    assert vorlask5.number3_buffers([0, len(held)], backwards).tolist() == [
-        vorlask5.number3_buffers([0, len(held)], units[::-1].copy()).tolist()[0]]
+    assert vorlask5.number3_buffers([0, 3], backwards).tolist() == [
+        vorlask5.number3_buffers([0, 3], units[::-1].copy()).tolist()[0]]
 
 
 @pytest.mark.parametrize("call, where", [
@@ -582,11 +635,11 @@ def test_what_the_decoders_give_for_na_goes_back():
     codes = pd.Series([65, pd.NA, 66], dtype=object)
     assert vorlask5.desnumber3(codes).isna().tolist() == [False, True, False]
     assert vorlask5.desnumber5(codes).tolist()[::2] == [b"A", b"B"]
-    with pytest.raises(TypeError, match="number5: element 1 is of type NoneType, not bytes-like"):
+    with pytest.raises(TypeError, match=re.escape("number5: element 1 is a missing value (None); use errors='null' for NA out")):
         vorlask5.number5(pd.Series([b"A", None, pd.NA], dtype=object))
-    with pytest.raises(TypeError, match="desnumber5: element 2 is of type NoneType, not an integer"):
+    with pytest.raises(TypeError, match=re.escape("desnumber5: element 2 is a missing value (None); use an Int64 column")):
         vorlask5.desnumber5(pd.Series([65, pd.NA, None], dtype=object))
-    with pytest.raises(ValueError, match="desnumber5: element 2 is NaN"):
+    with pytest.raises(ValueError, match=re.escape("desnumber5: element 2 is a missing value (NaN)")):
         vorlask5.desnumber5(pd.Series([65, pd.NA, float("nan")], dtype=object))
     for name in ("desnumber5_buffers", "desnumber3_buffers"):
         with pytest.raises(ValueError, match=f"{name}: element 1 is missing \\(NA\\)"):
@@ -697,3 +750,128 @@ def test_offsets_checked_at_every_place(n):
     past[-1] = len(data) + 1
     with pytest.raises(ValueError, match=re.escape(f"offsets[{n}] is {len(data) + 1}, past the end of the data ({len(data)})")):
         vorlask5.number5_buffers(past, data)
+
+
+# ---- texts too long: errors= ----------------------------------------------------------
+
+
+class Str(str):
+    pass
+
+
+class Bytes(bytes):
+    pass
+
+
+def test_every_kind_of_text_at_every_length(per_call):
+    # Bytes and str objects are read in place and the rest by their buffer:
+    # every length around the capacity, each width of str (one, two and four
+    # bytes a character), subclasses, and other bytes-like objects in
+    # between, across the edges of the thousand-item pieces.
+    rng = random.Random(7)
+    texts5 = [bytes([fill] * n) for n in range(10) for fill in (0, 0x41, 0xFF)]
+    texts5 += [bytes(range(1, n + 1)) for n in range(10)]
+    forms = [Bytes, bytearray, memoryview, lambda b: np.frombuffer(b, np.uint8)]
+    items5 = [rng.choice(forms)(t) if rng.random() < 0.3 else t for t in texts5 * 60]
+    want5 = [per_call.number5(bytes(t)) for t in items5]
+    assert vorlask5.number5(items5, errors="zero").tolist() == want5
+    assert vorlask5.number5(tuple(items5), errors="zero").tolist() == want5
+    # (a numpy array alone is an array of texts, not one)
+    assert [vorlask5.number5(bytes(t) if isinstance(t, np.ndarray) else t, errors="zero")
+            for t in items5] == want5
+
+    chars = ["A", "\x00", "\xe9", "\xff", "\u0100", "\u20ac", "\uffff", "\ud83d", "\ude00",
+             "\U0001f600", "\U0010ffff"]
+    texts3 = [c * n for n in range(7) for c in chars]
+    texts3 += ["A" * (n - 1) + c for n in range(1, 7) for c in chars]
+    texts3 += [c + "A" * (n - 1) for n in range(1, 7) for c in chars]
+    items3 = [Str(t) if rng.random() < 0.2 else t for t in texts3 * 20]
+    want3 = [per_call.number3(units(t)) for t in items3]
+    assert vorlask5.number3(items3, errors="zero").tolist() == want3
+    assert [vorlask5.number3(t, errors="zero") for t in items3] == want3
+
+    for f, items in ((vorlask5.number5, items5), (vorlask5.number3, items3)):
+        first = next(k for k, t in enumerate(items) if too_long(f.__name__, t))
+        with pytest.raises(ValueError, match=f"{f.__name__}: element {first} is {length_of(f.__name__, items[first])} "):
+            f(items)
+        fitting = [t for t in items if not too_long(f.__name__, t)]
+        assert f(fitting).tolist() == f(fitting, errors="zero").tolist()
+
+
+def test_the_words_of_errors():
+    for f in (vorlask5.number5, vorlask5.number3, vorlask5.number5_buffers, vorlask5.number3_buffers):
+        args = ([0, 0], b"") if f is vorlask5.number5_buffers else (
+            ([0, 0], np.zeros(0, np.uint16)) if f is vorlask5.number3_buffers else
+            (b"" if f is vorlask5.number5 else "",))
+        with pytest.raises(ValueError, match=f"{f.__name__}: errors must be 'raise', 'zero' or 'null', not 'ignore'"):
+            f(*args, errors="ignore")
+        with pytest.raises(TypeError, match=f"{f.__name__}: errors must be .* not None"):
+            f(*args, errors=None)
+        with pytest.raises(TypeError):
+            f(*args, "zero")  # a keyword only
+        for word in ("raise", "zero"):
+            assert np.asarray(f(*args, errors=word)).tolist() in (-1, [-1])
+
+
+@pytest.mark.parametrize("call", [
+    lambda: vorlask5.number5([b"A"], errors="null"),
+    lambda: vorlask5.number5((b"A",), errors="null"),
+    lambda: vorlask5.number5(np.array([b"A"], dtype=object), errors="null"),
+    lambda: vorlask5.number3(np.array(["A"]), errors="null"),
+    lambda: vorlask5.number3([], errors="null"),
+    lambda: vorlask5.number5_buffers([0, 1], b"A", errors="null"),
+    lambda: vorlask5.number3_buffers([0, 1], [65], errors="null"),
+])
+def test_null_is_refused_where_the_result_has_no_place_for_it(call):
+    with pytest.raises(TypeError, match=r"errors='null' needs a place for a missing value, which an int64 array has not: pass errors='zero' \(the code 0\) or errors='raise'"):
+        call()
+
+
+def test_one_text_too_long():
+    assert vorlask5.number5(b"123456", errors="null") is None
+    assert vorlask5.number5(bytearray(b"1234567"), errors="null") is None
+    assert vorlask5.number5(b"12345", errors="null") == 49050051052053
+    assert vorlask5.number3("ABCD", errors="null") is None and vorlask5.number3("ABC", errors="null") == 650006600067
+    assert vorlask5.number5(memoryview(b"123456")[::2], errors="null") == 49051053
+    # A missing value in is a missing value out under null, and an error otherwise.
+    assert vorlask5.number5(None, errors="null") is None
+    assert vorlask5.number3(float("nan"), errors="null") is None
+    for errors in ("raise", "zero"):
+        with pytest.raises(TypeError, match=re.escape("number3: the argument is a missing value (None)")):
+            vorlask5.number3(None, errors=errors)
+    with pytest.raises(ValueError, match=re.escape(
+            "number5: the argument is 6 bytes long, longer than the 5 a code holds: shorten it, or "
+            "pass errors='zero' (the code 0) or errors='null' (a missing value)")):
+        vorlask5.number5(b"123456")
+
+
+def test_columns_with_texts_too_long():
+    pd = pytest.importorskip("pandas")
+    index = pd.Index([3, 1, 2, 0], name="row")
+    names = pd.Series([b"AB", b"ABCDEF", None, b"\x00" * 5], index=index, name="name")
+    with pytest.raises(ValueError, match="number5: element 1 is 6 bytes long"):
+        vorlask5.number5(names.fillna(b""))
+    zero = vorlask5.number5(names.fillna(b""), errors="zero")
+    assert zero.dtype == np.int64 and zero.tolist() == [65066, 0, -1, 0] and zero.index.equals(index)
+    null = vorlask5.number5(names, errors="null")
+    assert null.dtype == "Int64" and null.index.equals(index) and null.name == "name"
+    # A text of code-0 bytes keeps its code 0; only the text too long and the missing one are NA.
+    assert null.isna().tolist() == [False, True, True, False] and null[3] == 65066 and null[0] == 0
+    for make in (pd.Series, pd.Index):
+        words = make(["A", "ABCD", pd.NA, "\U0001f600\U0001f600", "\U0001f600A"], dtype="string")
+        with pytest.raises(ValueError, match="number3: element 1 is 4 UTF-16 units long"):
+            vorlask5.number3(words)
+        zero = vorlask5.number3(words, errors="zero")
+        assert type(zero) is make and zero.dtype == "Int64"
+        assert zero.isna().tolist() == [False, False, True, False, False]
+        assert zero.tolist()[:2] == [65, 0] and zero.tolist()[3:] == [0, 553575683200065]
+        null = vorlask5.number3(words, errors="null")
+        assert type(null) is make and null.isna().tolist() == [False, True, True, True, False]
+    # An object column as read_csv makes it, NaN for an empty cell.
+    frame = pd.DataFrame({"name": ["Ana", np.nan, "Zoë", "Bartholomew"]})
+    with pytest.raises(TypeError, match=re.escape("number3: element 1 is a missing value (NaN); use a string column")):
+        vorlask5.number3(frame["name"])
+    codes = vorlask5.number3(frame["name"], errors="null")
+    assert codes.isna().tolist() == [False, True, False, True]
+    assert codes[0] == vorlask5.number3("Ana") and codes[2] == vorlask5.number3("Zoë")
+    assert vorlask5.number3(frame["name"].astype("string"), errors="null").isna().tolist() == codes.isna().tolist()

@@ -17,6 +17,12 @@ Every function takes one value or a whole array:
   Arrow's large layout, ``(int64 offsets, data)``, with no Python object per
   value, and write into the caller's arrays with ``out=``.
 
+A text longer than a code holds (more than five bytes, more than three
+UTF-16 units) is an error by default. The encoders' ``errors=`` chooses:
+``"raise"`` (the default), ``"zero"`` (the code 0, as the C API gives) or
+``"null"`` (None for one text, NA in a pandas column; refused where the
+result is an int64 array, which has no place for it).
+
 Codes are integers within int64, or floats that are whole and below 2**53
 in magnitude (above that a float may have been rounded already); a bool is
 no code. The work on buffers runs with the GIL released. Bad input raises
@@ -144,16 +150,44 @@ def _decode(engine, function, code, nullable_dtype):
     return _over(engine, function, code, nullable)
 
 
-def _encode(engine, function, text):
+def _length(function, text):
+    """A text's length in the encoder's units: bytes, or UTF-16 units."""
+    if function == "number5":
+        return memoryview(text).nbytes
+    return len(text.encode("utf-16-le", "surrogatepass")) // 2
+
+
+def _encode(engine, function, text, errors):
+    # The engine reads the word (and refuses any other); only null on a
+    # column is done here.
+    empty = b"" if function == "number5" else ""
+    if isinstance(errors, str) and errors == "null":
+        pandas = _pandas(text, function)
+        if pandas is None:
+            return engine(text, errors)  # None for one text; refused for an array
+        # A column: NA for every missing value and every text too long.
+        if text.dtype == object:
+            values = text.to_numpy(dtype=object, copy=True)
+        else:
+            values = text.to_numpy(dtype=object, na_value=None)
+        mask = pandas.isna(values)
+        values[mask] = empty
+        codes = engine(values, "zero")
+        # Only a text too long or one of code units 0 only has the code 0.
+        capacity = 5 if function == "number5" else 3
+        for k in (codes == 0).nonzero()[0]:
+            mask[k] = _length(function, values[k]) > capacity
+        return _wrap(pandas, text, pandas.arrays.IntegerArray(codes, mask))
+
     def nullable(pandas, text, mask):
         if text.dtype == object:
             values = text.to_numpy(dtype=object, copy=True)  # a None stays to be refused
         else:
             values = text.to_numpy(dtype=object, na_value=None)
-        values[mask] = b"" if function == "number5" else ""
-        return pandas.arrays.IntegerArray(engine(values), mask)
+        values[mask] = empty
+        return pandas.arrays.IntegerArray(engine(values, errors), mask)
 
-    return _over(engine, function, text, nullable)
+    return _over(lambda value: engine(value, errors), function, text, nullable)
 
 
 def _column(codes, function):
@@ -187,37 +221,47 @@ def _decode_buffers(engine, function, codes, out):
         raise _no_na_here(function, mask) from None
 
 
-def number5(text):
+def number5(text, *, errors="raise"):
     """Code number of a byte text of up to five characters.
 
     ``text`` is any bytes-like object (bytes, bytearray, memoryview): returns
-    an ``int``, -1 for the empty text and 0 for one of more than five bytes.
-    A sequence or numpy object array of bytes-like values gives a numpy
-    int64 array of the same shape; a pandas Series gives a Series with the
-    same index and name.
+    an ``int``, -1 for the empty text. A sequence or numpy object array of
+    bytes-like values gives a numpy int64 array of the same shape; a pandas
+    Series gives a Series with the same index and name.
 
-    >>> number5(b"12345")
-    49050051052053
+    A text of more than five bytes raises ValueError naming the element,
+    its length and the limit; ``errors="zero"`` gives it the code 0 (as the
+    C API does), ``errors="null"`` None (NA in a Series, whose result is
+    then an Int64 column, with NA for missing values too). An int64 array
+    has no place for a missing value: there ``errors="null"`` raises
+    TypeError.
+
+    >>> number5(b"12345"), number5(b"123456", errors="zero")
+    (49050051052053, 0)
 
     Raises TypeError, naming the element, for anything not bytes-like.
     """
-    return _encode(_vorlask5.number5, "number5", text)
+    return _encode(_vorlask5.number5, "number5", text, errors)
 
 
-def number3(text):
+def number3(text, *, errors="raise"):
     """Code number of a text of up to three UTF-16 units.
 
     ``text`` is a ``str``, counted in UTF-16 units: a character outside the
     BMP is two units, a lone surrogate one. Returns an ``int``, -1 for the
-    empty text and 0 for one of more than three units. A sequence or numpy
-    array of str gives a numpy int64 array; a pandas Series gives a Series.
+    empty text. A sequence or numpy array of str gives a numpy int64 array;
+    a pandas Series gives a Series.
+
+    A text of more than three units raises ValueError naming the element,
+    its length in units and the limit; ``errors=`` chooses as for
+    :func:`number5`: ``"raise"``, ``"zero"`` (the code 0) or ``"null"``.
 
     >>> number3("\\u20ac"), number3("\\U0001F600")
     (8364, 5535756832)
 
     Raises TypeError, naming the element, for anything not a str.
     """
-    return _encode(_vorlask5.number3, "number3", text)
+    return _encode(_vorlask5.number3, "number3", text, errors)
 
 
 def desnumber5(code):
@@ -277,7 +321,7 @@ def desnumber3_buffers(codes, *, out=None):
     return _decode_buffers(_vorlask5.desnumber3_buffers, "desnumber3_buffers", codes, out)
 
 
-def number5_buffers(offsets, data, *, out=None):
+def number5_buffers(offsets, data, *, out=None, errors="raise"):
     """Codes of byte texts in Arrow's large layout: an int64 array of ``n``.
 
     ``offsets`` holds ``n + 1`` non-decreasing entries from 0 or more, the
@@ -286,11 +330,16 @@ def number5_buffers(offsets, data, *, out=None):
     caller's int64 array of at least ``n`` entries (one-dimensional,
     C-contiguous, writable, overlapping neither input) and returns
     ``codes[:n]``; on an error its content is unspecified.
+
+    A text of more than five bytes raises ValueError naming it, its length
+    and the limit; ``errors="zero"`` gives it the code 0. The int64 result
+    has no place for a missing value, so ``errors="null"`` raises TypeError.
     """
-    return _vorlask5.number5_buffers(offsets, data, out)
+    return _vorlask5.number5_buffers(offsets, data, out, errors)
 
 
-def number3_buffers(offsets, units, *, out=None):
+def number3_buffers(offsets, units, *, out=None, errors="raise"):
     """Codes of UTF-16 texts: ``units`` is a uint16 array (or a sequence of
-    ints 0 to 65535) and offsets count units, as :func:`number5_buffers`."""
-    return _vorlask5.number3_buffers(offsets, units, out)
+    ints 0 to 65535) and offsets count units, as :func:`number5_buffers`;
+    more than three units is too long for a code."""
+    return _vorlask5.number3_buffers(offsets, units, out, errors)

@@ -1,4 +1,4 @@
-from typing import Any, Optional, Protocol, Sequence, Tuple, TypeVar, Union, overload
+from typing import Any, Literal, Optional, Protocol, Sequence, Tuple, TypeVar, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -26,20 +26,36 @@ _Code = Union[int, float, np.integer[Any], np.floating[Any]]
 _Codes = Union[npt.NDArray[np.integer[Any]], npt.NDArray[np.floating[Any]], npt.NDArray[np.object_], Sequence[_Code]]
 _Offsets = Union[npt.NDArray[np.integer[Any]], Sequence[int]]
 _Int64s = npt.NDArray[np.int64]
+# What an encoder does with a text too long for a code. "null" gives None
+# for one text and NA in a column; an int64 array has no place for it.
+_Errors = Literal["raise", "zero", "null"]
+_NotNull = Literal["raise", "zero"]
 
 @overload
-def number5(text: _BytesLike) -> int: ...
+def number5(text: _BytesLike, *, errors: _NotNull = ...) -> int: ...
 @overload
-def number5(text: Union[npt.NDArray[np.bytes_], npt.NDArray[np.object_], Sequence[_BytesLike]]) -> _Int64s: ...
+def number5(text: _BytesLike, *, errors: Literal["null"]) -> Optional[int]: ...
 @overload
-def number5(text: _C) -> _C: ...
+def number5(
+    text: Union[npt.NDArray[np.bytes_], npt.NDArray[np.object_], Sequence[_BytesLike]],
+    *,
+    errors: _NotNull = ...,
+) -> _Int64s: ...
+@overload
+def number5(text: _C, *, errors: _Errors = ...) -> _C: ...
 # A str is a sequence of str too: the first overload that matches wins.
 @overload
-def number3(text: str) -> int: ...  # type: ignore[misc]
+def number3(text: str, *, errors: _NotNull = ...) -> int: ...  # type: ignore[misc]
 @overload
-def number3(text: Union[npt.NDArray[np.str_], npt.NDArray[np.object_], Sequence[str]]) -> _Int64s: ...
+def number3(text: str, *, errors: Literal["null"]) -> Optional[int]: ...  # type: ignore[misc]
 @overload
-def number3(text: _C) -> _C: ...
+def number3(
+    text: Union[npt.NDArray[np.str_], npt.NDArray[np.object_], Sequence[str]],
+    *,
+    errors: _NotNull = ...,
+) -> _Int64s: ...
+@overload
+def number3(text: _C, *, errors: _Errors = ...) -> _C: ...
 @overload
 def desnumber5(code: _Code) -> bytes: ...
 @overload
@@ -67,10 +83,12 @@ def number5_buffers(
     data: Union[_BytesLike, npt.NDArray[np.uint8]],
     *,
     out: Optional[_Int64s] = ...,
+    errors: _NotNull = ...,
 ) -> _Int64s: ...
 def number3_buffers(
     offsets: _Offsets,
     units: Union[npt.NDArray[np.uint16], Sequence[int]],
     *,
     out: Optional[_Int64s] = ...,
+    errors: _NotNull = ...,
 ) -> _Int64s: ...

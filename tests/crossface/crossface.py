@@ -165,6 +165,7 @@ COMMANDS = ("command", "vorlask5.exe")
 # of the three words; the other routes take their face's default, an error
 # on the faces that start these routes, the C API's 0 elsewhere.
 RAISE_BY_DEFAULT = ("sqlite", "npm", "postgresql")
+RAISE_BY_DEFAULT += ("python",)
 TOO_LONG = {"raise": ERROR, "zero": 0, "null": None}
 
 

@@ -121,9 +121,15 @@ def python(requests):
                     f(np.array([value], dtype=np.uint64))[0]))
         elif form == "bytes":
             answers.run("python bytes", ident, lambda: f(bytes(value)))
+            for word in WORDS:
+                answers.run(f"python bytes errors={word}", ident,
+                            lambda: f(bytes(value), errors=word))
             batch[function].append((ident, bytes(value)))
         elif form == "units":
             answers.run("python str", ident, lambda: f(to_str(value)))
+            for word in WORDS:
+                answers.run(f"python str errors={word}", ident,
+                            lambda: f(to_str(value), errors=word))
             batch[function].append((ident, value))
 
     # Whole columns at once: every form must give what the single calls gave.
@@ -139,21 +145,36 @@ def python(requests):
             answers.run("python Series", ident, lambda: decoded[function](column.iloc[k]))
             answers.run("python _buffers", ident,
                         lambda: data[offsets[k] : offsets[k + 1]].tolist())
-    texts5 = [t for _, t in batch["number5"]]
-    offsets5 = np.cumsum([0] + [len(t) for t in texts5])
-    whole5 = vorlask5.number5(np.array(texts5, dtype=object))
-    buffers5 = vorlask5.number5_buffers(offsets5, b"".join(texts5))
-    texts3 = [t for _, t in batch["number3"]]
-    offsets3 = np.cumsum([0] + [len(t) for t in texts3])
-    whole3 = vorlask5.number3([to_str(t) for t in texts3])
-    buffers3 = vorlask5.number3_buffers(offsets3, np.array([u for t in texts3 for u in t],
-                                                           dtype=np.uint16))
-    for k, (ident, _) in enumerate(batch["number5"]):
-        answers.run("python object array", ident, lambda: int(whole5[k]))
-        answers.run("python _buffers", ident, lambda: int(buffers5[k]))
-    for k, (ident, _) in enumerate(batch["number3"]):
-        answers.run("python list", ident, lambda: int(whole3[k]))
-        answers.run("python _buffers", ident, lambda: int(buffers3[k]))
+    # The encoders: whole columns under errors="zero", and "null" where the
+    # result has a place for NA (a Series); by default, where one text too
+    # long refuses the whole call, each text as a column of its own.
+    def units_array(texts):
+        return np.array([u for t in texts for u in t], dtype=np.uint16)
+
+    forms = {
+        "number5": (("python object array", lambda ts, **e: vorlask5.number5(
+                        np.array(ts, dtype=object), **e)),
+                    ("python _buffers", lambda ts, **e: vorlask5.number5_buffers(
+                        np.cumsum([0] + [len(t) for t in ts]), b"".join(ts), **e))),
+        "number3": (("python list", lambda ts, **e: vorlask5.number3([to_str(t) for t in ts], **e)),
+                    ("python _buffers", lambda ts, **e: vorlask5.number3_buffers(
+                        np.cumsum([0] + [len(t) for t in ts]), units_array(ts), **e))),
+    }
+    for function, routes in forms.items():
+        idents = [i for i, _ in batch[function]]
+        texts = [t for _, t in batch[function]]
+        for route, f in routes:
+            whole = f(texts, errors="zero")
+            for k, ident in enumerate(idents):
+                answers.run(f"{route} errors=zero", ident, lambda: int(whole[k]))
+                answers.run(route, ident, lambda: int(f(texts[k : k + 1])[0]))
+        series = pd.Series([t if function == "number5" else to_str(t) for t in texts],
+                           index=np.arange(len(texts))[::-1], dtype=object)
+        for word in ("zero", "null"):
+            column = getattr(vorlask5, function)(series, errors=word)
+            for k, ident in enumerate(idents):
+                answers.run(f"python Series errors={word}", ident,
+                            lambda: None if column.iloc[k] is pd.NA else int(column.iloc[k]))
     return answers
 
 
