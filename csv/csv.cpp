@@ -1,8 +1,10 @@
 // The CSV unit of include/vorlask5/csv.h: a byte-at-a-time reader of RFC 4180
 // fields that copies every byte to the output as it reads it, except the
 // chosen column's cells, which it holds (at most VORLASK5_CSV_CELL_MAX bytes)
-// until they end and then writes converted, or as they were when bad. It
-// stands on the public headers alone.
+// until they end. From the end of the chosen cell to the end of its row the
+// output is held too (at most VORLASK5_CSV_HOLD_MAX bytes), so that a row
+// found malformed later still goes out exactly as it came. It stands on the
+// public headers alone.
 #include "vorlask5/csv.h"
 
 #include <cstddef>
@@ -20,8 +22,16 @@ constexpr std::size_t kCellMax = VORLASK5_CSV_CELL_MAX;
 constexpr std::size_t kResultMax = 2 * VORLASK5_FORM_MAX(VORLASK5_DESNUMBER5_MAX) + 3;
 // Output a step can make: a whole held cell flushed, or a result, and the
 // delimiter or line end after it.
-constexpr std::size_t kPendingMax = (kCellMax > kResultMax ? kCellMax : kResultMax) + 8;
+constexpr std::size_t kStepMax = (kCellMax > kResultMax ? kCellMax : kResultMax) + 8;
+// Held output starts this far into the pending buffer, so that the chosen
+// cell, as it came or converted, goes in front of it once the row is known.
+constexpr std::size_t kGap = kCellMax;
+constexpr std::size_t kHoldMax = VORLASK5_CSV_HOLD_MAX;
+constexpr std::size_t kHoldEnd = kGap + kHoldMax;
+constexpr std::size_t kPendingMax = kHoldEnd + kStepMax;
 constexpr std::size_t kLabelMax = 64;
+// Bytes of a bad cell quoted in its message.
+constexpr std::size_t kShownMax = 40;
 constexpr unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
 
 enum class Field : unsigned char {
@@ -42,23 +52,44 @@ const char kNoColumn[] = "the row has no such column";
 const char kNotUtf8[] = "the text is not valid UTF-8: use --escape for the escape form";
 const char kLoneSurrogate[] = "the text holds a lone UTF-16 surrogate: use --escape for the "
                               "escape form";
-const char kLong5[] = "longer than 5 bytes: its code would be 0, which keeps nothing of it";
-const char kLong3[] = "longer than 3 UTF-16 units: its code would be 0, which keeps nothing of it";
+const char kNulText[] = "the text holds a byte 0, which a CSV file cannot carry: use --escape "
+                        "for the escape form";
 const char kNameMissing[] = "no column of that name in the header";
 const char kNameTwice[] = "the header names that column more than once: choose it with "
                           "--column-index";
 const char kHeaderShort[] = "the header row has fewer columns";
 
+// Appends the decimal digits of v to out at n; returns the new length.
+std::size_t append_number(char *out, std::size_t n, std::uint64_t v) {
+  char digits[VORLASK5_INT64_TEXT_MAX];
+  const std::size_t k = vorlask5_write_int64(static_cast<std::int64_t>(v), digits);
+  std::memcpy(out + n, digits, k);
+  return n + k;
+}
+std::size_t append_text(char *out, std::size_t n, const char *s) {
+  const std::size_t k = std::strlen(s);
+  std::memcpy(out + n, s, k);
+  return n + k;
+}
+
 struct Csv {
-  // Options.
+  // Options and settings.
   vorlask5_csv_conversion conversion;
   bool escape;
   bool header;
   bool by_name;
   unsigned char delimiter;
-  std::size_t target; // the chosen column from 0; known after the header when by name
-  char name[kCellMax];
+  bool empty_bad;         // a bad cell is written empty, not as it came
+  unsigned char too_long; // VORLASK5_CSV_RAISE, _ZERO or _NULL
+  bool check_header;      // the header is held until it is known good
+  bool started;           // convert was called: the settings are fixed
+  std::size_t target;     // the chosen column from 0; known after the header when by name
   std::size_t name_length;
+  // The column's name matters only in the header, the chosen cell only after it.
+  union {
+    char name[kCellMax];
+    unsigned char raw[kCellMax]; // the chosen cell as it came, quotes included
+  };
 
   // The header: matching the name, and the chosen column's title for messages.
   std::size_t name_at;
@@ -67,6 +98,7 @@ struct Csv {
   char label[kLabelMax];
   std::size_t label_length;
   bool label_cut;
+  std::uint64_t header_end;
 
   // Where the reader is.
   Field field;
@@ -81,18 +113,33 @@ struct Csv {
   std::uint64_t row_start;
   const char *what; // the row's first problem
   std::size_t what_column;
+  bool what_is_cell;  // that problem is the chosen cell's value
+  bool malformed;     // the row's syntax is wrong somewhere
+  bool cell_changed;  // the chosen cell went out other than as it came
+  bool cell_decided;  // the chosen cell went out, or waits in front of the held bytes
+  bool cell_at_start; // the chosen cell is the first byte of the file
 
   // The chosen cell.
   bool chosen;
   bool flawed; // a problem lies in the chosen cell itself
   bool overflow;
+  bool long_reading; // an encoder's cell past kCellMax, read on to tell its length
   bool cell_quoted;
-  unsigned char raw[kCellMax];
+  bool cell_bad;
   std::size_t raw_length;
-  char cell[kCellMax];
-  std::size_t cell_length;
+  unsigned char result[kResultMax];
+  std::size_t result_length;
+  vorlask5_text_reader long_text;
+  unsigned char shown[kShownMax];
+  std::size_t shown_length;
+  bool shown_cut;
+  char what_text[80]; // a too-long text's problem, with its length
 
-  // Output not yet written.
+  // Output not yet written: pending[pending_at, pending_length). While
+  // holding, the bytes after the chosen cell (or the header) gather from
+  // kGap on and nothing is written.
+  bool holding;
+  bool hold_cell; // the chosen cell goes in front of the held bytes
   unsigned char pending[kPendingMax];
   std::size_t pending_at;
   std::size_t pending_length;
@@ -102,6 +149,8 @@ struct Csv {
 
   // Reports.
   vorlask5_csv_problem problem;
+  bool problem_cell; // the problem reported quotes the cell
+  bool problem_note; // the row reported had its cell written before it was found malformed
   bool report;
   bool failed;
   bool done;
@@ -109,11 +158,14 @@ struct Csv {
   std::uint64_t bad;
 
   void put(unsigned char b) {
-    if (pending_length == 0 && out_used < out_room) {
+    if (!holding && pending_length == 0 && out_used < out_room) {
       out[out_used++] = b;
-    } else {
-      pending[pending_length++] = b; // room for one step's output: see kPendingMax
+      return;
     }
+    if (holding && pending_length == kHoldEnd) {
+      release(); // too much to hold: what is known decides
+    }
+    pending[pending_length++] = b; // room for one step's output: see kPendingMax
   }
   void put(const void *p, std::size_t n) {
     const auto *s = static_cast<const unsigned char *>(p);
@@ -123,6 +175,9 @@ struct Csv {
   }
   // Writes pending output; returns whether all of it went.
   bool drain() {
+    if (holding) {
+      return true;
+    }
     while (pending_at < pending_length && out_used < out_room) {
       out[out_used++] = pending[pending_at++];
     }
@@ -133,26 +188,117 @@ struct Csv {
     return true;
   }
 
+  void start_holding(bool cell) {
+    holding = true;
+    hold_cell = cell;
+    pending_at = pending_length = kGap;
+  }
+
+  // Ends holding: the chosen cell, when there is one, goes in front.
+  void release() {
+    holding = false;
+    if (!hold_cell) {
+      return;
+    }
+    const unsigned char *c = nullptr;
+    std::size_t m = 0;
+    cell_bytes(c, m);
+    pending_at = kGap - m;
+    std::memcpy(pending + pending_at, c, m);
+  }
+
+  // What the chosen cell is written as, from what the row has shown so far.
+  void cell_bytes(const unsigned char *&c, std::size_t &m) {
+    cell_decided = true;
+    if (malformed || (cell_bad && !empty_bad)) {
+      c = raw;
+      m = overflow ? 0 : raw_length; // an overflowed cell's bytes went as they came
+      cell_changed = overflow && empty_bad;
+      return;
+    }
+    cell_changed = true;
+    if (cell_bad) {
+      c = raw;
+      m = 0;
+      return;
+    }
+    c = result;
+    m = result_length;
+  }
+
+  // A problem of the row's syntax.
   void flag(const char *problem_text, std::size_t col) {
+    malformed = true;
     if (chosen && col == column + 1) {
       flawed = true;
     }
     if (what == nullptr) {
       what = problem_text;
       what_column = col;
+      what_is_cell = false;
     }
+  }
+
+  // A problem of the chosen cell's value.
+  void cell_problem(const char *problem_text) {
+    cell_bad = true;
+    if (what == nullptr) {
+      what = problem_text;
+      what_column = target + 1;
+      what_is_cell = true;
+      keep_shown();
+    }
+  }
+
+  // The value of the chosen cell as it came: raw without its quotes.
+  std::size_t value_of(unsigned char *v) const {
+    if (!cell_quoted) {
+      std::memcpy(v, raw, raw_length);
+      return raw_length;
+    }
+    std::size_t n = 0;
+    for (std::size_t k = 1; k < raw_length; ++k) {
+      if (raw[k] == '"') {
+        if (k + 1 < raw_length && raw[k + 1] == '"') {
+          v[n++] = '"';
+          ++k;
+          continue;
+        }
+        break; // the closing quote
+      }
+      v[n++] = raw[k];
+    }
+    return n;
+  }
+
+  // Keeps the start of the bad cell's value for its message.
+  void keep_shown() {
+    unsigned char v[kCellMax];
+    const std::size_t n = value_of(v);
+    std::size_t keep = n < kShownMax ? n : kShownMax;
+    while (keep < n && keep > 0 && (v[keep] & 0xC0) == 0x80) {
+      --keep; // not inside a UTF-8 sequence
+    }
+    std::memcpy(shown, v, keep);
+    shown_length = keep;
+    shown_cut = keep < n || overflow;
   }
 
   void begin_field() {
     field = Field::start;
     chosen = !in_header && column == target;
-    flawed = false;
-    overflow = false;
-    cell_quoted = false;
-    raw_length = 0;
-    cell_length = 0;
     name_at = 0;
     name_differs = false;
+    if (chosen) {
+      flawed = false;
+      overflow = false;
+      long_reading = false;
+      cell_quoted = false;
+      cell_bad = false;
+      raw_length = 0;
+      result_length = 0;
+      cell_at_start = offset == 0;
+    }
   }
 
   void begin_row() {
@@ -160,6 +306,10 @@ struct Csv {
     row_empty = true;
     column = 0;
     what = nullptr;
+    what_is_cell = false;
+    malformed = false;
+    cell_changed = false;
+    cell_decided = false;
     begin_field();
   }
 
@@ -172,20 +322,56 @@ struct Csv {
       put(b);
       return;
     }
-    if (!chosen || overflow) {
+    if (!chosen) {
       put(b);
       return;
     }
-    if (raw_length == kCellMax) { // too long to convert: out as it is, the rest streamed
-      overflow = true;
-      flag(kTooLong, column + 1);
-      put(raw, raw_length);
-      put(b);
+    if (overflow) {
+      if (!empty_bad) {
+        put(b);
+      } else if (long_reading && value) {
+        const char c = static_cast<char>(b);
+        vorlask5_text_reader_feed(&long_text, &c, 1);
+      }
+      return;
+    }
+    if (raw_length == kCellMax) {
+      too_long_cell(b, value);
       return;
     }
     raw[raw_length++] = b;
+  }
+
+  // The chosen cell grows past kCellMax. As it came, it streams out as a bad
+  // cell; written empty, nothing of it goes out, and an encoder reads on to
+  // tell a text too long for a code from one that is no text at all.
+  void too_long_cell(unsigned char b, bool value) {
+    overflow = true;
+    const bool encoder =
+        conversion == VORLASK5_CSV_NUMBER5 || conversion == VORLASK5_CSV_NUMBER3;
+    if (!empty_bad || !encoder) {
+      cell_problem(kTooLong);
+      if (!empty_bad) {
+        put(raw, raw_length);
+        put(b);
+      }
+      return;
+    }
+    keep_shown();
+    long_reading = true;
+    const vorlask5_form form = escape ? VORLASK5_FORM_ESCAPE : VORLASK5_FORM_RAW;
+    if (conversion == VORLASK5_CSV_NUMBER5) {
+      vorlask5_text_reader_init_bytes(&long_text, form, result, 0);
+    } else {
+      vorlask5_text_reader_init_units(&long_text, form, reinterpret_cast<std::uint16_t *>(result),
+                                      0);
+    }
+    unsigned char v[kCellMax];
+    const std::size_t n = value_of(v);
+    vorlask5_text_reader_feed(&long_text, reinterpret_cast<const char *>(v), n);
     if (value) {
-      cell[cell_length++] = static_cast<char>(b);
+      const char c = static_cast<char>(b);
+      vorlask5_text_reader_feed(&long_text, &c, 1);
     }
   }
 
@@ -212,49 +398,111 @@ struct Csv {
           target = column;
         }
       }
-    } else if (chosen && !overflow) {
-      convert_cell();
+    } else if (chosen) {
+      end_cell();
     }
   }
 
-  // Writes the chosen cell converted, or as it was with the row flagged.
-  void convert_cell() {
-    if (flawed) {
-      put(raw, raw_length); // malformed, or never closed: as it came
+  // The chosen cell is read: it goes out now when its row is already known
+  // bad or nothing can be held, else it waits for the row's end.
+  void end_cell() {
+    if (overflow) {
+      if (long_reading) {
+        std::size_t count = 0;
+        const vorlask5_status status = vorlask5_text_reader_finish(&long_text, &count);
+        if (status != VORLASK5_OK) {
+          cell_problem(vorlask5_status_text(status));
+        } else {
+          too_long_result(count);
+        }
+      }
+      if (empty_bad) {
+        const unsigned char *c = nullptr;
+        std::size_t m = 0;
+        cell_bytes(c, m);
+        put(c, m);
+      }
+      cell_decided = true;
       return;
     }
-    if (cell_length == 0 && !cell_quoted) {
+    if (!malformed) {
+      evaluate();
+    }
+    if (!malformed && pending_length == 0) {
+      start_holding(true);
+      return;
+    }
+    const unsigned char *c = nullptr;
+    std::size_t m = 0;
+    cell_bytes(c, m);
+    put(c, m);
+  }
+
+  // Converts the cell into result, or marks it bad.
+  void evaluate() {
+    unsigned char v[kCellMax];
+    const std::size_t n = value_of(v);
+    if (n == 0 && !cell_quoted) {
       return; // a missing value stays missing
     }
-    char result[kResultMax];
-    std::size_t n = 0;
-    const char *problem_text = result_of(result, n);
-    if (problem_text != nullptr) {
-      flag(problem_text, column + 1);
-      put(raw, raw_length);
+    char text[kResultMax];
+    std::size_t length = 0;
+    if (const char *problem_text = result_of(reinterpret_cast<const char *>(v), n, text, length)) {
+      cell_problem(problem_text);
       return;
     }
-    bool quote = false;
+    quote_result(text, length);
+  }
+
+  // A text longer than a code holds, of count bytes or units: a problem, or
+  // the code 0, or a missing value.
+  const char *too_long_result(std::size_t count) {
+    if (too_long == VORLASK5_CSV_ZERO) {
+      result[0] = '0';
+      result_length = 1;
+      return nullptr;
+    }
+    if (too_long == VORLASK5_CSV_NULL) {
+      result_length = 0;
+      return nullptr;
+    }
+    const bool bytes = conversion == VORLASK5_CSV_NUMBER5;
+    std::size_t n = append_number(what_text, 0, count);
+    n = append_text(what_text, n, bytes ? " bytes, longer than the " : " UTF-16 units, longer than the ");
+    n = append_number(what_text, n, bytes ? VORLASK5_NUMBER5_CAPACITY : VORLASK5_NUMBER3_CAPACITY);
+    n = append_text(what_text, n, " a code can hold");
+    what_text[n] = '\0';
+    cell_problem(what_text);
+    return what_text;
+  }
+
+  // Writes text into result, quoted when it holds the delimiter, a quote,
+  // CR or LF, or starts the file with what reads as a byte-order mark.
+  void quote_result(const char *text, std::size_t n) {
+    bool quote = cell_at_start && n >= 3 && std::memcmp(text, kBom, 3) == 0;
     for (std::size_t k = 0; k < n && !quote; ++k) {
-      const char c = result[k];
+      const char c = text[k];
       quote = c == static_cast<char>(delimiter) || c == '"' || c == '\r' || c == '\n';
     }
     if (!quote) {
-      put(result, n);
+      std::memcpy(result, text, n);
+      result_length = n;
       return;
     }
-    put('"');
+    std::size_t m = 0;
+    result[m++] = '"';
     for (std::size_t k = 0; k < n; ++k) {
-      if (result[k] == '"') {
-        put('"');
+      if (text[k] == '"') {
+        result[m++] = '"';
       }
-      put(static_cast<unsigned char>(result[k]));
+      result[m++] = static_cast<unsigned char>(text[k]);
     }
-    put('"');
+    result[m++] = '"';
+    result_length = m;
   }
 
-  // Converts cell[0..cell_length) into out; returns NULL, or the problem.
-  const char *result_of(char *result, std::size_t &n) {
+  // Converts cell[0..cell_length) into text_out; returns NULL, or the problem.
+  const char *result_of(const char *cell, std::size_t cell_length, char *text_out, std::size_t &n) {
     const vorlask5_form form = escape ? VORLASK5_FORM_ESCAPE : VORLASK5_FORM_RAW;
     std::int64_t code = 0;
     std::size_t count = 0;
@@ -267,9 +515,12 @@ struct Csv {
         return vorlask5_status_text(status);
       }
       if (count > VORLASK5_NUMBER5_CAPACITY) {
-        return kLong5;
+        const char *problem_text = too_long_result(count);
+        n = result_length;
+        std::memcpy(text_out, result, n);
+        return problem_text;
       }
-      n = vorlask5_write_int64(vorlask5_number5(text, count), result);
+      n = vorlask5_write_int64(vorlask5_number5(text, count), text_out);
       return nullptr;
     }
     case VORLASK5_CSV_NUMBER3: {
@@ -280,9 +531,12 @@ struct Csv {
         return vorlask5_status_text(status);
       }
       if (count > VORLASK5_NUMBER3_CAPACITY) {
-        return kLong3;
+        const char *problem_text = too_long_result(count);
+        n = result_length;
+        std::memcpy(text_out, result, n);
+        return problem_text;
       }
-      n = vorlask5_write_int64(vorlask5_number3(text, count), result);
+      n = vorlask5_write_int64(vorlask5_number3(text, count), text_out);
       return nullptr;
     }
     case VORLASK5_CSV_DESNUMBER5: {
@@ -293,14 +547,17 @@ struct Csv {
       unsigned char text[VORLASK5_DESNUMBER5_MAX];
       const std::size_t length = vorlask5_desnumber5(code, text);
       if (escape) {
-        n = vorlask5_write_byte_escapes(text, length, result);
+        n = vorlask5_write_byte_escapes(text, length, text_out);
         return nullptr;
       }
       if (vorlask5_utf8_to_utf16(reinterpret_cast<const char *>(text), length, nullptr, 0,
                                  &count) != VORLASK5_OK) {
         return kNotUtf8;
       }
-      std::memcpy(result, text, length);
+      if (std::memchr(text, 0, length) != nullptr) {
+        return kNulText;
+      }
+      std::memcpy(text_out, text, length);
       n = length;
       return nullptr;
     }
@@ -312,11 +569,14 @@ struct Csv {
       std::uint16_t text[VORLASK5_DESNUMBER3_MAX];
       const std::size_t length = vorlask5_desnumber3(code, text);
       if (escape) {
-        n = vorlask5_write_unit_escapes(text, length, result);
+        n = vorlask5_write_unit_escapes(text, length, text_out);
         return nullptr;
       }
-      if (vorlask5_utf16_to_utf8(text, length, result, &count) != VORLASK5_OK) {
+      if (vorlask5_utf16_to_utf8(text, length, text_out, &count) != VORLASK5_OK) {
         return kLoneSurrogate;
+      }
+      if (std::memchr(text_out, 0, count) != nullptr) {
+        return kNulText;
       }
       n = count;
       return nullptr;
@@ -328,17 +588,26 @@ struct Csv {
   void fail(const char *problem_text, std::size_t col) {
     failed = true;
     problem = {row, col, row_start, offset, problem_text};
+    problem_cell = problem_note = false;
+    if (check_header && holding) { // nothing of a header found wrong goes out
+      holding = false;
+      pending_at = pending_length = 0;
+    }
   }
 
   // The row read up to offset is over.
   void end_row() {
     if (row_empty) { // an empty line: no row at all
+      if (holding && !in_header) {
+        release();
+      }
       ++row;
       begin_row();
       return;
     }
     if (in_header) {
       in_header = false;
+      header_end = offset;
       if (what != nullptr) { // a malformed header names no column for sure
         fail(what, what_column);
         return;
@@ -351,15 +620,24 @@ struct Csv {
         fail(kHeaderShort, target + 1);
         return;
       }
+      if (holding) {
+        release();
+      }
     } else {
       ++rows;
       if (column < target) {
         flag(kNoColumn, target + 1);
       }
+      const bool early = cell_decided && !holding; // the cell went out before the row ended
+      if (holding) {
+        release();
+      }
       if (what != nullptr) {
         ++bad;
         report = true;
         problem = {row, what_column, row_start, offset, what};
+        problem_cell = what_is_cell;
+        problem_note = early && malformed && cell_changed;
       }
     }
     ++row;
@@ -410,7 +688,9 @@ struct Csv {
     case Field::start:
       if (b == '"') {
         field = Field::quoted;
-        cell_quoted = true;
+        if (chosen) {
+          cell_quoted = true;
+        }
         keep(b, false);
         return;
       }
@@ -543,6 +823,23 @@ struct Line {
     }
     add(")");
   }
+  // A cell's value in quotes, its control bytes as \xNN, and the bytes
+  // above 0x7F too when they are not UTF-8.
+  void quoted(const unsigned char *s, std::size_t n, bool cut) {
+    std::size_t units = 0;
+    const bool utf8 = vorlask5_utf8_to_utf16(reinterpret_cast<const char *>(s), n, nullptr, 0,
+                                             &units) == VORLASK5_OK;
+    add("\"");
+    for (std::size_t k = 0; k < n; ++k) {
+      if (s[k] < 0x20 || s[k] == 0x7F || (s[k] > 0x7F && !utf8)) {
+        char escaped[VORLASK5_FORM_MAX(1)];
+        add(escaped, vorlask5_write_byte_escapes(s + k, 1, escaped));
+      } else {
+        add(reinterpret_cast<const char *>(s + k), 1);
+      }
+    }
+    add(cut ? "...\"" : "\"");
+  }
   std::size_t end() {
     out[length] = '\0';
     return length;
@@ -594,11 +891,47 @@ const char *vorlask5_csv_init(vorlask5_csv *csv, const vorlask5_csv_options *opt
   return nullptr;
 }
 
+const char *vorlask5_csv_set(vorlask5_csv *csv, int setting, int value) {
+  Csv *s = state(csv);
+  if (s->started) {
+    return "the settings are made before the first vorlask5_csv_convert";
+  }
+  switch (setting) {
+  case VORLASK5_CSV_BAD_CELLS:
+    if (value != VORLASK5_CSV_KEEP && value != VORLASK5_CSV_EMPTY) {
+      return "bad cells are VORLASK5_CSV_KEEP or VORLASK5_CSV_EMPTY";
+    }
+    s->empty_bad = value == VORLASK5_CSV_EMPTY;
+    return nullptr;
+  case VORLASK5_CSV_TOO_LONG:
+    if (value != VORLASK5_CSV_RAISE && value != VORLASK5_CSV_ZERO && value != VORLASK5_CSV_NULL) {
+      return "a text too long for a code is VORLASK5_CSV_RAISE, _ZERO or _NULL";
+    }
+    s->too_long = static_cast<unsigned char>(value);
+    return nullptr;
+  case VORLASK5_CSV_HEADER:
+    if (value != VORLASK5_CSV_HEADER_AS_READ && value != VORLASK5_CSV_HEADER_CHECKED) {
+      return "the header is VORLASK5_CSV_HEADER_AS_READ or VORLASK5_CSV_HEADER_CHECKED";
+    }
+    s->check_header = value == VORLASK5_CSV_HEADER_CHECKED;
+    if (s->check_header && s->header) {
+      s->start_holding(false);
+    } else if (s->holding) {
+      s->holding = false;
+      s->pending_at = s->pending_length = 0;
+    }
+    return nullptr;
+  default:
+    return "unknown setting";
+  }
+}
+
 vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const unsigned char *in,
                                          std::size_t in_length, std::size_t *in_used,
                                          unsigned char *out, std::size_t out_capacity,
                                          std::size_t *out_written, int last) {
   Csv *s = state(csv);
+  s->started = true;
   s->out = out;
   s->out_room = out_capacity;
   s->out_used = 0;
@@ -630,12 +963,14 @@ vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const unsigned char 
       continue;
     }
     // Bytes of fields that only pass through go in runs, up to the next
-    // byte that means something.
-    if (s->bom_done && !s->cr && !s->in_header && !s->chosen && s->pending_length == 0 &&
+    // byte that means something: to the output, or to what is held.
+    if (s->bom_done && !s->cr && !s->in_header && !s->chosen &&
+        (s->holding ? s->pending_length < kHoldEnd : s->pending_length == 0) &&
         (s->field == Field::unquoted || s->field == Field::quoted)) {
       const bool quoted = s->field == Field::quoted;
+      unsigned char *to = s->holding ? s->pending + s->pending_length : s->out + s->out_used;
+      const std::size_t room = s->holding ? kHoldEnd - s->pending_length : s->out_room - s->out_used;
       std::size_t k = used;
-      const std::size_t room = s->out_room - s->out_used;
       const std::size_t stop = in_length - used < room ? in_length : used + room;
       while (k < stop) {
         const unsigned char b = in[k];
@@ -645,8 +980,8 @@ vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const unsigned char 
         ++k;
       }
       if (k > used) {
-        std::memcpy(s->out + s->out_used, in + used, k - used);
-        s->out_used += k - used;
+        std::memcpy(to, in + used, k - used);
+        (s->holding ? s->pending_length : s->out_used) += k - used;
         s->offset += k - used;
         used = k;
         continue;
@@ -686,7 +1021,78 @@ std::size_t vorlask5_csv_message(const vorlask5_csv *csv, char *out) {
   }
   line.add(": ");
   line.add(p.what);
+  if (s->problem_cell) {
+    line.add(": ");
+    line.quoted(s->shown, s->shown_length, s->shown_cut);
+  }
+  if (s->problem_note) {
+    line.add("; column ");
+    line.add(static_cast<std::uint64_t>(s->target + 1));
+    line.add(" went out before this was read, not as it came (the row is too long to hold)");
+  }
   return line.end();
+}
+
+vorlask5_csv_field_end vorlask5_csv_field(const unsigned char *in, std::size_t length,
+                                          std::size_t *at, char delimiter, unsigned char *value,
+                                          std::size_t room, std::size_t *value_length, int *more) {
+  const auto d = static_cast<unsigned char>(delimiter == 0 ? ',' : delimiter);
+  std::size_t k = *at;
+  if (k == 0 && length >= 3 && std::memcmp(in, kBom, 3) == 0) {
+    k = 3;
+  }
+  std::size_t n = 0;
+  bool malformed = false;
+  bool nul = false;
+  const auto add = [&](unsigned char b) {
+    nul |= b == 0;
+    if (n < room) {
+      value[n] = b;
+    }
+    ++n;
+  };
+  const auto ends = [&](std::size_t j) { return in[j] == d || in[j] == '\r' || in[j] == '\n'; };
+  if (k < length && in[k] == '"') {
+    malformed = true; // until the closing quote
+    for (++k; k < length; ++k) {
+      if (in[k] != '"') {
+        add(in[k]);
+      } else if (k + 1 < length && in[k + 1] == '"') {
+        add('"');
+        ++k;
+      } else {
+        malformed = false;
+        ++k;
+        break;
+      }
+    }
+    bool after_close = false;
+    for (; k < length && !ends(k); ++k) {
+      after_close = true;
+      add(in[k]);
+    }
+    malformed |= after_close;
+  } else {
+    for (; k < length && !ends(k); ++k) {
+      malformed |= in[k] == '"';
+      add(in[k]);
+    }
+  }
+  *value_length = n;
+  const bool delimited = k < length && in[k] == d;
+  *more = delimited ? 1 : 0;
+  if (delimited) {
+    ++k;
+  } else if (k < length && in[k] == '\r') {
+    k += k + 1 < length && in[k + 1] == '\n' ? 2 : 1;
+  } else if (k < length) {
+    ++k; // an LF
+  }
+  *at = k;
+  if (malformed || nul) {
+    return VORLASK5_CSV_FIELD_MALFORMED;
+  }
+  return delimited ? VORLASK5_CSV_FIELD_MORE : VORLASK5_CSV_FIELD_LAST;
 }
 
 void vorlask5_csv_counts(const vorlask5_csv *csv, std::uint64_t *rows, std::uint64_t *bad) {
@@ -694,12 +1100,21 @@ void vorlask5_csv_counts(const vorlask5_csv *csv, std::uint64_t *rows, std::uint
   *bad = state(csv)->bad;
 }
 
+void vorlask5_csv_positions(const vorlask5_csv *csv, std::uint64_t *header_end,
+                            std::uint64_t *row_start) {
+  const Csv *s = state(csv);
+  *header_end = s->header_end;
+  *row_start = s->row_start;
+}
+
 std::size_t vorlask5_csv_summary(const vorlask5_csv *csv, char *out) {
+  const Csv *s = state(csv);
   Line line{out};
-  line.add(state(csv)->bad);
+  line.add(s->bad);
   line.add(" of ");
-  line.add(state(csv)->rows);
-  line.add(" rows were bad");
+  line.add(s->rows);
+  line.add(s->rows == 1 ? " row " : " rows ");
+  line.add(s->bad == 1 ? "was bad" : "were bad");
   return line.end();
 }
 

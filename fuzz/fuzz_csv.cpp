@@ -1,6 +1,7 @@
 // Fuzz target: the CSV unit of csv.h on arbitrary files. The first byte
 // picks the conversion, the escape form, the header and the delimiter, the
-// second the column and how to cut input and output. A file must give the
+// second the column and how to cut input and output, the third the settings
+// of vorlask5_csv_set. A file must give the
 // same bytes and the same reports whole and in pieces; reports come in row
 // order with byte ranges inside the input; a failed header leaves a prefix
 // of the input; and nothing is read or written outside the buffers.
@@ -38,10 +39,15 @@ struct Result {
   std::uint64_t rows = 0, bad = 0;
 };
 
-Result run(const vorlask5_csv_options &options, const unsigned char *data, std::size_t size,
-           std::size_t piece, std::size_t room) {
+Result run(const vorlask5_csv_options &options, unsigned settings, const unsigned char *data,
+           std::size_t size, std::size_t piece, std::size_t room) {
   vorlask5_csv csv;
   check(vorlask5_csv_init(&csv, &options) == nullptr);
+  check(vorlask5_csv_set(&csv, VORLASK5_CSV_BAD_CELLS, static_cast<int>(settings & 1)) == nullptr);
+  check(vorlask5_csv_set(&csv, VORLASK5_CSV_TOO_LONG, static_cast<int>((settings >> 1) % 3)) ==
+        nullptr);
+  check(vorlask5_csv_set(&csv, VORLASK5_CSV_HEADER, static_cast<int>((settings >> 3) & 1)) ==
+        nullptr);
   Result r{};
   std::vector<unsigned char> out(room);
   std::size_t at = 0;
@@ -75,13 +81,14 @@ Result run(const vorlask5_csv_options &options, const unsigned char *data, std::
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  if (size < 2) {
+  if (size < 3) {
     return 0;
   }
   const unsigned pick = data[0];
   const unsigned cut = data[1];
-  data += 2;
-  size -= 2;
+  const unsigned settings = data[2];
+  data += 3;
+  size -= 3;
   static const char kDelimiters[] = {',', ';', '\t', '|'};
   vorlask5_csv_options options{};
   options.conversion = static_cast<int>(pick & 3);
@@ -94,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     options.name_length = 1;
   }
 
-  const Result whole = run(options, data, size, size + 1, 1 << 16);
-  const Result cut_up = run(options, data, size, 1 + ((cut >> 2) & 7), 1 + ((cut >> 5) & 7));
+  const Result whole = run(options, settings, data, size, size + 1, 1 << 16);
+  const Result cut_up =
+      run(options, settings, data, size, 1 + ((cut >> 2) & 7), 1 + ((cut >> 5) & 7));
   check(whole.out == cut_up.out && whole.reports == cut_up.reports && whole.end == cut_up.end &&
         whole.rows == cut_up.rows && whole.bad == cut_up.bad);
 
@@ -106,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     last_end = p.end;
   }
   if (whole.end == VORLASK5_CSV_FAILED) {
-    // Only the header went out, as it came.
+    // Only the header went out, as it came; nothing of a short one held to be checked.
     check(whole.out.size() <= size && std::memcmp(whole.out.data(), data, whole.out.size()) == 0);
+    check(!((settings >> 3) & 1) || whole.out.empty() || whole.out.size() >= VORLASK5_CSV_HOLD_MAX);
     check(whole.reports.size() == 1 && whole.rows == 0);
   } else {
     check(whole.bad == whole.reports.size() && whole.bad <= whole.rows);

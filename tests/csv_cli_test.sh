@@ -41,20 +41,20 @@ check "number3" 'a\tt\n1\t\xe2\x82\xac\n' 'a\tt\n1\t8364\n' 0 "" -- number3 --cs
 check "desnumber5 --escape" 'c\n255\n92\n' 'c\n\\xFF\n\\\\\n' 0 "" -- desnumber5 --csv --column c --escape
 check "number5 --escape" 'c\n\\xFF\n"A\\n"\n' 'c\n255\n65010\n' 0 "" -- number5 --csv --column c --escape
 check "bad cells kept, counted" 'c,d\n65,1\nx,2\n255,3\n1.5,4\n' 'c,d\nA,1\nx,2\n255,3\n1.5,4\n' 1 \
-  "vorlask5: row 3, column 1 (c): not a 64-bit integer
-vorlask5: row 4, column 1 (c): the text is not valid UTF-8: use --escape for the escape form
-vorlask5: row 5, column 1 (c): not a 64-bit integer: the number has a fractional part
+  "vorlask5: row 3, column 1 (c): not a 64-bit integer: \"x\"
+vorlask5: row 4, column 1 (c): the text is not valid UTF-8: use --escape for the escape form: \"255\"
+vorlask5: row 5, column 1 (c): not a 64-bit integer: the number has a fractional part: \"1.5\"
 vorlask5: 3 of 4 rows were bad" -- desnumber5 --csv --column c
 check "--max-errors" 'c\nx\ny\nz\n' 'c\nx\ny\nz\n' 1 \
-  "vorlask5: row 2, column 1 (c): not a 64-bit integer
+  "vorlask5: row 2, column 1 (c): not a 64-bit integer: \"x\"
 vorlask5: more row messages are not shown (--max-errors 1)
 vorlask5: 3 of 3 rows were bad" -- desnumber5 --csv --column c --max-errors 1
-check "unterminated quote" 'c,d\n65,"x\n66,y\n' 'c,d\nA,"x\n66,y\n' 1 \
+check "unterminated quote" 'c,d\n65,"x\n66,y\n' 'c,d\n65,"x\n66,y\n' 1 \
   "vorlask5: row 2, column 2: a quote opened in this field is never closed (malformed CSV)
-vorlask5: 1 of 1 rows were bad" -- desnumber5 --csv --column c
+vorlask5: 1 of 1 row was bad" -- desnumber5 --csv --column c
 check "not a text file" 'c\n\x00\x01\n' 'c\n\x00\x01\n' 1 \
   "vorlask5: row 2, column 1 (c): a byte 0: this is not a text file
-vorlask5: 1 of 1 rows were bad" -- desnumber5 --csv --column c
+vorlask5: 1 of 1 row was bad" -- desnumber5 --csv --column c
 check "no such column" 'a,b\n1,2\n' 'a,b\n' 1 \
   "vorlask5: row 1 (code): no column of that name in the header" -- desnumber5 --csv --column code
 

@@ -32,6 +32,10 @@ struct Opts {
   bool no_header = false;
   bool escape = false;
   char delimiter = 0;
+  // vorlask5_csv_set's settings; -1 leaves vorlask5_csv_init's default.
+  int bad_cells = -1;
+  int too_long = -1;
+  int header = -1;
 };
 
 vorlask5_csv_options options(const Opts &o) {
@@ -51,6 +55,14 @@ Result run(const std::string &input, const Opts &o, std::size_t piece, std::size
   vorlask5_csv csv;
   const vorlask5_csv_options opt = options(o);
   EXPECT_EQ(vorlask5_csv_init(&csv, &opt), nullptr);
+  const int settings[][2] = {{VORLASK5_CSV_BAD_CELLS, o.bad_cells},
+                             {VORLASK5_CSV_TOO_LONG, o.too_long},
+                             {VORLASK5_CSV_HEADER, o.header}};
+  for (const auto &setting : settings) {
+    if (setting[1] >= 0) {
+      EXPECT_EQ(vorlask5_csv_set(&csv, setting[0], setting[1]), nullptr);
+    }
+  }
   Result r;
   std::vector<unsigned char> out(room + 8, 0xA5);
   std::size_t at = 0;
@@ -142,7 +154,7 @@ const Case kCases[] = {
     {"other fields byte for byte",
      kD5,
      "\"a\"\"b\",code,\" x \"\n\"q,\r\nq\" ,65,\"\"\"\"\n",
-     "\"a\"\"b\",code,\" x \"\n\"q,\r\nq\" ,A,\"\"\"\"\n",
+     "\"a\"\"b\",code,\" x \"\n\"q,\r\nq\" ,65,\"\"\"\"\n",
      {"row 2, column 1: a closing quote followed by something other than a delimiter or a line "
       "end (malformed CSV)"}},
     {"quoted code, grammar of textforms",
@@ -155,13 +167,13 @@ const Case kCases[] = {
      kD5,
      "code\n\"\"\n",
      "code\n\"\"\n",
-     {"row 2, column 1 (code): not a 64-bit integer"}},
+     {"row 2, column 1 (code): not a 64-bit integer: \"\""}},
     {"bad cell kept, counted",
      kD5,
      "code,x\n1.5,a\nabc,b\n65,c\n",
      "code,x\n1.5,a\nabc,b\nA,c\n",
-     {"row 2, column 1 (code): not a 64-bit integer: the number has a fractional part",
-      "row 3, column 1 (code): not a 64-bit integer"}},
+     {"row 2, column 1 (code): not a 64-bit integer: the number has a fractional part: \"1.5\"",
+      "row 3, column 1 (code): not a 64-bit integer: \"abc\""}},
     {"result holding a quote is quoted", kD5, "code\n34\n", "code\n\"\"\"\"\n", {}},
     {"result holding the delimiter is quoted", kD5, "code\n44065\n", "code\n\",A\"\n", {}},
     {"result holding a line break", kD5, "code\n65010\n13\n", "code\n\"A\n\"\n\"\r\"\n", {}},
@@ -170,7 +182,8 @@ const Case kCases[] = {
      kD5,
      "code\n255\n",
      "code\n255\n",
-     {"row 2, column 1 (code): the text is not valid UTF-8: use --escape for the escape form"}},
+     {"row 2, column 1 (code): the text is not valid UTF-8: use --escape for the escape form: "
+      "\"255\""}},
     {"escape form, backslash too",
      kD5Esc,
      "code\n255\n92\n65010\n44\n",
@@ -186,7 +199,7 @@ const Case kCases[] = {
      "code\n55357\n",
      "code\n55357\n",
      {"row 2, column 1 (code): the text holds a lone UTF-16 surrogate: use --escape for the "
-      "escape form"}},
+      "escape form: \"55357\""}},
     {"desnumber3, escape", kD3Esc, "code\n55357\n10\n", "code\n\\uD83D\n\\n\n", {}},
     {"number5",
      kN5,
@@ -197,26 +210,24 @@ const Case kCases[] = {
      kN5,
      "text\n123456\n",
      "text\n123456\n",
-     {"row 2, column 1 (text): longer than 5 bytes: its code would be 0, which keeps nothing of "
-      "it"}},
+     {"row 2, column 1 (text): 6 bytes, longer than the 5 a code can hold: \"123456\""}},
     {"number5 escape form",
      kN5Esc,
      "text\nA\\n\n\\xff\n\\q\n",
      "text\n65010\n255\n\\q\n",
      {"row 4, column 1 (text): malformed escape (the escapes are \\\\, \\n, \\r, \\t and "
-      "\\xNN)"}},
+      "\\xNN): \"\\q\""}},
     {"number3",
      kN3,
      "text\n\xE2\x82\xAC\n\xF0\x9F\x98\x80\nABCD\n\xFF\n",
      "text\n8364\n5535756832\nABCD\n\xFF\n",
-     {"row 4, column 1 (text): longer than 3 UTF-16 units: its code would be 0, which keeps "
-      "nothing of it",
-      "row 5, column 1 (text): invalid UTF-8"}},
+     {"row 4, column 1 (text): 4 UTF-16 units, longer than the 3 a code can hold: \"ABCD\"",
+      "row 5, column 1 (text): invalid UTF-8: \"\\xFF\""}},
     {"by index, the header's title in messages",
      kSecond,
      "a,b\n1,65\n2,x\n",
      "a,b\n1,A\n2,x\n",
-     {"row 3, column 2 (b): not a 64-bit integer"}},
+     {"row 3, column 2 (b): not a 64-bit integer: \"x\""}},
     {"no header", kNoHeader, "65\n66,x\n", "A\nB,x\n", {}},
     {"a short row",
      kSecond,
@@ -249,13 +260,14 @@ const Case kCases[] = {
     {"not a text file",
      kD5,
      std::string("code,x\n65,a\0b\n", 14),
-     std::string("code,x\nA,a\0b\n", 13),
+     std::string("code,x\n65,a\0b\n", 14),
      {"row 2, column 2: a byte 0: this is not a text file"}},
     {"too long a cell",
      kD5,
      "code\n" + std::string(300, '0') + "\n",
      "code\n" + std::string(300, '0') + "\n",
-     {"row 2, column 1 (code): longer than 256 bytes (too long for a code or a short text)"}},
+     {"row 2, column 1 (code): longer than 256 bytes (too long for a code or a short text): \"" +
+      std::string(40, '0') + "...\""}},
     {"a long cell just fits", kD5, "code\n" + std::string(254, '0') + "65\n", "code\nA\n", {}},
     {"no such column",
      kD5,
@@ -292,8 +304,233 @@ const Case kCases[] = {
      kNoHeader,
      "\xEF\xBB",
      "\xEF\xBB",
-     {"row 1, column 1: not a 64-bit integer"}},
+     {"row 1, column 1: not a 64-bit integer: \"\\xEF\\xBB\""}},
 };
+
+// The settings of vorlask5_csv_set: bad cells written empty, a text too long
+// for a code as 0 or missing, the header checked before it goes out.
+Opts with(Opts o, int bad_cells, int too_long = -1, int header = -1) {
+  o.bad_cells = bad_cells;
+  o.too_long = too_long;
+  o.header = header;
+  return o;
+}
+const Opts kD5Empty = with(kD5, VORLASK5_CSV_EMPTY);
+const Opts kN5Empty = with(kN5, VORLASK5_CSV_EMPTY);
+const std::string kLong(300, 'a');
+
+const Case kSettingCases[] = {
+    {"bad cells written empty",
+     kD5Empty,
+     "code,x\n1.5,a\nabc,b\n\"\",c\n65,d\n,e\n",
+     "code,x\n,a\n,b\n,c\nA,d\n,e\n",
+     {"row 2, column 1 (code): not a 64-bit integer: the number has a fractional part: \"1.5\"",
+      "row 3, column 1 (code): not a 64-bit integer: \"abc\"",
+      "row 4, column 1 (code): not a 64-bit integer: \"\""}},
+    {"written empty, a quoted cell too",
+     kD5Empty,
+     "code\r\n\"a,\"\"b\"\r\n",
+     "code\r\n\r\n",
+     {"row 2, column 1 (code): not a 64-bit integer: \"a,\"b\""}},
+    {"a malformed row goes out as it came, its cell after the problem",
+     kD5Empty,
+     "x,code\n\"1\"2,65\n",
+     "x,code\n\"1\"2,65\n",
+     {"row 2, column 1: a closing quote followed by something other than a delimiter or a line "
+      "end (malformed CSV)"}},
+    {"a malformed row goes out as it came, its cell before the problem",
+     kD5Empty,
+     "code,x\n65,a\"b\n66,c\n",
+     "code,x\n65,a\"b\nB,c\n",
+     {"row 2, column 2: a quote inside a field that does not start with one (malformed CSV)"}},
+    {"a bad cell in a malformed row goes out as it came",
+     kD5Empty,
+     "code,x\nabc,a\"b\n",
+     "code,x\nabc,a\"b\n",
+     {"row 2, column 1 (code): not a 64-bit integer: \"abc\""}},
+    {"a byte 0 later in the row",
+     kD5Empty,
+     std::string("code,x\n65,\0\n", 12),
+     std::string("code,x\n65,\0\n", 12),
+     {"row 2, column 2: a byte 0: this is not a text file"}},
+    {"an unclosed quote after the cell",
+     kD5Empty,
+     "code,x\n65,\"a\n66,b\n",
+     "code,x\n65,\"a\n66,b\n",
+     {"row 2, column 2: a quote opened in this field is never closed (malformed CSV)"}},
+    {"a malformed row past what is held says its cell went out",
+     kD5Empty,
+     "code,x\n65," + std::string(VORLASK5_CSV_HOLD_MAX, 'z') + "\"\n66\n",
+     "code,x\nA," + std::string(VORLASK5_CSV_HOLD_MAX, 'z') + "\"\nB\n",
+     {"row 2, column 2: a quote inside a field that does not start with one (malformed CSV); "
+      "column 1 went out before this was read, not as it came (the row is too long to hold)"}},
+    {"a malformed row that just fits what is held",
+     kD5Empty,
+     "code,x\n65," + std::string(VORLASK5_CSV_HOLD_MAX - 3, 'z') + "\"\n66\n",
+     "code,x\n65," + std::string(VORLASK5_CSV_HOLD_MAX - 3, 'z') + "\"\nB\n",
+     {"row 2, column 2: a quote inside a field that does not start with one (malformed CSV)"}},
+    {"a decoded byte 0 names --escape",
+     kD5,
+     "code\n-1\n65000\n65\n",
+     "code\n-1\n65000\nA\n",
+     {"row 2, column 1 (code): the text holds a byte 0, which a CSV file cannot carry: use "
+      "--escape for the escape form: \"-1\"",
+      "row 3, column 1 (code): the text holds a byte 0, which a CSV file cannot carry: use "
+      "--escape for the escape form: \"65000\""}},
+    {"a decoded U+0000 names --escape",
+     with(kD3, VORLASK5_CSV_EMPTY),
+     "code\n6500000\n",
+     "code\n\n",
+     {"row 2, column 1 (code): the text holds a byte 0, which a CSV file cannot carry: use "
+      "--escape for the escape form: \"6500000\""}},
+    {"a result that would read as a byte-order mark is quoted",
+     with(kNoHeader, VORLASK5_CSV_EMPTY),
+     "239187191,x\n239187191\n",
+     "\"\xEF\xBB\xBF\",x\n\xEF\xBB\xBF\n",
+     {}},
+    {"too long: raise, the length and the capacity",
+     kN5Empty,
+     "text\n123456\nZo\xC3\xAB" "ab\n",
+     "text\n\n\n",
+     {"row 2, column 1 (text): 6 bytes, longer than the 5 a code can hold: \"123456\"",
+      "row 3, column 1 (text): 6 bytes, longer than the 5 a code can hold: \"Zo\xC3\xAB" "ab\""}},
+    {"too long: zero", with(kN5, VORLASK5_CSV_EMPTY, VORLASK5_CSV_ZERO), "text\n123456\nAB\n",
+     "text\n0\n65066\n", {}},
+    {"too long: null", with(kN5, VORLASK5_CSV_KEEP, VORLASK5_CSV_NULL), "text\n123456\nAB\n",
+     "text\n\n65066\n", {}},
+    {"too long in units: zero", with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_CSV_ZERO),
+     "text\nABCD\n\xE2\x82\xAC\n", "text\n0\n8364\n", {}},
+    {"too long in the escape form: null", with(kN5Esc, VORLASK5_CSV_EMPTY, VORLASK5_CSV_NULL),
+     "text\n\\x41\\x41\\x41\\x41\\x41\\x41\nA\n", "text\n\n65\n", {}},
+    {"zero: a bad text is still bad", with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_CSV_ZERO),
+     "text\n\xFF\xFF\xFF\xFF\n", "text\n\n", {"row 2, column 1 (text): invalid UTF-8: \"\\xFF\\xFF\\xFF\\xFF\""}},
+    {"a cell past 256 bytes: zero", with(kN5, VORLASK5_CSV_EMPTY, VORLASK5_CSV_ZERO),
+     "text,x\n" + kLong + ",1\n", "text,x\n0,1\n", {}},
+    {"a cell past 256 bytes: null, quoted", with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_CSV_NULL),
+     "text,x\n\"" + kLong + "\",1\n", "text,x\n,1\n", {}},
+    {"a cell past 256 bytes: raise gives its length",
+     kN5Empty,
+     "text,x\n" + kLong + ",1\n",
+     "text,x\n,1\n",
+     {"row 2, column 1 (text): 300 bytes, longer than the 5 a code can hold: \"" +
+      std::string(40, 'a') + "...\""}},
+    {"a cell past 256 bytes that is no text",
+     with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_CSV_ZERO),
+     "text\n" + kLong + "\xFF\n",
+     "text\n\n",
+     {"row 2, column 1 (text): invalid UTF-8: \"" + std::string(40, 'a') + "...\""}},
+    {"a code past 256 bytes, written empty",
+     kD5Empty,
+     "code\n" + std::string(300, '0') + "\n",
+     "code\n\n",
+     {"row 2, column 1 (code): longer than 256 bytes (too long for a code or a short text): \"" +
+      std::string(40, '0') + "...\""}},
+    {"a cell past 256 bytes in a malformed row",
+     kN5Empty,
+     "text,x\n" + kLong + ",\"1\"2\n",
+     "text,x\n,\"1\"2\n",
+     {"row 2, column 1 (text): 300 bytes, longer than the 5 a code can hold: \"" +
+      std::string(40, 'a') + "...\"; column 1 went out before this was read, not as it came (the row is "
+      "too long to hold)"}},
+    {"checked header: a missing column writes nothing",
+     with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
+     "\xEF\xBB\xBFid,name\n1,65\n",
+     "",
+     {"row 1 (code): no column of that name in the header"}},
+    {"checked header: a malformed one writes nothing",
+     with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
+     "code,\"x\"y\n1,65\n",
+     "",
+     {"row 1, column 2: a closing quote followed by something other than a delimiter or a line "
+      "end (malformed CSV)"}},
+    {"checked header: a good one goes out",
+     with(kD5, VORLASK5_CSV_EMPTY, -1, VORLASK5_CSV_HEADER_CHECKED),
+     "\n\"co\"\"de\",code\r\n\r\nx,65\r\n",
+     "\n\"co\"\"de\",code\r\n\r\nx,A\r\n",
+     {}},
+    {"checked header, none to check",
+     with(kNoHeader, VORLASK5_CSV_EMPTY, -1, VORLASK5_CSV_HEADER_CHECKED),
+     "65\nx\n",
+     "A\n\n",
+     {"row 2, column 1: not a 64-bit integer: \"x\""}},
+    {"checked header longer than what is held goes out before it fails",
+     with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
+     std::string(VORLASK5_CSV_HOLD_MAX + 10, 'h') + "\n65\n",
+     std::string(VORLASK5_CSV_HOLD_MAX + 10, 'h') + "\n",
+     {"row 1 (code): no column of that name in the header"}},
+};
+
+TEST(Csv, SettingCases) {
+  for (const Case &c : kSettingCases) {
+    SCOPED_TRACE(c.what);
+    const Result r = run_all_ways(c.in, c.opts);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.messages, c.messages);
+  }
+}
+
+TEST(Csv, Settings) {
+  vorlask5_csv csv;
+  vorlask5_csv_options o{};
+  o.conversion = VORLASK5_CSV_NUMBER5;
+  o.index = 1;
+  ASSERT_EQ(vorlask5_csv_init(&csv, &o), nullptr);
+  EXPECT_STREQ(vorlask5_csv_set(&csv, 99, 0), "unknown setting");
+  EXPECT_STREQ(vorlask5_csv_set(&csv, VORLASK5_CSV_BAD_CELLS, 2),
+               "bad cells are VORLASK5_CSV_KEEP or VORLASK5_CSV_EMPTY");
+  EXPECT_STREQ(vorlask5_csv_set(&csv, VORLASK5_CSV_TOO_LONG, 3),
+               "a text too long for a code is VORLASK5_CSV_RAISE, _ZERO or _NULL");
+  EXPECT_STREQ(vorlask5_csv_set(&csv, VORLASK5_CSV_HEADER, -1),
+               "the header is VORLASK5_CSV_HEADER_AS_READ or VORLASK5_CSV_HEADER_CHECKED");
+  // Set, and set back: the header goes out as it is read.
+  EXPECT_EQ(vorlask5_csv_set(&csv, VORLASK5_CSV_HEADER, VORLASK5_CSV_HEADER_CHECKED), nullptr);
+  EXPECT_EQ(vorlask5_csv_set(&csv, VORLASK5_CSV_HEADER, VORLASK5_CSV_HEADER_AS_READ), nullptr);
+  const unsigned char in[] = "h\n";
+  unsigned char out[8];
+  std::size_t used = 0, written = 0;
+  EXPECT_EQ(vorlask5_csv_convert(&csv, in, 1, &used, out, sizeof out, &written, 0),
+            VORLASK5_CSV_INPUT);
+  EXPECT_EQ(written, 1u);
+  EXPECT_STREQ(vorlask5_csv_set(&csv, VORLASK5_CSV_BAD_CELLS, VORLASK5_CSV_EMPTY),
+               "the settings are made before the first vorlask5_csv_convert");
+}
+
+TEST(Csv, Positions) {
+  const std::string in = "\xEF\xBB\xBF\ncode,x\r\n65,a\r\nbad,b";
+  vorlask5_csv csv;
+  const vorlask5_csv_options opt = options(kD5);
+  ASSERT_EQ(vorlask5_csv_init(&csv, &opt), nullptr);
+  std::uint64_t header_end = 1, row_start = 1;
+  vorlask5_csv_positions(&csv, &header_end, &row_start);
+  EXPECT_EQ(header_end, 0u);
+  unsigned char out[64];
+  std::size_t used = 0, written = 0;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(in.data());
+  // Up to the end of the header, then to the end of the next row.
+  EXPECT_EQ(vorlask5_csv_convert(&csv, bytes, 13, &used, out, sizeof out, &written, 0),
+            VORLASK5_CSV_INPUT);
+  vorlask5_csv_positions(&csv, &header_end, &row_start);
+  EXPECT_EQ(header_end, 12u); // the mark, an empty line and "code,x\r\n"
+  EXPECT_EQ(row_start, 12u);
+  EXPECT_EQ(vorlask5_csv_convert(&csv, bytes + 13, 6, &used, out, sizeof out, &written, 0),
+            VORLASK5_CSV_INPUT);
+  vorlask5_csv_positions(&csv, &header_end, &row_start);
+  EXPECT_EQ(row_start, 18u);
+  EXPECT_EQ(vorlask5_csv_convert(&csv, bytes + 19, in.size() - 19, &used, out, sizeof out,
+                                 &written, 1),
+            VORLASK5_CSV_BAD);
+  vorlask5_csv_problem p;
+  vorlask5_csv_problem_get(&csv, &p);
+  EXPECT_EQ(p.row_start, 18u);
+  EXPECT_EQ(p.row_end, in.size());
+}
+
+TEST(Csv, SummaryCountsInWords) {
+  EXPECT_EQ(run("code\nx\n", kD5, 64, 64).summary, "1 of 1 row was bad");
+  EXPECT_EQ(run("code\nx\n65\n", kD5, 64, 64).summary, "1 of 2 rows was bad");
+  EXPECT_EQ(run("code\nx\ny\n", kD5, 64, 64).summary, "2 of 2 rows were bad");
+  EXPECT_EQ(run("code\n65\n", kD5, 64, 64).summary, "0 of 1 row were bad");
+}
 
 TEST(Csv, Cases) {
   for (const Case &c : kCases) {
@@ -467,7 +704,7 @@ TEST(Csv, RandomFilesAgainstTheModel) {
                                           "\\",
                                           "34",
                                           "44"};
-  std::size_t bad_seen = 0, converted_seen = 0;
+  std::size_t bad_seen = 0, converted_seen = 0, too_long_seen = 0;
   for (int file = 0; file < 5000; ++file) {
     std::string in;
     const int n = static_cast<int>(rng() % 40);
@@ -488,16 +725,27 @@ TEST(Csv, RandomFilesAgainstTheModel) {
     if (bom) {
       expected = "\xEF\xBB\xBF";
     }
+    bool held_too_long = false; // a row malformed past what is held after its cell
     for (const ModelRow &r : model_split(bom ? in.substr(3) : in, ',')) {
       ++row;
       bool bad_row = false;
+      // A row malformed anywhere goes out as it came, its chosen cell too.
+      bool malformed = false, malformed_after = false;
+      std::size_t tail = r.line_end.size();
+      for (std::size_t k = 0; k < r.fields.size(); ++k) {
+        const bool wrong = r.fields[k].malformed || r.fields[k].unclosed;
+        malformed |= wrong && k + 1 != column;
+        malformed_after |= wrong && k + 1 > column;
+        tail += k + 1 > column ? r.fields[k].raw.size() + 1 : 0;
+      }
+      held_too_long |= malformed_after && tail > VORLASK5_CSV_HOLD_MAX;
       for (std::size_t k = 0; k < r.fields.size(); ++k) {
         const ModelField &f = r.fields[k];
         if (k + 1 == column && !r.empty) {
           bool bad = false;
-          expected += model_convert(f, bad);
+          expected += malformed ? f.raw : model_convert(f, bad);
           bad_row |= bad;
-          converted_seen += !bad;
+          converted_seen += !bad && !malformed;
         } else {
           expected += f.raw;
           bad_row |= f.malformed || f.unclosed;
@@ -515,8 +763,33 @@ TEST(Csv, RandomFilesAgainstTheModel) {
         }
       }
     }
+    // vorlask5_csv_field splits the rows as the model does.
+    {
+      const auto *bytes = reinterpret_cast<const unsigned char *>(in.data());
+      std::size_t at = 0;
+      for (const ModelRow &mr : model_split(bom ? in.substr(3) : in, ',')) {
+        for (const ModelField &f : mr.fields) {
+          unsigned char value[8];
+          std::size_t length = 0;
+          int more = 0;
+          const vorlask5_csv_field_end end =
+              vorlask5_csv_field(bytes, in.size(), &at, ',', value, sizeof value, &length, &more);
+          ASSERT_EQ(length, f.value.size()) << testing::PrintToString(in);
+          ASSERT_EQ(std::string(reinterpret_cast<char *>(value), std::min(length, sizeof value)),
+                    f.value.substr(0, sizeof value));
+          ASSERT_EQ(end == VORLASK5_CSV_FIELD_MALFORMED, f.malformed || f.unclosed)
+              << testing::PrintToString(in);
+          ASSERT_EQ(more != 0, &f != &mr.fields.back());
+        }
+      }
+      ASSERT_EQ(at, in.size() == 3 && bom ? 0 : in.size()); // a mark alone has no field
+    }
     // Streamed in odd pieces into a small output.
     const Result r = run(in, opts, 1 + below(9), 1 + below(40));
+    if (held_too_long) {
+      ++too_long_seen;
+      continue;
+    }
     ASSERT_EQ(r.out, expected) << "input: " << testing::PrintToString(in) << " column " << column;
     std::vector<std::uint64_t> reported;
     for (const auto &p : r.problems) {
@@ -529,6 +802,7 @@ TEST(Csv, RandomFilesAgainstTheModel) {
   }
   EXPECT_GT(bad_seen, 100u);
   EXPECT_GT(converted_seen, 1000u);
+  EXPECT_LT(too_long_seen, 50u) << "the model is left out of too many files";
 }
 
 TEST(Csv, LongFieldsPassThroughInBoundedMemory) {
@@ -540,7 +814,8 @@ TEST(Csv, LongFieldsPassThroughInBoundedMemory) {
   EXPECT_EQ(r.out, "a,code\n\"" + big + "\",A\n" + big + "," + big + "\n");
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(r.messages[0],
-            "row 3, column 2 (code): longer than 256 bytes (too long for a code or a short text)");
+            "row 3, column 2 (code): longer than 256 bytes (too long for a code or a short text): "
+            "\"" + std::string(40, 'x') + "...\"");
 }
 
 } // namespace

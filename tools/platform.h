@@ -25,6 +25,24 @@ long read_input(char *buf, std::size_t n);
 // when a write fails.
 bool write_output(const char *data, std::size_t n);
 
+// Writes one message line to standard error; a failed write is remembered
+// for message_failed(), since a warning nobody saw must not pass for success.
+void write_message(const char *data, std::size_t n);
+bool message_failed();
+
+// Makes the file at path (UTF-8) standard input; returns false with errno set.
+bool input_from(const char *path);
+
+// Creates or empties the file at path (UTF-8) for writing; returns its
+// descriptor, or -1 with errno set.
+int create_file(const char *path);
+
+// Writes all of data[0..n) to the descriptor fd; returns false with errno set.
+bool write_file(int fd, const char *data, std::size_t n);
+
+// Closes fd; returns false with errno set when what was written is lost.
+bool close_file(int fd);
+
 } // namespace vorlask5::platform
 
 #endif

@@ -22,13 +22,24 @@
  * A result is quoted when it holds the delimiter, a quote, CR or LF.
  *
  * A bad cell is written exactly as it came, and its row is reported with its
- * row and column (VORLASK5_CSV_BAD) and counted. So is a row without the
- * chosen column, a malformed field (a quote inside an unquoted field,
- * anything but a delimiter or line end after a closing quote), a byte 0
- * (not a text file), and a quote left open at the end of the input. Nothing
- * is dropped: the output always holds every input byte outside the
- * converted cells. A header row with such a problem, without the named
- * column, or with it twice stops the conversion after the header.
+ * row and column (VORLASK5_CSV_BAD) and counted; the message quotes the
+ * cell. So is a row without the chosen column, a malformed field (a quote
+ * inside an unquoted field, anything but a delimiter or line end after a
+ * closing quote), a byte 0 (not a text file), and a quote left open at the
+ * end of the input; such a row goes out exactly as it came, its chosen cell
+ * unconverted (when the row holds more than VORLASK5_CSV_HOLD_MAX bytes
+ * after that cell, the cell has gone out before the problem is read, and
+ * the message says so). A decoded text the unit could not read back (a
+ * byte 0, bytes that are not UTF-8, a lone surrogate) is a bad cell whose
+ * message names --escape. Nothing is dropped: the output always holds
+ * every input byte outside the converted cells. A header row with such a
+ * problem, without the named column, or with it twice stops the conversion
+ * after the header.
+ *
+ * vorlask5_csv_set changes these defaults for one input: bad cells written
+ * empty, so that no later run reads them as values of the other kind; a
+ * text too long for a code given the code 0 or a missing value; the header
+ * held until it is known good, so that a failed header writes nothing.
  */
 #ifndef VORLASK5_CSV_H
 #define VORLASK5_CSV_H
@@ -86,6 +97,34 @@ typedef struct vorlask5_csv_problem {
   const char *what;   /* the problem in words */
 } vorlask5_csv_problem;
 
+/* Output held after the chosen cell until its row ends, so that a row found
+ * malformed there still goes out as it came; also the longest header held
+ * with VORLASK5_CSV_HEADER_CHECKED (a longer one is written before it is
+ * checked). */
+#define VORLASK5_CSV_HOLD_MAX 384
+
+/* What vorlask5_csv_set sets, and the values each takes; the first value
+ * of each is the default of vorlask5_csv_init. */
+typedef enum vorlask5_csv_setting {
+  VORLASK5_CSV_BAD_CELLS = 1, /* a bad cell of the chosen column is written: */
+  VORLASK5_CSV_TOO_LONG,      /* a text longer than an encoder's capacity is: */
+  VORLASK5_CSV_HEADER         /* the header row is written: */
+} vorlask5_csv_setting;
+
+enum {
+  VORLASK5_CSV_KEEP = 0, /* as it came */
+  VORLASK5_CSV_EMPTY = 1 /* empty (a cell longer than VORLASK5_CSV_CELL_MAX too) */
+};
+enum {
+  VORLASK5_CSV_RAISE = 0, /* a bad cell, its message giving its length and the capacity */
+  VORLASK5_CSV_ZERO = 1,  /* the code 0, as vorlask5_number5 gives it */
+  VORLASK5_CSV_NULL = 2   /* an empty cell, a missing value */
+};
+enum {
+  VORLASK5_CSV_HEADER_AS_READ = 0, /* as it is read */
+  VORLASK5_CSV_HEADER_CHECKED = 1  /* once it holds the column: a failed header writes nothing */
+};
+
 /* Room for any message of vorlask5_csv_message, its terminator included. */
 #define VORLASK5_CSV_MESSAGE_MAX 400
 
@@ -109,17 +148,49 @@ VORLASK5_API vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const u
 /* The problem that the last VORLASK5_CSV_BAD or _FAILED was for. */
 VORLASK5_API void vorlask5_csv_problem_get(const vorlask5_csv *csv, vorlask5_csv_problem *problem);
 
-/* Writes the problem as one line, "row 3, column 2 (code): not a 64-bit
- * integer", terminated, into out[VORLASK5_CSV_MESSAGE_MAX]; returns its
- * length. */
+/* Writes the problem as one line, terminated, into
+ * out[VORLASK5_CSV_MESSAGE_MAX]; returns its length. A bad cell's value is
+ * quoted, cut to a readable length:
+ *     row 3, column 2 (code): not a 64-bit integer: "12x" */
 VORLASK5_API size_t vorlask5_csv_message(const vorlask5_csv *csv, char *out);
+
+/* Sets one of vorlask5_csv_setting to value, after vorlask5_csv_init and
+ * before the first vorlask5_csv_convert; returns NULL, or what is wrong. */
+VORLASK5_API const char *vorlask5_csv_set(vorlask5_csv *csv, int setting, int value);
+
+/* Where the header row ends in the input (after its line end, a byte-order
+ * mark and empty lines before it included; 0 until it has ended, and
+ * without a header), and where the row being read starts: the bytes a copy
+ * of the bad rows needs kept. */
+VORLASK5_API void vorlask5_csv_positions(const vorlask5_csv *csv, uint64_t *header_end,
+                                         uint64_t *row_start);
+
+/* How a field read by vorlask5_csv_field ends. */
+typedef enum vorlask5_csv_field_end {
+  VORLASK5_CSV_FIELD_MORE = 0, /* a delimiter: another field of the row follows */
+  VORLASK5_CSV_FIELD_LAST,     /* the row's line end, or the end of the bytes */
+  VORLASK5_CSV_FIELD_MALFORMED /* as LAST or MORE, but the field is malformed CSV */
+} vorlask5_csv_field_end;
+
+/* Reads one field of in[0..length) from *at by the rules above (a
+ * byte-order mark skipped when *at is 0), for a caller that shows a file's
+ * first rows or its header's names: writes the first `room` bytes of its
+ * value (without its quotes, a doubled quote as one) to value, sets
+ * *value_length to the whole value's length and *at past the delimiter or
+ * line end after it. A malformed field (a stray quote, a byte 0, a quote
+ * never closed) sets *more to whether a delimiter follows it. An empty
+ * line is one empty field. */
+VORLASK5_API vorlask5_csv_field_end vorlask5_csv_field(const unsigned char *in, size_t length,
+                                                       size_t *at, char delimiter,
+                                                       unsigned char *value, size_t room,
+                                                       size_t *value_length, int *more);
 
 /* The data rows read so far (the header and empty lines not counted) and
  * how many of them were bad. */
 VORLASK5_API void vorlask5_csv_counts(const vorlask5_csv *csv, uint64_t *rows, uint64_t *bad);
 
-/* Writes "N of M rows were bad", terminated, into out[VORLASK5_CSV_MESSAGE_MAX];
- * returns its length. */
+/* Writes "N of M rows were bad" ("1 of 1 row was bad"), terminated, into
+ * out[VORLASK5_CSV_MESSAGE_MAX]; returns its length. */
 VORLASK5_API size_t vorlask5_csv_summary(const vorlask5_csv *csv, char *out);
 
 #ifdef __cplusplus
