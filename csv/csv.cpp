@@ -80,7 +80,7 @@ struct Csv {
   bool by_name;
   unsigned char delimiter;
   bool empty_bad;         // a bad cell is written empty, not as it came
-  unsigned char too_long; // VORLASK5_CSV_RAISE, _ZERO or _NULL
+  unsigned char too_long; // a vorlask5_errors: what a text too long for a code gives
   bool check_header;      // the header is held until it is known good
   bool started;           // convert was called: the settings are fixed
   std::size_t target;     // the chosen column from 0; known after the header when by name
@@ -347,8 +347,7 @@ struct Csv {
   // tell a text too long for a code from one that is no text at all.
   void too_long_cell(unsigned char b, bool value) {
     overflow = true;
-    const bool encoder =
-        conversion == VORLASK5_CSV_NUMBER5 || conversion == VORLASK5_CSV_NUMBER3;
+    const bool encoder = conversion == VORLASK5_CSV_NUMBER5 || conversion == VORLASK5_CSV_NUMBER3;
     if (!empty_bad || !encoder) {
       cell_problem(kTooLong);
       if (!empty_bad) {
@@ -407,13 +406,17 @@ struct Csv {
   // bad or nothing can be held, else it waits for the row's end.
   void end_cell() {
     if (overflow) {
-      if (long_reading) {
+      if (long_reading && !flawed) { // a flawed cell's value is not what was fed
         std::size_t count = 0;
         const vorlask5_status status = vorlask5_text_reader_finish(&long_text, &count);
+        const std::size_t capacity = conversion == VORLASK5_CSV_NUMBER5 ? VORLASK5_NUMBER5_CAPACITY
+                                                                        : VORLASK5_NUMBER3_CAPACITY;
         if (status != VORLASK5_OK) {
           cell_problem(vorlask5_status_text(status));
-        } else {
+        } else if (count > capacity) { // always, from more than kCellMax bytes
           too_long_result(count);
+        } else {
+          cell_problem(kTooLong);
         }
       }
       if (empty_bad) {
@@ -454,23 +457,31 @@ struct Csv {
     quote_result(text, length);
   }
 
-  // A text longer than a code holds, of count bytes or units: a problem, or
-  // the code 0, or a missing value.
+  vorlask5_errors errors() const { return static_cast<vorlask5_errors>(too_long); }
+
+  // A text longer than a code holds, of count bytes or units, by the errors
+  // rule: the code 0, a missing value, or a problem giving its length.
   const char *too_long_result(std::size_t count) {
-    if (too_long == VORLASK5_CSV_ZERO) {
-      result[0] = '0';
-      result_length = 1;
+    // Only the length of a text too long is looked at, not its units.
+    static constexpr std::uint16_t kNone[1] = {};
+    std::int64_t code = 0;
+    const vorlask5_status status = conversion == VORLASK5_CSV_NUMBER5
+                                       ? vorlask5_number5_checked(raw, count, errors(), &code)
+                                       : vorlask5_number3_checked(kNone, count, errors(), &code);
+    if (status == VORLASK5_OK) {
+      result_length = vorlask5_write_int64(code, reinterpret_cast<char *>(result));
       return nullptr;
     }
-    if (too_long == VORLASK5_CSV_NULL) {
+    if (errors() == VORLASK5_ERRORS_NULL) {
       result_length = 0;
       return nullptr;
     }
     const bool bytes = conversion == VORLASK5_CSV_NUMBER5;
     std::size_t n = append_number(what_text, 0, count);
-    n = append_text(what_text, n, bytes ? " bytes, longer than the " : " UTF-16 units, longer than the ");
+    n = append_text(what_text, n,
+                    bytes ? " bytes, longer than the " : " UTF-16 units, longer than the ");
     n = append_number(what_text, n, bytes ? VORLASK5_NUMBER5_CAPACITY : VORLASK5_NUMBER3_CAPACITY);
-    n = append_text(what_text, n, " a code can hold");
+    n = append_text(what_text, n, " a code holds");
     what_text[n] = '\0';
     cell_problem(what_text);
     return what_text;
@@ -904,8 +915,8 @@ const char *vorlask5_csv_set(vorlask5_csv *csv, int setting, int value) {
     s->empty_bad = value == VORLASK5_CSV_EMPTY;
     return nullptr;
   case VORLASK5_CSV_TOO_LONG:
-    if (value != VORLASK5_CSV_RAISE && value != VORLASK5_CSV_ZERO && value != VORLASK5_CSV_NULL) {
-      return "a text too long for a code is VORLASK5_CSV_RAISE, _ZERO or _NULL";
+    if (vorlask5_errors_word(static_cast<vorlask5_errors>(value)) == nullptr) {
+      return "a text too long for a code is VORLASK5_ERRORS_RAISE, _ZERO or _NULL";
     }
     s->too_long = static_cast<unsigned char>(value);
     return nullptr;
@@ -969,7 +980,8 @@ vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const unsigned char 
         (s->field == Field::unquoted || s->field == Field::quoted)) {
       const bool quoted = s->field == Field::quoted;
       unsigned char *to = s->holding ? s->pending + s->pending_length : s->out + s->out_used;
-      const std::size_t room = s->holding ? kHoldEnd - s->pending_length : s->out_room - s->out_used;
+      const std::size_t room =
+          s->holding ? kHoldEnd - s->pending_length : s->out_room - s->out_used;
       std::size_t k = used;
       const std::size_t stop = in_length - used < room ? in_length : used + room;
       while (k < stop) {

@@ -210,7 +210,7 @@ const Case kCases[] = {
      kN5,
      "text\n123456\n",
      "text\n123456\n",
-     {"row 2, column 1 (text): 6 bytes, longer than the 5 a code can hold: \"123456\""}},
+     {"row 2, column 1 (text): 6 bytes, longer than the 5 a code holds: \"123456\""}},
     {"number5 escape form",
      kN5Esc,
      "text\nA\\n\n\\xff\n\\q\n",
@@ -221,7 +221,7 @@ const Case kCases[] = {
      kN3,
      "text\n\xE2\x82\xAC\n\xF0\x9F\x98\x80\nABCD\n\xFF\n",
      "text\n8364\n5535756832\nABCD\n\xFF\n",
-     {"row 4, column 1 (text): 4 UTF-16 units, longer than the 3 a code can hold: \"ABCD\"",
+     {"row 4, column 1 (text): 4 UTF-16 units, longer than the 3 a code holds: \"ABCD\"",
       "row 5, column 1 (text): invalid UTF-8: \"\\xFF\""}},
     {"by index, the header's title in messages",
      kSecond,
@@ -390,32 +390,55 @@ const Case kSettingCases[] = {
      {}},
     {"too long: raise, the length and the capacity",
      kN5Empty,
-     "text\n123456\nZo\xC3\xAB" "ab\n",
+     "text\n123456\nZo\xC3\xAB"
+     "ab\n",
      "text\n\n\n",
-     {"row 2, column 1 (text): 6 bytes, longer than the 5 a code can hold: \"123456\"",
-      "row 3, column 1 (text): 6 bytes, longer than the 5 a code can hold: \"Zo\xC3\xAB" "ab\""}},
-    {"too long: zero", with(kN5, VORLASK5_CSV_EMPTY, VORLASK5_CSV_ZERO), "text\n123456\nAB\n",
-     "text\n0\n65066\n", {}},
-    {"too long: null", with(kN5, VORLASK5_CSV_KEEP, VORLASK5_CSV_NULL), "text\n123456\nAB\n",
-     "text\n\n65066\n", {}},
-    {"too long in units: zero", with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_CSV_ZERO),
-     "text\nABCD\n\xE2\x82\xAC\n", "text\n0\n8364\n", {}},
-    {"too long in the escape form: null", with(kN5Esc, VORLASK5_CSV_EMPTY, VORLASK5_CSV_NULL),
-     "text\n\\x41\\x41\\x41\\x41\\x41\\x41\nA\n", "text\n\n65\n", {}},
-    {"zero: a bad text is still bad", with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_CSV_ZERO),
-     "text\n\xFF\xFF\xFF\xFF\n", "text\n\n", {"row 2, column 1 (text): invalid UTF-8: \"\\xFF\\xFF\\xFF\\xFF\""}},
-    {"a cell past 256 bytes: zero", with(kN5, VORLASK5_CSV_EMPTY, VORLASK5_CSV_ZERO),
-     "text,x\n" + kLong + ",1\n", "text,x\n0,1\n", {}},
-    {"a cell past 256 bytes: null, quoted", with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_CSV_NULL),
-     "text,x\n\"" + kLong + "\",1\n", "text,x\n,1\n", {}},
+     {"row 2, column 1 (text): 6 bytes, longer than the 5 a code holds: \"123456\"",
+      "row 3, column 1 (text): 6 bytes, longer than the 5 a code holds: \"Zo\xC3\xAB"
+      "ab\""}},
+    {"too long: zero",
+     with(kN5, VORLASK5_CSV_EMPTY, VORLASK5_ERRORS_ZERO),
+     "text\n123456\nAB\n",
+     "text\n0\n65066\n",
+     {}},
+    {"too long: null",
+     with(kN5, VORLASK5_CSV_KEEP, VORLASK5_ERRORS_NULL),
+     "text\n123456\nAB\n",
+     "text\n\n65066\n",
+     {}},
+    {"too long in units: zero",
+     with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_ERRORS_ZERO),
+     "text\nABCD\n\xE2\x82\xAC\n",
+     "text\n0\n8364\n",
+     {}},
+    {"too long in the escape form: null",
+     with(kN5Esc, VORLASK5_CSV_EMPTY, VORLASK5_ERRORS_NULL),
+     "text\n\\x41\\x41\\x41\\x41\\x41\\x41\nA\n",
+     "text\n\n65\n",
+     {}},
+    {"zero: a bad text is still bad",
+     with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_ERRORS_ZERO),
+     "text\n\xFF\xFF\xFF\xFF\n",
+     "text\n\n",
+     {"row 2, column 1 (text): invalid UTF-8: \"\\xFF\\xFF\\xFF\\xFF\""}},
+    {"a cell past 256 bytes: zero",
+     with(kN5, VORLASK5_CSV_EMPTY, VORLASK5_ERRORS_ZERO),
+     "text,x\n" + kLong + ",1\n",
+     "text,x\n0,1\n",
+     {}},
+    {"a cell past 256 bytes: null, quoted",
+     with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_ERRORS_NULL),
+     "text,x\n\"" + kLong + "\",1\n",
+     "text,x\n,1\n",
+     {}},
     {"a cell past 256 bytes: raise gives its length",
      kN5Empty,
      "text,x\n" + kLong + ",1\n",
      "text,x\n,1\n",
-     {"row 2, column 1 (text): 300 bytes, longer than the 5 a code can hold: \"" +
+     {"row 2, column 1 (text): 300 bytes, longer than the 5 a code holds: \"" +
       std::string(40, 'a') + "...\""}},
     {"a cell past 256 bytes that is no text",
-     with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_CSV_ZERO),
+     with(kN3, VORLASK5_CSV_EMPTY, VORLASK5_ERRORS_ZERO),
      "text\n" + kLong + "\xFF\n",
      "text\n\n",
      {"row 2, column 1 (text): invalid UTF-8: \"" + std::string(40, 'a') + "...\""}},
@@ -429,8 +452,9 @@ const Case kSettingCases[] = {
      kN5Empty,
      "text,x\n" + kLong + ",\"1\"2\n",
      "text,x\n,\"1\"2\n",
-     {"row 2, column 1 (text): 300 bytes, longer than the 5 a code can hold: \"" +
-      std::string(40, 'a') + "...\"; column 1 went out before this was read, not as it came (the row is "
+     {"row 2, column 1 (text): 300 bytes, longer than the 5 a code holds: \"" +
+      std::string(40, 'a') +
+      "...\"; column 1 went out before this was read, not as it came (the row is "
       "too long to hold)"}},
     {"checked header: a missing column writes nothing",
      with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
@@ -479,7 +503,7 @@ TEST(Csv, Settings) {
   EXPECT_STREQ(vorlask5_csv_set(&csv, VORLASK5_CSV_BAD_CELLS, 2),
                "bad cells are VORLASK5_CSV_KEEP or VORLASK5_CSV_EMPTY");
   EXPECT_STREQ(vorlask5_csv_set(&csv, VORLASK5_CSV_TOO_LONG, 3),
-               "a text too long for a code is VORLASK5_CSV_RAISE, _ZERO or _NULL");
+               "a text too long for a code is VORLASK5_ERRORS_RAISE, _ZERO or _NULL");
   EXPECT_STREQ(vorlask5_csv_set(&csv, VORLASK5_CSV_HEADER, -1),
                "the header is VORLASK5_CSV_HEADER_AS_READ or VORLASK5_CSV_HEADER_CHECKED");
   // Set, and set back: the header goes out as it is read.
@@ -516,9 +540,9 @@ TEST(Csv, Positions) {
             VORLASK5_CSV_INPUT);
   vorlask5_csv_positions(&csv, &header_end, &row_start);
   EXPECT_EQ(row_start, 18u);
-  EXPECT_EQ(vorlask5_csv_convert(&csv, bytes + 19, in.size() - 19, &used, out, sizeof out,
-                                 &written, 1),
-            VORLASK5_CSV_BAD);
+  EXPECT_EQ(
+      vorlask5_csv_convert(&csv, bytes + 19, in.size() - 19, &used, out, sizeof out, &written, 1),
+      VORLASK5_CSV_BAD);
   vorlask5_csv_problem p;
   vorlask5_csv_problem_get(&csv, &p);
   EXPECT_EQ(p.row_start, 18u);
@@ -815,7 +839,8 @@ TEST(Csv, LongFieldsPassThroughInBoundedMemory) {
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(r.messages[0],
             "row 3, column 2 (code): longer than 256 bytes (too long for a code or a short text): "
-            "\"" + std::string(40, 'x') + "...\"");
+            "\"" +
+                std::string(40, 'x') + "...\"");
 }
 
 } // namespace

@@ -47,6 +47,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
 /* The conversion applied to the chosen column. */
@@ -104,21 +105,18 @@ typedef struct vorlask5_csv_problem {
 #define VORLASK5_CSV_HOLD_MAX 384
 
 /* What vorlask5_csv_set sets, and the values each takes; the first value
- * of each is the default of vorlask5_csv_init. */
+ * of each is the default of vorlask5_csv_init. A text too long for a code
+ * is, by the errors rule: VORLASK5_ERRORS_RAISE, a bad cell whose message
+ * gives its length and the limit; _ZERO, the code 0; _NULL, an empty cell. */
 typedef enum vorlask5_csv_setting {
   VORLASK5_CSV_BAD_CELLS = 1, /* a bad cell of the chosen column is written: */
-  VORLASK5_CSV_TOO_LONG,      /* a text longer than an encoder's capacity is: */
+  VORLASK5_CSV_TOO_LONG,      /* a text too long for a code: a vorlask5_errors of textforms.h */
   VORLASK5_CSV_HEADER         /* the header row is written: */
 } vorlask5_csv_setting;
 
 enum {
   VORLASK5_CSV_KEEP = 0, /* as it came */
   VORLASK5_CSV_EMPTY = 1 /* empty (a cell longer than VORLASK5_CSV_CELL_MAX too) */
-};
-enum {
-  VORLASK5_CSV_RAISE = 0, /* a bad cell, its message giving its length and the capacity */
-  VORLASK5_CSV_ZERO = 1,  /* the code 0, as vorlask5_number5 gives it */
-  VORLASK5_CSV_NULL = 2   /* an empty cell, a missing value */
 };
 enum {
   VORLASK5_CSV_HEADER_AS_READ = 0, /* as it is read */
