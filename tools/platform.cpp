@@ -76,9 +76,9 @@ static long write_some(int fd, const char *data, std::size_t n) {
 // Opens a UTF-8 path with _wopen; returns the descriptor or -1 with errno.
 static int open_utf8(const char *path, int flags) {
   const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-  wchar_t *wide = n > 0 ? static_cast<wchar_t *>(std::calloc(static_cast<std::size_t>(n),
-                                                             sizeof(wchar_t)))
-                        : nullptr;
+  wchar_t *wide =
+      n > 0 ? static_cast<wchar_t *>(std::calloc(static_cast<std::size_t>(n), sizeof(wchar_t)))
+            : nullptr;
   if (wide == nullptr || MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, n) != n) {
     std::free(wide);
     errno = EINVAL;
