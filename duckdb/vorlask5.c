@@ -154,7 +154,9 @@ static const char *str_data(const duckdb_string_t *s) {
   return s->value.inlined.length <= INLINED_MAX ? s->value.inlined.inlined : s->value.pointer.ptr;
 }
 
-static size_t str_length(const duckdb_string_t *s) { return s->value.inlined.length; }
+static size_t str_length(const duckdb_string_t *s) {
+  return s->value.inlined.length;
+}
 
 /* The first bytes of a VARCHAR s[0..n), at most QUOTED_MAX and cut between
  * characters, for a message: as they are when they hold no control bytes,
@@ -254,9 +256,9 @@ static int uniform(const void *data, size_t size, idx_t n) {
 
 /* How a chunk's code column is read. */
 typedef struct code_column {
-  duckdb_type type;  /* for a DECIMAL, the type that stores it */
-  int decimal;       /* whether the column is a DECIMAL */
-  uint8_t scale;     /* a DECIMAL's digits after the point */
+  duckdb_type type; /* for a DECIMAL, the type that stores it */
+  int decimal;      /* whether the column is a DECIMAL */
+  uint8_t scale;    /* a DECIMAL's digits after the point */
   const void *data;
   const uint64_t *validity;
 } code_column;
@@ -391,8 +393,7 @@ static int whole_code(duckdb_function_info info, const code_column *col, int neg
   if (problem) {
     char shown[48];
     write_u128(magnitude, negative, col->scale, shown);
-    fail(info, "%s code %s is %s", col->decimal ? "DECIMAL" : type_name(col->type), shown,
-         problem);
+    fail(info, "%s code %s is %s", col->decimal ? "DECIMAL" : type_name(col->type), shown, problem);
     return 0;
   }
   *code = negative ? (int64_t)(0 - (uint64_t)whole) : (int64_t)(uint64_t)whole;
@@ -541,15 +542,15 @@ static int desnumber3_piece(duckdb_function_info info, duckdb_vector result, duc
   return 1;
 }
 
-static void desnumber3_units_piece(duckdb_vector result, duckdb_string_t *out, idx_t from,
-                                   idx_t m, const int64_t *codes) {
+static void desnumber3_units_piece(duckdb_vector result, duckdb_string_t *out, idx_t from, idx_t m,
+                                   const int64_t *codes) {
   int64_t offsets[PIECE + 1];
   uint16_t units[PIECE * VORLASK5_DESNUMBER3_MAX];
   vorlask5_desnumber3_batch(codes, m, offsets, units);
   char list[VORLASK5_FORM_MAX(VORLASK5_DESNUMBER3_MAX) + INLINED_MAX];
   for (idx_t i = 0; i < m; ++i) {
-    size_t len = vorlask5_write_unit_codes(units + offsets[i],
-                                           (size_t)(offsets[i + 1] - offsets[i]), list);
+    size_t len =
+        vorlask5_write_unit_codes(units + offsets[i], (size_t)(offsets[i + 1] - offsets[i]), list);
     put_string(result, out, from + i, list, len);
   }
 }
@@ -599,26 +600,32 @@ static void decode(duckdb_function_info info, duckdb_data_chunk input, duckdb_ve
 
 /* --- Encoders -------------------------------------------------------------- */
 
-enum { ERRORS_RAISE, ERRORS_ZERO, ERRORS_NULL };
-
-/* The errors word of a row; -1 after reporting a word that is none of the three. */
-static int errors_of(duckdb_function_info info, const duckdb_string_t *s) {
-  const char *word = str_data(s);
-  size_t n = str_length(s);
-  static const char *const words[] = {"raise", "zero", "null"};
-  for (int k = 0; k < 3; ++k) {
-    if (n == strlen(words[k]) && memcmp(word, words[k], n) == 0) {
-      return k;
-    }
+/* The errors word of a row; -1 after reporting a word that is none of the
+ * three. A NULL is no word either, so that a missing word never turns every
+ * row into NULL. */
+static int errors_of(duckdb_function_info info, const uint64_t *validity,
+                     const duckdb_string_t *words, idx_t row) {
+  static const char what[] = "the second argument, what a text too long for a code gives, must be "
+                             "'raise' (an error), 'zero' (the code 0) or 'null' (NULL)";
+  if (!row_valid(validity, row)) {
+    fail(info, "%s, not NULL", what);
+    return -1;
+  }
+  const char *word = str_data(&words[row]);
+  size_t n = str_length(&words[row]);
+  vorlask5_errors errors;
+  if (vorlask5_read_errors(word, n, &errors) == VORLASK5_OK) {
+    return (int)errors;
   }
   char shown[VORLASK5_FORM_MAX(QUOTED_MAX) + 1];
   int cut;
   quoted(word, n, shown, &cut);
-  fail(info, "errors must be 'raise', 'zero' or 'null', not '%s'%s", shown, cut ? "..." : "");
+  fail(info, "%s, not '%s'%s", what, shown, cut ? "..." : "");
   return -1;
 }
 
-/* What an encoder row is: its code (from the library) and its whole length. */
+/* The first bytes of each text, BYTES_KEPT at most, one after another in
+ * data, and the whole length of each in lengths. */
 static void gather_bytes(const duckdb_string_t *texts, const uint64_t *validity, idx_t from,
                          idx_t m, int64_t *offsets, unsigned char *data, size_t *lengths) {
   int64_t at = 0;
@@ -672,24 +679,46 @@ static int gather_units(duckdb_function_info info, int kind, const duckdb_string
   return 1;
 }
 
-/* Applies the errors rule to a row whose text has `length` bytes or units,
- * more than a code holds; 0 after reporting it. */
-static int too_long(duckdb_function_info info, const function_def *def, int errors,
-                    uint64_t *validity, idx_t row, size_t length) {
-  if (errors == ERRORS_ZERO) {
+/* Applies the errors rule to a row whose text s has `length` bytes or
+ * units, more than a code holds; 0 after reporting it. */
+static int too_long(duckdb_function_info info, const function_def *def, int is_blob, int errors,
+                    uint64_t *validity, idx_t row, const duckdb_string_t *s, size_t length) {
+  if (errors == VORLASK5_ERRORS_ZERO) {
     return 1; /* the library's code for it */
   }
-  if (errors == ERRORS_NULL) {
+  if (errors == VORLASK5_ERRORS_NULL) {
     set_null(validity, row);
     return 1;
   }
+  const char *text = str_data(s);
+  size_t n = str_length(s);
+  char shown[2 * QUOTED_MAX + VORLASK5_FORM_MAX(QUOTED_MAX) + 1];
+  int cut;
+  if (is_blob) {
+    /* A BLOB as SQL writes one, X'..', of its first half of the bytes shown. */
+    static const char hex[] = "0123456789ABCDEF";
+    size_t k = n < QUOTED_MAX / 2 ? n : QUOTED_MAX / 2;
+    for (size_t i = 0; i < k; ++i) {
+      shown[2 * i] = hex[(unsigned char)text[i] >> 4];
+      shown[2 * i + 1] = hex[(unsigned char)text[i] & 15];
+    }
+    shown[2 * k] = 0;
+    cut = k < n;
+  } else {
+    quoted(text, n, shown, &cut);
+  }
   int bytes = def->kind == KIND_NUMBER5;
-  const char *unit = bytes ? "bytes" : "UTF-16 units";
   fail(info,
-       "the text is %zu %s long, and a code holds at most %d; %s(x, 'zero') gives 0 for it, "
-       "%s(x, 'null') NULL",
-       length, unit, bytes ? VORLASK5_NUMBER5_CAPACITY : VORLASK5_NUMBER3_CAPACITY, def->name,
-       def->name);
+       "%s %s'%s'%s is %zu %s long, more than the %d a code holds; %s(x, 'zero') gives the code "
+       "0 for it, %s(x, 'null') NULL",
+       is_blob                           ? "BLOB"
+       : def->kind == KIND_NUMBER3_UNITS ? "list"
+                                         : "VARCHAR",
+       is_blob ? "X" : "", shown, cut ? "..." : "", length,
+       bytes                       ? "bytes"
+       : def->kind == KIND_NUMBER3 ? "UTF-16 units"
+                                   : "units",
+       bytes ? VORLASK5_NUMBER5_CAPACITY : VORLASK5_NUMBER3_CAPACITY, def->name, def->name);
   return 0;
 }
 
@@ -698,79 +727,74 @@ static void encode(duckdb_function_info info, duckdb_data_chunk input, duckdb_ve
   idx_t n = duckdb_data_chunk_get_size(input);
   duckdb_vector text_vector = duckdb_data_chunk_get_vector(input, 0);
   const duckdb_string_t *texts = duckdb_vector_get_data(text_vector);
-  const uint64_t *masks[2] = {duckdb_vector_get_validity(text_vector), NULL};
-  const duckdb_string_t *words = NULL;
-  int columns = 1;
-  if (duckdb_data_chunk_get_column_count(input) > 1) {
-    duckdb_vector word_vector = duckdb_data_chunk_get_vector(input, 1);
-    words = duckdb_vector_get_data(word_vector);
-    masks[1] = duckdb_vector_get_validity(word_vector);
-    columns = 2;
-  }
+  const uint64_t *text_validity = duckdb_vector_get_validity(text_vector);
+  duckdb_logical_type type = duckdb_vector_get_column_type(text_vector);
+  int is_blob = duckdb_get_type_id(type) == DUCKDB_TYPE_BLOB;
+  duckdb_destroy_logical_type(&type);
   int64_t *codes = duckdb_vector_get_data(output);
-  /* Writable as soon as a row may become NULL: an input's NULL or 'null'. */
-  uint64_t *validity = result_validity(output, masks, columns, n);
-  if (!validity && words) {
-    duckdb_vector_ensure_validity_writable(output);
-    validity = duckdb_vector_get_validity(output);
-    memset(validity, 0xFF, (n + 63) / 64 * sizeof *validity);
-  }
+  uint64_t *validity = result_validity(output, &text_validity, 1, n);
 
   /* One errors word for the chunk, as a constant gives, or one a row. */
-  int errors = ERRORS_RAISE;
+  int errors = VORLASK5_ERRORS_RAISE;
+  const duckdb_string_t *words = NULL;
+  const uint64_t *word_validity = NULL;
   int uniform_words = 1;
-  if (words) {
-    uniform_words = n > 0 && row_valid(masks[1], 0) && (n == 1 || uniform(words, sizeof *words, n));
-    if (uniform_words && (errors = errors_of(info, &words[0])) < 0) {
-      return;
-    }
-    for (idx_t row = 0; !uniform_words && row < n; ++row) {
-      if (row_valid(validity, row) && errors_of(info, &words[row]) < 0) {
+  if (duckdb_data_chunk_get_column_count(input) > 1 && n > 0) {
+    duckdb_vector word_vector = duckdb_data_chunk_get_vector(input, 1);
+    words = duckdb_vector_get_data(word_vector);
+    word_validity = duckdb_vector_get_validity(word_vector);
+    uniform_words = row_valid(word_validity, 0) && (n == 1 || uniform(words, sizeof *words, n));
+    for (idx_t row = 0; row < (uniform_words ? 1 : n); ++row) {
+      if ((errors = errors_of(info, word_validity, words, row)) < 0) {
         return;
       }
+    }
+    if (!validity) { /* 'null' may make a row NULL */
+      duckdb_vector_ensure_validity_writable(output);
+      validity = duckdb_vector_get_validity(output);
+      memset(validity, 0xFF, (n + 63) / 64 * sizeof *validity);
     }
   }
 
   idx_t rows = n;
-  if (n > 1 && row_valid(masks[0], 0) && uniform(texts, sizeof *texts, n)) {
+  if (n > 1 && row_valid(text_validity, 0) && uniform(texts, sizeof *texts, n)) {
     rows = 1;
   }
-  size_t capacity = def->kind == KIND_NUMBER5 ? VORLASK5_NUMBER5_CAPACITY
-                                              : VORLASK5_NUMBER3_CAPACITY;
-  size_t first_length = 0;
+  size_t capacity =
+      def->kind == KIND_NUMBER5 ? VORLASK5_NUMBER5_CAPACITY : VORLASK5_NUMBER3_CAPACITY;
+  size_t lengths[PIECE];
   for (idx_t from = 0; from < rows; from += PIECE) {
     idx_t m = rows - from < PIECE ? rows - from : PIECE;
     int64_t offsets[PIECE + 1];
-    size_t lengths[PIECE];
     if (def->kind == KIND_NUMBER5) {
       unsigned char data[PIECE * BYTES_KEPT + 8];
-      gather_bytes(texts, masks[0], from, m, offsets, data, lengths);
+      gather_bytes(texts, text_validity, from, m, offsets, data, lengths);
       vorlask5_number5_batch(offsets, data, m, codes + from);
     } else {
       uint16_t units[PIECE * UNITS_KEPT];
-      if (!gather_units(info, def->kind, texts, masks[0], from, m, offsets, units, lengths)) {
+      if (!gather_units(info, def->kind, texts, text_validity, from, m, offsets, units, lengths)) {
         return;
       }
       vorlask5_number3_batch(offsets, units, m, codes + from);
     }
     for (idx_t i = 0; i < m; ++i) {
       idx_t row = from + i;
-      if (lengths[i] > capacity && row_valid(validity, row)) {
-        int e = uniform_words ? errors : errors_of(info, &words[row]);
-        if (!too_long(info, def, e, validity, row, lengths[i])) {
-          return;
-        }
-      }
-    }
-    first_length = lengths[0];
-  }
-  for (idx_t row = rows; row < n; ++row) {
-    codes[row] = codes[0];
-    if (first_length > capacity && row_valid(validity, row)) {
-      int e = uniform_words ? errors : errors_of(info, &words[row]);
-      if (!too_long(info, def, e, validity, row, first_length)) {
+      if (lengths[i] > capacity && row_valid(validity, row) &&
+          !too_long(info, def, is_blob,
+                    uniform_words ? errors : errors_of(info, word_validity, words, row), validity,
+                    row, &texts[row], lengths[i])) {
         return;
       }
+    }
+  }
+  /* A chunk of one text: its code and the errors rule for every row. */
+  for (idx_t row = rows; row < n; ++row) {
+    codes[row] = codes[0];
+    if (lengths[0] > capacity && row_valid(validity, row) &&
+        !too_long(info, def, is_blob,
+                  uniform_words ? errors : errors_of(info, word_validity, words, row), validity,
+                  row, &texts[row], lengths[0])) {
+      return;
     }
   }
 }
@@ -803,6 +827,10 @@ static int add_overload(duckdb_scalar_function_set set, const function_def *def,
   /* The definitions are static: DuckDB need not free them. */
   duckdb_scalar_function_set_extra_info(fn, (void *)def, NULL);
   duckdb_scalar_function_set_function(fn, def->kind <= KIND_NUMBER3_UNITS ? encode : decode);
+  if (with_errors) {
+    /* A NULL errors word reaches the function, which refuses it. */
+    duckdb_scalar_function_set_special_handling(fn);
+  }
   int ok = duckdb_add_scalar_function_to_set(set, fn) == DuckDBSuccess;
   duckdb_destroy_scalar_function(&fn);
   return ok;

@@ -4,7 +4,7 @@
     generate.py OUT          writes into OUT: cases.h (native and Windows
                              tests), documented_cases.py (Python tests),
                              sqlite/cases.sql and .out, postgresql/cases.sql
-                             and .out
+                             and .out, duckdb/cases.sql
     generate.py --check      whether the checked-in PostgreSQL case script and
                              its expected output are what the table makes
     generate.py --update     rewrites those two checked-in files
@@ -355,6 +355,65 @@ def pg_output(cases):
     return pg_script(cases) + psql_table(["op", "arg", "got", "ok", "text_ok"], rows)
 
 
+# --- DuckDB ----------------------------------------------------------------
+
+
+def duckdb_text(units):
+    """A VARCHAR expression of the units, or NULL where a VARCHAR cannot hold them."""
+    if lone_surrogate(units):
+        return "NULL"
+    if not units:
+        return "''"
+    if printable(units):
+        return "'" + "".join(map(chr, units)) + "'"
+    return " || ".join(f"chr({p})" for p in code_points(units))
+
+
+def duckdb_row(c):
+    """(arg, expected, txt): byte texts in hex, wide texts as code lists,
+    codes in decimal, and txt the case's text as a VARCHAR expression."""
+    units = ",".join(map(str, c.text))
+    if c.function == "number5":
+        return bytes(c.text).hex().upper(), str(c.code), "NULL"
+    if c.function == "number3":
+        return units, str(c.code), duckdb_text(c.text)
+    if c.function == "desnumber5":
+        return str(c.code), bytes(c.text).hex().upper(), "NULL"
+    return str(c.code), units, duckdb_text(c.text)
+
+
+# Each case's result through the BLOB and code-list forms (got, beside
+# expected), and through VARCHAR where one holds the text (text_ok). The
+# documented over-long texts give the C API's 0, which is 'zero'.
+DUCKDB_QUERY = """SELECT op, arg, expected, got, got IS NOT DISTINCT FROM expected AS ok, text_ok
+FROM (SELECT *,
+        CASE op WHEN 'number5' THEN CAST(vorlask5_number5(unhex(arg), 'zero') AS VARCHAR)
+                WHEN 'number3' THEN CAST(vorlask5_number3_units(arg, 'zero') AS VARCHAR)
+                WHEN 'desnumber5' THEN hex(vorlask5_desnumber5(CAST(arg AS BIGINT)))
+                WHEN 'desnumber3' THEN vorlask5_desnumber3_units(CAST(arg AS BIGINT)) END AS got,
+        CASE WHEN txt IS NULL THEN NULL
+             WHEN op = 'number3' THEN CAST(vorlask5_number3(txt, 'zero') AS VARCHAR) = expected
+             WHEN op = 'desnumber3' THEN vorlask5_desnumber3(CAST(arg AS BIGINT)) = txt END AS text_ok
+      FROM cases)
+ORDER BY k;
+"""
+
+
+def duckdb_script(cases):
+    rows = []
+    for k, c in enumerate(cases):
+        arg, expected, txt = duckdb_row(c)
+        rows.append(f"  ({k}, '{c.function}', '{arg}', '{expected}', {txt})")
+    return "\n".join([
+        "-- The documented cases of the four conversions, as one table, and the",
+        "-- query that gives each one's result (a statement a line-ending ';').",
+        f"-- {MADE_FROM}",
+        "CREATE TABLE cases AS SELECT * FROM (VALUES",
+        ",\n".join(rows),
+        ") AS v(k, op, arg, expected, txt);",
+    ]) + "\n" + DUCKDB_QUERY
+
+
 # --- main ------------------------------------------------------------------
 
 
@@ -366,6 +425,7 @@ def outputs(cases):
         "sqlite/cases.out": sqlite_output(cases),
         "postgresql/cases.sql": pg_script(cases),
         "postgresql/cases.out": pg_output(cases),
+        "duckdb/cases.sql": duckdb_script(cases),
     }
 
 
