@@ -8,6 +8,9 @@
 #   vorlask5-VERSION-linux-ARCH.tar.gz    README.txt and the installed tree: libraries,
 #                                         headers, CMake and pkg-config files, the command,
 #                                         its manual, the SQLite extension, the Python sdist
+#   vorlask5-VERSION-linux-aarch64.tar.gz its twin for 64-bit ARM, cross-built with
+#                                         cmake/aarch64-linux-gnu.cmake, without the SQLite
+#                                         extension (built for this machine's SQLite)
 #   vorlask5-VERSION.tar.gz, vorlask5-VERSION-*.whl   the Python sdist and the wheel for
 #                                         /usr/bin/python3 (python/dist.sh)
 #   *_VERSION_ARCH.deb                    the Debian packages, built with debhelper from
@@ -36,7 +39,7 @@ while [ $# -gt 0 ]; do
   --dev) dev=1 ;;
   --maker-address) address=${2:?--maker-address needs a URL}; shift ;;
   --maker-address=*) address=${1#*=} ;;
-  -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "package.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
   shift
@@ -81,6 +84,20 @@ install -D -m 644 "$out/release/sqlite/vorlask5.so" "$dist/$linux/lib/sqlite3/vo
 VORLASK5_MAKER_ADDRESS=$address "$root/python/dist.sh" "$dist" >/dev/null
 install -D -m 644 "$dist/vorlask5-$version.tar.gz" "$dist/$linux/python/vorlask5-$version.tar.gz"
 (cd "$dist" && tar czf "$linux.tar.gz" "$linux")
+
+# The aarch64 twin: the same tree from the cross build, and the same sdist.
+arm=vorlask5-$version-linux-aarch64
+if [ "$arch" != aarch64 ]; then
+  package_build "$out/release-aarch64" all -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
+    -DVORLASK5_TESTS=OFF
+  cmake --install "$out/release-aarch64" --prefix "$dist/$arm" >/dev/null
+  arch=aarch64 readme "$root/docs/package/README-linux.txt.in" "$dist/$arm/README.txt" "$address" "$note"
+  # Its README leaves out the SQLite extension that it lacks.
+  sed -i -e 's/, the SQLite extension and the Python/ and the Python/' \
+    -e '/^The SQLite extension$/,/^The Python package$/{/^The Python package$/!d}' "$dist/$arm/README.txt"
+  install -D -m 644 "$dist/vorlask5-$version.tar.gz" "$dist/$arm/python/vorlask5-$version.tar.gz"
+  (cd "$dist" && tar czf "$arm.tar.gz" "$arm")
+fi
 
 # The Debian packages. dpkg-buildpackage builds in the tree it is given and
 # writes beside it, so it gets a copy of the sources (what git tracks, and
@@ -152,12 +169,20 @@ check "$win.zip" "${per_arch[@]}" "$win/x86/Vorlask5-x86-stdcall.def" "$win/incl
   "$win/README.txt" "$win/callers.md" "$win/LICENSE" "$win/CHANGELOG.md" "$win/SHA256SUMS" \
   "$win/bindings/Vorlask5.bas" "$win/bindings/Vorlask5.cs" "$win/bindings/Vorlask5.pas" \
   "$win/bindings/vorlask5_win.py"
-check "$linux.tar.gz" "$linux/README.txt" "$linux/bin/vorlask5" \
-  "$linux/include/vorlask5/vorlask5.h" "$linux/lib/libvorlask5.a" "$linux/lib/libvorlask5.so.1" \
-  "$linux/lib/pkgconfig/vorlask5.pc" "$linux/lib/cmake/Vorlask5/Vorlask5Config.cmake" \
-  "$linux/share/man/man1/vorlask5.1" "$linux/share/doc/Vorlask5/LICENSE" \
-  "$linux/lib/sqlite3/vorlask5.so" "$linux/python/vorlask5-$version.tar.gz" \
-  $(cd "$root" && for h in include/vorlask5/*.h; do echo "$linux/$h"; done)
+linux_tree() { # NAME: what a Linux tree holds, the SQLite extension aside
+  local t=$1
+  printf '%s\n' "$t/README.txt" "$t/bin/vorlask5" "$t/include/vorlask5/vorlask5.h" \
+    "$t/lib/libvorlask5.a" "$t/lib/libvorlask5.so.1" "$t/lib/pkgconfig/vorlask5.pc" \
+    "$t/lib/cmake/Vorlask5/Vorlask5Config.cmake" "$t/share/man/man1/vorlask5.1" \
+    "$t/share/doc/Vorlask5/LICENSE" "$t/python/vorlask5-$version.tar.gz"
+  (cd "$root" && for h in include/vorlask5/*.h; do echo "$t/$h"; done)
+}
+mapfile -t tree < <(linux_tree "$linux")
+check "$linux.tar.gz" "${tree[@]}" "$linux/lib/sqlite3/vorlask5.so"
+if [ "$arch" != aarch64 ]; then
+  mapfile -t tree < <(linux_tree "$arm")
+  check "$arm.tar.gz" "${tree[@]}"
+fi
 for p in "${debs[@]}"; do
   [ -f "$dist/${p}_${version}_$deb_arch.deb" ] || { echo "no ${p}_${version}_$deb_arch.deb"; exit 1; }
 done

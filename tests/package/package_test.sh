@@ -6,7 +6,8 @@
 # example, an lld-link build against Vorlask5.lib) and the command runs; the
 # Linux tree, moved after unpacking, links through its pkg-config file (with
 # an rpath, with LD_LIBRARY_PATH, statically) and its CMake package, and its
-# command runs.
+# command runs; the aarch64 twin holds 64-bit ARM programs that, under
+# qemu-user, run and link the same ways.
 # usage: package_test.sh DIST-DIR WINEPREFIX
 set -euo pipefail
 dist=$(cd "$1" && pwd)
@@ -22,7 +23,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
 zips=("$dist"/Vorlask5-*-windows.zip)
-tars=("$dist"/vorlask5-*-linux-*.tar.gz)
+tars=("$dist"/vorlask5-*-linux-"$(uname -m)".tar.gz)
 [ -f "${zips[0]}" ] && [ -f "${tars[0]}" ] || { echo "FAIL: no packages in $dist"; exit 1; }
 zip=${zips[0]} tarball=${tars[0]}
 win=$(basename "$zip" .zip)
@@ -213,6 +214,59 @@ if [ -n "$sdist" ] && grep -qF "pip install --no-index --no-build-isolation \$PR
     fail "the tarball's Python sdist in a fresh venv: ${got:-}"
 else
   fail "the tarball has no Python sdist, or README.txt does not say how to install it"
+fi
+
+# --- The aarch64 twin, unpacked and moved: 64-bit ARM programs and
+# libraries, which run under qemu-user and link as the native tree does
+# (the guide's C example built with the cross compiler).
+if [ "$(uname -m)" != aarch64 ]; then
+  arm=vorlask5-$version-linux-aarch64
+  mkdir -p "$tmp/arm"
+  if tar xzf "$dist/$arm.tar.gz" -C "$tmp/arm" 2>/dev/null; then
+    mv "$tmp/arm/$arm" "$tmp/arm/moved"
+    prefix=$tmp/arm/moved
+    triple=aarch64-linux-gnu
+    emulate() { qemu-aarch64 -L "/usr/$triple" "$@"; }
+    for f in bin/vorlask5 lib/libvorlask5.so.1; do
+      file -L "$prefix/$f" | grep -q 'ELF 64-bit LSB .*ARM aarch64' ||
+        fail "the aarch64 tree's $f is: $(file -bL "$prefix/$f")"
+    done
+    "$triple-objdump" -f "$prefix/lib/libvorlask5.a" | grep -q 'file format elf64-littleaarch64' &&
+      ! "$triple-objdump" -f "$prefix/lib/libvorlask5.a" | grep 'file format' |
+        grep -vq elf64-littleaarch64 || fail "the aarch64 tree's libvorlask5.a holds other objects"
+    got=$(cd / && emulate "$prefix/bin/vorlask5" number5 12345) || true
+    [ "$got" = 49050051052053 ] || fail "the aarch64 command printed: $got"
+    got=$(cd / && printf '650006600067\n-1\n' | emulate "$prefix/bin/vorlask5" desnumber3 --codes) ||
+      true
+    [ "$got" = $'65,66,67\n0,1' ] || fail "the aarch64 command's stream printed: $got"
+    grep -q 'Linux (aarch64)' "$prefix/README.txt" || fail "the aarch64 README does not name aarch64"
+    ! grep -qi sqlite "$prefix/README.txt" || fail "the aarch64 README names the SQLite extension"
+    export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+    if flags=$(pkg-config --cflags --libs vorlask5); then
+      # shellcheck disable=SC2086
+      "$triple-gcc" -o "$tmp/arm_rpath" "$tmp/native.c" $flags -Wl,-rpath,"$prefix/lib" &&
+        (cd / && env -u LD_LIBRARY_PATH qemu-aarch64 -L "/usr/$triple" "$tmp/arm_rpath" >/dev/null) ||
+        fail "the guide's C example with an rpath to the aarch64 tree"
+    else
+      fail "pkg-config does not find vorlask5 in the aarch64 tree"
+    fi
+    "$triple-gcc" -o "$tmp/arm_static" "$tmp/native.c" -I"$prefix/include" \
+      "$prefix/lib/libvorlask5.a" && emulate "$tmp/arm_static" >/dev/null ||
+      fail "the guide's C example linked statically to the aarch64 tree"
+    if cmake -S "$root/tests/consumer" -B "$tmp/arm_consumer" -G Ninja -DSOURCE="$tmp/native.c" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
+      -DVorlask5_DIR="$prefix/lib/cmake/Vorlask5" >/dev/null &&
+      cmake --build "$tmp/arm_consumer" >/dev/null; then
+      (cd / && emulate "$tmp/arm_consumer/consumer_shared" >/dev/null) ||
+        fail "the CMake consumer (shared) of the aarch64 tree"
+      emulate "$tmp/arm_consumer/consumer_static" >/dev/null ||
+        fail "the CMake consumer (static) of the aarch64 tree"
+    else
+      fail "find_package(Vorlask5) in the aarch64 tree"
+    fi
+  else
+    fail "no $arm.tar.gz in $dist"
+  fi
 fi
 
 if [ "$failed" != 0 ]; then
