@@ -412,3 +412,32 @@ def test_threads_that_write_the_inputs():
     # In a process of its own, so that a crash is a failure with its signal.
     done = subprocess.run([sys.executable, "-c", RACE], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, (done.returncode, done.stderr[-2000:])
+
+
+@pytest.mark.skipif(sys.version_info < (3, 12), reason="a buffer in Python code (__buffer__) needs 3.12")
+@pytest.mark.parametrize("action", ["empty", "grow", "shrink", "replace all", "same size", "nothing"])
+def test_buffer_that_edits_the_list(action):
+    # An item read through its buffer runs the caller's code, which may edit
+    # the list: the texts after it are read from the list as it is then.
+    L = []
+    edits = {"empty": L.clear, "grow": lambda: L.extend([b"A"] * 5000),
+             "shrink": lambda: L.__delitem__(slice(1, None)),
+             "replace all": lambda: L.__setitem__(slice(None), [b"C"] * 5000),
+             "same size": lambda: L.__setitem__(slice(None), [b"B"] * len(L)),
+             "nothing": lambda: None}
+
+    class Edits:
+        def __buffer__(self, flags):
+            edits[action]()
+            return memoryview(b"E")
+
+    for place in (0, 1023, 1024, 1500):
+        L[:] = [b"A"] * 2000
+        L[place] = Edits()
+        if action in ("same size", "nothing"):
+            got = vorlask5.number5(L).tolist()
+            after = 66 if action == "same size" else 65
+            assert got == [65] * place + [69] + [after] * (2000 - place - 1)
+        else:
+            with pytest.raises(RuntimeError, match="number5: the sequence changed size while it was read"):
+                vorlask5.number5(L)
