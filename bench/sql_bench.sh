@@ -73,6 +73,10 @@ queries=(
   "total(vorlask5_number5(s5))" # sum() would overflow
   "total(length(s3))"
   "total(vorlask5_number3(s3))"
+  "total(length(s5))"
+  "total(vorlask5_number5(s5, 'zero'))" # the errors word, read on every row
+  "total(length(s3))"
+  "total(vorlask5_number3(s3, 'zero'))"
 )
 
 echo "== SQLite $(sqlite3 --version | cut -d' ' -f1), $rows rows, one core"
@@ -91,8 +95,9 @@ echo "== SQLite $(sqlite3 --version | cut -d' ' -f1), $rows rows, one core"
   done
 } | sqlite3 -batch -bail :memory: >"$tmp/sqlite.out" 2>&1 || { cat "$tmp/sqlite.out"; exit 1; }
 # Lines: result, "Run Time: real R user U sys S", in query order.
-mapfile -t times < <(awk '/^Run Time:/ { printf "%.1f\n", $4 * 1000 }' "$tmp/sqlite.out" | tail -n 24)
-[ ${#times[@]} -eq 24 ] || { cat "$tmp/sqlite.out"; exit 1; }
+runs=$((3 * ${#queries[@]}))
+mapfile -t times < <(awk '/^Run Time:/ { printf "%.1f\n", $4 * 1000 }' "$tmp/sqlite.out" | tail -n $runs)
+[ ${#times[@]} -eq $runs ] || { cat "$tmp/sqlite.out"; exit 1; }
 report_pairs "${queries[@]}"
 
 echo
@@ -109,6 +114,10 @@ pg_queries=(
   "sum(vorlask5_number5(b5))"
   "sum(length(s3))"
   "sum(vorlask5_number3(s3))"
+  "sum(length(s5))"
+  "sum(vorlask5_number5(b5, 'zero'))"
+  "sum(length(s3))"
+  "sum(vorlask5_number3(s3, 'zero'))"
 )
 {
   echo "SET max_parallel_workers_per_gather = 0;"
@@ -129,6 +138,7 @@ pg_queries=(
   done
 } | "${as[@]}" "$bindir/psql" -X -q -h "$tmp" -d postgres -v ON_ERROR_STOP=1 >"$tmp/pg.out" 2>&1 ||
   { cat "$tmp/pg.out"; exit 1; }
-mapfile -t times < <(awk '/^Time:/ { print $2 }' "$tmp/pg.out" | tail -n 24)
-[ ${#times[@]} -eq 24 ] || { cat "$tmp/pg.out"; exit 1; }
+runs=$((3 * ${#pg_queries[@]}))
+mapfile -t times < <(awk '/^Time:/ { print $2 }' "$tmp/pg.out" | tail -n $runs)
+[ ${#times[@]} -eq $runs ] || { cat "$tmp/pg.out"; exit 1; }
 report_pairs "${pg_queries[@]}"

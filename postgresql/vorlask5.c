@@ -185,6 +185,14 @@ static vorlask5_errors errors_arg(FunctionCallInfo fcinfo, const char *fn) {
   if (PG_NARGS() < 2) {
     return VORLASK5_ERRORS_RAISE;
   }
+  /* A literal word is read once a query: the call keeps a pointer to one
+   * of the three words' values. Only a literal: a PL/pgSQL variable is a
+   * parameter whose value changes while the call is kept. */
+  static const vorlask5_errors kept[] = {VORLASK5_ERRORS_RAISE, VORLASK5_ERRORS_ZERO,
+                                         VORLASK5_ERRORS_NULL};
+  if (fcinfo->flinfo->fn_extra) {
+    return *(const vorlask5_errors *)fcinfo->flinfo->fn_extra;
+  }
   if (PG_ARGISNULL(1)) {
     ereport(ERROR,
             (errcode(ERRCODE_NULL_VALUE_NOT_ALLOWED), errmsg("%s: the errors argument is NULL", fn),
@@ -202,6 +210,11 @@ static vorlask5_errors errors_arg(FunctionCallInfo fcinfo, const char *fn) {
                            s, shown < n ? "..." : ""),
                     errhint("'raise' makes a text too long for a code an error, 'zero' gives "
                             "the code 0, 'null' gives NULL.")));
+  }
+  Node *call = fcinfo->flinfo->fn_expr;
+  if (call && IsA(call, FuncExpr) && list_length(((FuncExpr *)call)->args) == 2 &&
+      IsA(lsecond(((FuncExpr *)call)->args), Const)) {
+    fcinfo->flinfo->fn_extra = (void *)&kept[errors];
   }
   return errors;
 }

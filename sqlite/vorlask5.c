@@ -159,6 +159,15 @@ static int errors_arg(sqlite3_context *ctx, int argc, sqlite3_value **argv,
   if (argc < 2) {
     return 1;
   }
+  /* A constant word is read once a statement: SQLite keeps what it gave
+   * with the argument, here a pointer to one of the three words' values. */
+  static const vorlask5_errors kept[] = {VORLASK5_ERRORS_RAISE, VORLASK5_ERRORS_ZERO,
+                                         VORLASK5_ERRORS_NULL};
+  const vorlask5_errors *read = sqlite3_get_auxdata(ctx, 1);
+  if (read) {
+    *errors = *read;
+    return 1;
+  }
   static const char what[] = "the second argument, what a text too long for a code gives, must be "
                              "'raise' (an error), 'zero' (the code 0) or 'null' (NULL)";
   int type = sqlite3_value_type(argv[1]);
@@ -173,6 +182,7 @@ static int errors_arg(sqlite3_context *ctx, int argc, sqlite3_value **argv,
     return 0;
   }
   if (vorlask5_read_errors(s, (size_t)n, errors) == VORLASK5_OK) {
+    sqlite3_set_auxdata(ctx, 1, (void *)&kept[*errors], NULL);
     return 1;
   }
   char shown[VORLASK5_FORM_MAX(QUOTED_MAX) + 1];

@@ -147,6 +147,33 @@ SELECT w, vorlask5_number5('ABCDE', w) AS n5, vorlask5_number5('\x00', w) AS byt
        vorlask5_number5(NULL, w) IS NULL AS null5, vorlask5_number3(NULL, w) IS NULL AS null3,
        vorlask5_number3_units(NULL, w) IS NULL AS null3u
 FROM (VALUES ('raise'), ('zero'), ('null')) AS words(w);
+-- a word that changes is read again: from row to row, between executions
+-- of a prepared statement, and in a PL/pgSQL variable, whose call is kept
+-- while the variable changes (a literal word is read once)
+SELECT w, vorlask5_number5('ABCDEF', w) AS n5, vorlask5_number3('ABCD', w) AS n3
+FROM (VALUES (1, 'zero'), (2, 'null'), (3, 'zero')) AS t(k, w) ORDER BY k;
+PREPARE word(text) AS SELECT vorlask5_number5('ABCDEF', $1) AS n5;
+EXECUTE word('zero');
+EXECUTE word('null');
+EXECUTE word('raise');
+DEALLOCATE word;
+CREATE TEMP TABLE seen (k serial, w text, got text);
+DO $$
+DECLARE
+  w text;
+  got text;
+BEGIN
+  FOREACH w IN ARRAY ARRAY['zero', 'null', 'zero', 'raise', 'null'] LOOP
+    BEGIN
+      got := coalesce(vorlask5_number3_units('{65,66,67,68}', w)::text, 'NULL');
+    EXCEPTION WHEN string_data_right_truncation THEN
+      got := '22001';
+    END;
+    INSERT INTO seen(w, got) VALUES (w, got);
+  END LOOP;
+END $$;
+SELECT w, got FROM seen ORDER BY k;
+DROP TABLE seen;
 -- in a generated column: by default a row with a text too long is refused
 -- and the statement keeps nothing; under 'null' it is kept with a NULL code
 CREATE TABLE strict_names (name text, code bigint GENERATED ALWAYS AS (vorlask5_number3(name)) STORED);

@@ -103,6 +103,11 @@ SELECT w, vorlask5_number5('ABCDE', w), vorlask5_number5(X'00', w), vorlask5_num
        quote(vorlask5_number5(NULL, w)), quote(vorlask5_number3(NULL, w)),
        quote(vorlask5_number3_units(NULL, w))
 FROM (SELECT 'raise' AS w UNION ALL SELECT 'zero' UNION ALL SELECT 'null');
+.print -- a word that changes from row to row is read on each row
+SELECT w, quote(vorlask5_number5('ABCDEF', w)), quote(vorlask5_number3('ABCD', w))
+FROM (SELECT 1 AS k, 'zero' AS w UNION ALL SELECT 2, 'null' UNION ALL SELECT 3, 'zero') ORDER BY k;
+SELECT w, quote(vorlask5_number5('ABCDEF', w))
+FROM (SELECT 1 AS k, 'null' AS w UNION ALL SELECT 2, 'raise') ORDER BY k;
 .print -- other errors stay errors under every word; a long bad list is still an error
 SELECT vorlask5_number3(printf('%.*c', 100000, 'x') || CAST(X'FF' AS TEXT), 'zero');
 SELECT vorlask5_number3_units('1,2,3,4,5,6,7,8,x', 'null');
