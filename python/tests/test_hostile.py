@@ -256,6 +256,37 @@ def test_sequences_of_mixed_numbers(values):
     check_decoders(values, values)
 
 
+class Str(str):
+    pass
+
+
+class Bytes(bytes):
+    pass
+
+
+@quick
+@given(st.lists(st.one_of(
+    st.binary(max_size=9),
+    st.binary(max_size=9).map(Bytes),
+    st.binary(max_size=9).map(bytearray),
+    st.binary(max_size=9).map(memoryview),
+    st.text(max_size=6),
+    st.text(st.characters(max_codepoint=0xFF), max_size=6),
+    st.text(st.characters(min_codepoint=0x100, max_codepoint=0xFFFF), max_size=6),
+    st.text(max_size=6).map(Str),
+), max_size=40), st.integers(0, 1100))
+def test_texts_of_every_kind_against_the_model(items, pad):
+    # Each bytes or str is read in place, whatever its width and length, and
+    # the rest through its buffer: the codes are the model's, wherever in
+    # the pieces of a thousand they stand.
+    texts5 = [b"A"] * pad + [t for t in items if not isinstance(t, str)]
+    texts3 = ["A"] * pad + [t for t in items if isinstance(t, str)]
+    check_encoder(lambda errors: vorlask5.number5(texts5, errors=errors),
+                  [bytes(t) for t in texts5], 3, 5, lambda k: f"number5: element {k}")
+    check_encoder(lambda errors: vorlask5.number3(tuple(texts3), errors=errors),
+                  [utf16_units(t) for t in texts3], 5, 3, lambda k: f"number3: element {k}")
+
+
 # ---- the caller's code run while we read -------------------------------------------------
 
 
