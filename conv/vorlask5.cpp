@@ -7,6 +7,28 @@
 #include "conv/batch.h"
 #include "conv/codec.h"
 
+namespace vorlask5::conv {
+namespace {
+
+// The errors rule of textforms.h over the encoders: a text too long is
+// told by its length alone, and never read.
+template <class Kind>
+vorlask5_status encode_checked(const typename Kind::Unit *text, std::size_t length,
+                               vorlask5_errors errors, std::int64_t *code) {
+  if (length <= Kind::kCapacity) {
+    *code = encode<Kind>(text, length);
+    return VORLASK5_OK;
+  }
+  if (errors != VORLASK5_ERRORS_ZERO) {
+    return VORLASK5_TOO_LONG;
+  }
+  *code = VORLASK5_OVERLONG_CODE;
+  return VORLASK5_OK;
+}
+
+} // namespace
+} // namespace vorlask5::conv
+
 extern "C" {
 
 int64_t vorlask5_number5(const unsigned char *text, size_t length) {
@@ -25,32 +47,14 @@ size_t vorlask5_desnumber3(int64_t code, uint16_t *out) {
   return vorlask5::conv::decode<vorlask5::conv::WideText>(code, out);
 }
 
-// The errors rule of textforms.h over the encoders: a text too long is
-// told by its length alone, and never read.
 vorlask5_status vorlask5_number5_checked(const unsigned char *text, size_t length,
                                          vorlask5_errors errors, int64_t *code) {
-  if (length > VORLASK5_NUMBER5_CAPACITY) {
-    if (errors != VORLASK5_ERRORS_ZERO) {
-      return VORLASK5_TOO_LONG;
-    }
-    *code = VORLASK5_OVERLONG_CODE;
-    return VORLASK5_OK;
-  }
-  *code = vorlask5_number5(text, length);
-  return VORLASK5_OK;
+  return vorlask5::conv::encode_checked<vorlask5::conv::ByteText>(text, length, errors, code);
 }
 
 vorlask5_status vorlask5_number3_checked(const uint16_t *units, size_t length,
                                          vorlask5_errors errors, int64_t *code) {
-  if (length > VORLASK5_NUMBER3_CAPACITY) {
-    if (errors != VORLASK5_ERRORS_ZERO) {
-      return VORLASK5_TOO_LONG;
-    }
-    *code = VORLASK5_OVERLONG_CODE;
-    return VORLASK5_OK;
-  }
-  *code = vorlask5_number3(units, length);
-  return VORLASK5_OK;
+  return vorlask5::conv::encode_checked<vorlask5::conv::WideText>(units, length, errors, code);
 }
 
 const char *vorlask5_version(void) {

@@ -158,28 +158,11 @@ static size_t str_length(const duckdb_string_t *s) {
   return s->value.inlined.length;
 }
 
-/* The first bytes of a VARCHAR s[0..n), at most QUOTED_MAX and cut between
- * characters, for a message: as they are when they hold no control bytes,
- * otherwise in the escape form, so that the message shows what the VARCHAR
- * holds. Writes them into out[VORLASK5_FORM_MAX(QUOTED_MAX) + 1], ended by
- * a 0; *cut says whether bytes were left out. */
+/* The first bytes of a VARCHAR s[0..n) as a message shows them (the
+ * library's vorlask5_write_shown), into out[VORLASK5_FORM_MAX(QUOTED_MAX) +
+ * 1], ended by a 0; *cut says whether bytes were left out. */
 static void quoted(const char *s, size_t n, char *out, int *cut) {
-  size_t shown = n < QUOTED_MAX ? n : QUOTED_MAX;
-  while (shown > 0 && shown < n && ((unsigned char)s[shown] & 0xC0) == 0x80) {
-    --shown;
-  }
-  *cut = shown < n;
-  int plain = 1;
-  for (size_t i = 0; plain && i < shown; ++i) {
-    plain = (unsigned char)s[i] >= 0x20 && s[i] != 0x7F;
-  }
-  size_t len = shown;
-  if (plain) {
-    memcpy(out, s, shown);
-  } else {
-    len = vorlask5_write_byte_escapes((const unsigned char *)s, shown, out);
-  }
-  out[len] = 0;
+  out[vorlask5_write_shown(s, n, QUOTED_MAX, out, cut)] = 0;
 }
 
 /* Writes the decimal text of the 128-bit value (negative when `negative`)

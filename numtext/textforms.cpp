@@ -1261,4 +1261,28 @@ size_t vorlask5_write_unit_escapes(const uint16_t *units, size_t n, char *out) {
   return static_cast<std::size_t>(p - out);
 }
 
+size_t vorlask5_write_shown(const char *text, size_t length, size_t most, char *out, int *cut) {
+  size_t shown = length < most ? length : most;
+  // Back to the start of a character: at most three continuation bytes.
+  for (int back = 0; back < 3 && shown < length && shown > 0 &&
+                     (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80;
+       ++back) {
+    --shown;
+  }
+  if (cut) {
+    *cut = shown < length;
+  }
+  size_t units;
+  bool plain = vorlask5_utf8_to_utf16(text, shown, nullptr, 0, &units) == VORLASK5_OK;
+  for (size_t i = 0; plain && i < shown; ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    plain = b >= 0x20 && b != 0x7F;
+  }
+  if (!plain) {
+    return vorlask5_write_byte_escapes(reinterpret_cast<const unsigned char *>(text), shown, out);
+  }
+  std::memcpy(out, text, shown);
+  return shown;
+}
+
 } // extern "C"

@@ -68,31 +68,11 @@ static void fail_type(sqlite3_context *ctx, const char *wanted, int type) {
   fail(ctx, "argument must be %s, not %s", wanted, type_name(type));
 }
 
-/* The first bytes of a TEXT s[0..n), at most QUOTED_MAX and cut between
- * characters, for a message: as they are when they are valid UTF-8 with no
- * control bytes, otherwise in the escape form, so that the message is
- * always readable UTF-8 and shows what the TEXT holds. Writes them into
- * out[VORLASK5_FORM_MAX(QUOTED_MAX) + 1], ended by a 0; *cut says whether
- * bytes were left out. */
+/* The first bytes of a TEXT s[0..n) as a message shows them (the
+ * library's vorlask5_write_shown), into out[VORLASK5_FORM_MAX(QUOTED_MAX) +
+ * 1], ended by a 0; *cut says whether bytes were left out. */
 static void quoted(const char *s, size_t n, char *out, int *cut) {
-  size_t shown = n < QUOTED_MAX ? n : QUOTED_MAX;
-  for (int back = 0; back < 3 && shown < n && shown > 0 && ((unsigned char)s[shown] & 0xC0) == 0x80;
-       ++back) {
-    --shown;
-  }
-  *cut = shown < n;
-  size_t units;
-  int plain = vorlask5_utf8_to_utf16(s, shown, NULL, 0, &units) == VORLASK5_OK;
-  for (size_t i = 0; plain && i < shown; ++i) {
-    plain = (unsigned char)s[i] >= 0x20 && s[i] != 0x7F;
-  }
-  size_t len = shown;
-  if (plain) {
-    memcpy(out, s, shown);
-  } else {
-    len = vorlask5_write_byte_escapes((const unsigned char *)s, shown, out);
-  }
-  out[len] = 0;
+  out[vorlask5_write_shown(s, n, QUOTED_MAX, out, cut)] = 0;
 }
 
 /* Reads the code argument v. Returns 1 with *code set, 0 when v is NULL (the

@@ -820,6 +820,63 @@ std::vector<unsigned> kept(const std::vector<Unit> &text, std::size_t capacity) 
                                                                 text.size(), capacity + 1)));
 }
 
+struct ShownCase {
+  std::string text;
+  std::size_t most;
+  std::string shown;
+  int cut;
+};
+
+const ShownCase kShownCases[] = {
+    // plain UTF-8: as it is, cut at most bytes
+    {"ABCDEF", 40, "ABCDEF", 0},
+    {"", 40, "", 0},
+    {"ABCDEF", 6, "ABCDEF", 0},
+    {"ABCDEF", 5, "ABCDE", 1},
+    {"ABCDEF", 0, "", 1},
+    {"Zo\xC3\xAB"
+     "ab",
+     40,
+     "Zo\xC3\xAB"
+     "ab",
+     0},
+    // a cut falls between characters, never inside one
+    {"Zo\xC3\xAB"
+     "ab",
+     3, "Zo", 1},
+    {"Zo\xC3\xAB"
+     "ab",
+     4, "Zo\xC3\xAB", 1},
+    {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 7, "\xF0\x9F\x98\x80", 1},
+    {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 3, "", 1},
+    // control bytes and bytes that are not UTF-8: the escape form
+    {"\nA", 40, "\\nA", 0},
+    {std::string("65\0", 3), 40, "65\\x00", 0},
+    {"\x7F", 40, "\\x7F", 0},
+    {"\xFF"
+     "A",
+     40, "\\xFFA", 0},
+    {"\xED\xA0\xBD"
+     "65",
+     40, "\\xED\\xA0\\xBD65", 0},
+    {"A\xC3", 40, "A\\xC3", 0},
+    // a continuation byte run longer than a character backs off three bytes at most
+    {"\x80\x80\x80\x80\x80", 4, "\\x80", 1},
+};
+
+TEST(Writers, ShownTable) {
+  for (const auto &c : kShownCases) {
+    std::vector<char> out(VORLASK5_FORM_MAX(c.most) + 1, kGuard);
+    int cut = 7;
+    std::size_t n = vorlask5_write_shown(c.text.data(), c.text.size(), c.most, out.data(), &cut);
+    ASSERT_EQ(std::string(out.data(), n), c.shown) << c.text << " at most " << c.most;
+    ASSERT_EQ(cut, c.cut) << c.text;
+    ASSERT_LE(n, VORLASK5_FORM_MAX(c.most));
+    ASSERT_EQ(out.back(), kGuard) << c.text;
+    ASSERT_EQ(vorlask5_write_shown(c.text.data(), c.text.size(), c.most, out.data(), nullptr), n);
+  }
+}
+
 TEST(RoundTrip, EveryByteTextUpToTwoAndRandomLonger) {
   std::vector<std::vector<unsigned char>> texts = {{}};
   for (unsigned a = 0; a < 256; ++a) {

@@ -195,6 +195,15 @@ VORLASK5_API size_t vorlask5_write_byte_escapes(const unsigned char *text, size_
  * the length. */
 VORLASK5_API size_t vorlask5_write_unit_escapes(const uint16_t *units, size_t n, char *out);
 
+/* Writes the first bytes of text[0..length) as a message shows them: at
+ * most `most` bytes, cut between UTF-8 characters, as they are when they
+ * are valid UTF-8 without control bytes, otherwise in the byte escape form,
+ * so that the message is readable UTF-8 and shows what the text holds.
+ * Writes into out[VORLASK5_FORM_MAX(most)] and returns the length; sets
+ * *cut (when not NULL) to 1 when bytes were left out, else to 0. */
+VORLASK5_API size_t vorlask5_write_shown(const char *text, size_t length, size_t most, char *out,
+                                         int *cut);
+
 /* --- Texts too long for a code: the errors rule ------------------------ */
 
 /* What a face gives for a text too long for a code (more than
