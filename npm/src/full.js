@@ -205,6 +205,60 @@ export function createFullApi(api) {
     };
   }
 
+  // The first max records of bytes split into fields by the quoting rules,
+  // each with its row number (empty lines counted), its byte range and
+  // whether it ends in an open quote: for the page's column list and preview.
+  function csvRecords(bytes, delim, max) {
+    const d = delim.charCodeAt(0);
+    const out = [];
+    let row = 0;
+    let k = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
+    while (k < bytes.length && out.length < max) {
+      const start = k;
+      const fields = [];
+      let open = false;
+      for (;;) {
+        const parts = [];
+        let from = k;
+        if (bytes[k] === 0x22) {
+          from = ++k;
+          open = true;
+          while (k < bytes.length) {
+            if (bytes[k] === 0x22) {
+              parts.push(bytes.subarray(from, k));
+              from = ++k;
+              if (bytes[k] === 0x22) {
+                k++;
+                continue;
+              }
+              open = false;
+              break;
+            }
+            k++;
+          }
+        }
+        while (k < bytes.length && bytes[k] !== d && bytes[k] !== 10 && bytes[k] !== 13) k++;
+        parts.push(bytes.subarray(from, k));
+        fields.push(parts.map((p) => text.decode(p)).join(''));
+        if (bytes[k] === d) {
+          k++;
+          continue;
+        }
+        if (bytes[k] === 13) {
+          k++;
+          if (bytes[k] === 10) k++;
+        } else if (bytes[k] === 10) {
+          k++;
+        }
+        break;
+      }
+      // An empty line is no record, but counts as a row, as in the CSV unit.
+      row++;
+      if (fields.length > 1 || fields[0] !== '' || bytes[start] === 0x22) out.push({ fields, row, start, end: k, open });
+    }
+    return out;
+  }
+
   // Converts a whole file held in memory.
   function convertCsv(input, options) {
     const converter = csvConverter(options, 'convertCsv');
@@ -221,5 +275,5 @@ export function createFullApi(api) {
     return { output, problems: r.problems, failed: r.failed, ...converter.counts(), summary: converter.summary() };
   }
 
-  return { ...api, readCode, readText, escapeForm, csvConverter, convertCsv };
+  return { ...api, readCode, readText, escapeForm, csvConverter, convertCsv, csvRecords };
 }
