@@ -12,6 +12,11 @@ export interface CsvOptions {
   escape?: boolean;
   /** One ASCII character; default ",". */
   delimiter?: string;
+  /** A text too long for a code (encoders): a bad cell ('raise', the
+   * default), the code 0 ('zero'), or an empty cell ('null'), as --errors. */
+  errors?: 'raise' | 'zero' | 'null';
+  /** true: a bad cell is written as it came, as --keep-bad. */
+  keepBad?: boolean;
 }
 
 /** A bad row, or why the conversion stopped: "row 4, column 2 (code): ...". */
@@ -38,6 +43,8 @@ export interface CsvPush {
 export interface CsvConverter {
   push(input: Uint8Array, last: boolean): CsvPush;
   counts(): { rows: number; bad: number };
+  /** Where the header row ends in the input (0 until it has, and without one). */
+  headerEnd(): number;
   /** "N of M rows were bad". */
   summary(): string;
 }
@@ -52,6 +59,8 @@ export function convertCsv(
   output: Uint8Array;
   problems: CsvProblem[];
   failed: CsvProblem | null;
+  /** The header and every bad row as they were read, as --bad-rows writes them. */
+  badRows: Uint8Array;
   rows: number;
   bad: number;
   summary: string;

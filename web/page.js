@@ -197,7 +197,6 @@
   );
   worker.postMessage({ type: 'init', module });
   let file = null;
-  let headerEnd = 0;
   let job = 0;
   const pending = new Map();
   worker.onmessage = (e) => {
@@ -218,7 +217,7 @@
         if (m.type === 'error') reject(new Error(m.message));
         else resolve(m);
       });
-      worker.postMessage({ type: 'convert', id, file, options, limit, headerEnd });
+      worker.postMessage({ type: 'convert', id, file, options, limit });
     });
 
   const conversion = () => document.querySelector('input[name="csv-conversion"]:checked').value;
@@ -307,7 +306,6 @@
     headRows = v.csvRecords(head, delimiter(), 21);
     const [first] = headRows;
     const header = $('csv-header').checked;
-    headerEnd = header && first ? first.end : 0;
     const select = $('csv-column');
     const keep = select.value;
     select.textContent = '';
@@ -339,6 +337,7 @@
   }
   const options = () => ({
     conversion: conversion(),
+    errors: $('csv-errors').value,
     index: Number($('csv-column').value),
     header: $('csv-header').checked,
     escape: $('csv-escape').checked,

@@ -271,6 +271,28 @@ try:
     check("a delimiter picked by hand stays", "Delimiter: semicolon, as you chose" in by_id("csv-chosen").text,
           by_id("csv-chosen").text)
 
+    # --- The preview and the column list through the CSV unit's own reader:
+    # a byte-order mark, quoted fields holding the delimiter and line breaks,
+    # doubled quotes, an empty line; and the errors choice for texts too long.
+    conversion("number5")
+    load("tricky.csv", b'\xef\xbb\xbfid,"te,xt"\r\n\r\n1,"a\r\nb"\r\n2,"""q"""\r\n3,toolong\r\n')
+    names = [o.text for o in Select(by_id("csv-column")).options]
+    check("tricky.csv: the column list", names == ["1: id", "2: te,xt"], repr(names))
+    check("tricky.csv: the text column, by its values", by_id("csv-column").get_attribute("value") == "2"
+          and "by its values" in by_id("csv-chosen").text, by_id("csv-chosen").text)
+    want_rows = [["id", "te,xt"], ["1", "97013010098"], ["2", "34113034"], ["3", "toolong"]]
+    check("tricky.csv: the preview", preview_rows() == want_rows, repr(preview_rows()))
+    bad = [tr.text for tr in driver.find_elements(By.CSS_SELECTOR, "#csv-preview tr.bad")]
+    check("tricky.csv: the text too long is a bad row by default", bad == ["3 toolong"], repr(bad))
+    for word, cell in (("zero", "0"), ("null", "")):
+        Select(by_id("csv-errors")).select_by_value(word)
+        wait.until(lambda d, c=cell: preview_rows()[-1:] == [["3", c]])
+        check(f"tricky.csv, errors {word}: no bad row",
+              not driver.find_elements(By.CSS_SELECTOR, "#csv-preview tr.bad"))
+    Select(by_id("csv-errors")).select_by_value("raise")
+    conversion("desnumber5")
+    check("the errors choice is off for a decoder", not by_id("csv-errors").is_enabled())
+
     # --- No control cut off, at phone, tablet and desktop width. ---
     def cut_controls():
         return driver.execute_script("""

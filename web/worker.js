@@ -60,7 +60,7 @@ async function handle(m) {
     return;
   }
   if (m.type !== 'convert') return;
-  const { id, file, options, limit, headerEnd } = m;
+  const { id, file, options, limit } = m;
   try {
     const conv = full.csvConverter(options);
     const total = limit ? Math.min(limit, file.size) : file.size;
@@ -97,7 +97,8 @@ async function handle(m) {
       if (last || failed) break;
     }
     const counts = conv.counts();
-    const badRows = bad && whole ? await rowsOf(file, headerEnd, ranges.subarray(0, 2 * bad)) : null;
+    // The header and the bad rows as they were read, as the command's --bad-rows.
+    const badRows = bad && whole ? await rowsOf(file, conv.headerEnd(), ranges.subarray(0, 2 * bad)) : null;
     postMessage({
       type: 'done',
       id,

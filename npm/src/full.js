@@ -77,7 +77,19 @@ export function createFullApi(api) {
   // the output pieces and the problems of the rows that ended. One at a
   // time per module instance: it owns the arena while it runs.
   let generation = 0;
-  const KNOWN = ['conversion', 'name', 'index', 'header', 'escape', 'delimiter'];
+  const KNOWN = ['conversion', 'name', 'index', 'header', 'escape', 'delimiter', 'errors', 'keepBad'];
+  // The settings of vorlask5_csv_set (csv.h) and their values.
+  const BAD_CELLS = 1;
+  const TOO_LONG = 2;
+  const HEADER = 3;
+  const KEEP = 0;
+  const EMPTY = 1;
+  const HEADER_CHECKED = 1;
+  const ERRORS = { raise: 0, zero: 1, null: 2 }; // vorlask5_errors of textforms.h
+  // What the command does unless told otherwise: these must stay its
+  // defaults, since both write the same bytes.
+  const DEFAULT_BAD_CELLS = KEEP;
+  const CHECK_HEADER = false;
   function csvConverter(options, fn = 'csvConverter') {
     if (typeof options !== 'object' || options === null || Array.isArray(options)) {
       throw new TypeError(
@@ -131,8 +143,21 @@ export function createFullApi(api) {
     i32[o + 4] = options.header === false ? 1 : 0;
     i32[o + 5] = options.escape ? 1 : 0;
     i32[o + 6] = delimiter.charCodeAt(0);
-    const error = wasm.vorlask5_csv_init(state, optionsAt);
-    if (error !== 0) throw new RangeError(`${fn}: ${cString(error)}`);
+    if (options.errors !== undefined && !(typeof options.errors === 'string' && Object.hasOwn(ERRORS, options.errors))) {
+      throw new RangeError(`${fn}: errors is one of 'raise', 'zero' and 'null', for a text too long for a code`);
+    }
+    if (options.keepBad !== undefined && typeof options.keepBad !== 'boolean') {
+      throw new TypeError(`${fn}: keepBad is true or false`);
+    }
+    const settings = [
+      [BAD_CELLS, options.keepBad === undefined ? DEFAULT_BAD_CELLS : options.keepBad ? KEEP : EMPTY],
+      [TOO_LONG, ERRORS[options.errors ?? 'raise']],
+    ];
+    if (CHECK_HEADER) settings.push([HEADER, HEADER_CHECKED]);
+    for (const [setting, value] of [[0, 0], ...settings]) {
+      const error = setting === 0 ? wasm.vorlask5_csv_init(state, optionsAt) : wasm.vorlask5_csv_set(state, setting, value);
+      if (error !== 0) throw new RangeError(`${fn}: ${cString(error)}`);
+    }
     const mustBeCurrent = () => {
       if (mine !== generation) throw new Error(`${fn}: a newer converter has taken this one's place`);
     };
@@ -190,6 +215,14 @@ export function createFullApi(api) {
         } while (at < bytes.length && !failed && !done);
         return { output, problems, failed, done };
       },
+      // Where the header row ends in the input (0 until it has, and without
+      // one): the bad-rows copy starts with those bytes.
+      headerEnd() {
+        mustBeCurrent();
+        wasm.vorlask5_csv_positions(state, countsAt, countsAt + 8);
+        const w = views().i32;
+        return w[countsAt >> 2] + w[(countsAt >> 2) + 1] * 2 ** 32;
+      },
       counts() {
         mustBeCurrent();
         wasm.vorlask5_csv_counts(state, countsAt, countsAt + 8);
@@ -205,58 +238,43 @@ export function createFullApi(api) {
     };
   }
 
-  // The first max records of bytes split into fields by the quoting rules,
-  // each with its row number (empty lines counted), its byte range and
-  // whether it ends in an open quote: for the page's column list and preview.
-  function csvRecords(bytes, delim, max) {
-    const d = delim.charCodeAt(0);
-    const out = [];
+  // The first max records of bytes, split into fields by the CSV unit's own
+  // reader, each with its row number (empty lines counted, as the unit
+  // counts them), its byte range and whether a field of it is malformed:
+  // for the page's column list and preview. A value is cut to 1000 bytes.
+  const FIELD_ROOM = 1000;
+  const FIELD_MORE = 0;
+  const FIELD_MALFORMED = 2;
+  function csvRecords(bytes, delimiter, max) {
+    ++generation; // the arena is this reader's now
+    const slots = arena; // at, value length, more
+    const valueAt = arena + 16;
+    const inAt = place(bytes, 16 + FIELD_ROOM, 0);
+    const d = delimiter.charCodeAt(0);
+    const records = [];
+    let { i32 } = views();
+    i32[slots >> 2] = 0;
     let row = 0;
-    let k = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
-    while (k < bytes.length && out.length < max) {
-      const start = k;
+    while (i32[slots >> 2] < bytes.length && records.length < max) {
+      const start = i32[slots >> 2];
       const fields = [];
-      let open = false;
+      let malformed = false;
       for (;;) {
-        const parts = [];
-        let from = k;
-        if (bytes[k] === 0x22) {
-          from = ++k;
-          open = true;
-          while (k < bytes.length) {
-            if (bytes[k] === 0x22) {
-              parts.push(bytes.subarray(from, k));
-              from = ++k;
-              if (bytes[k] === 0x22) {
-                k++;
-                continue;
-              }
-              open = false;
-              break;
-            }
-            k++;
-          }
-        }
-        while (k < bytes.length && bytes[k] !== d && bytes[k] !== 10 && bytes[k] !== 13) k++;
-        parts.push(bytes.subarray(from, k));
-        fields.push(parts.map((p) => text.decode(p)).join(''));
-        if (bytes[k] === d) {
-          k++;
-          continue;
-        }
-        if (bytes[k] === 13) {
-          k++;
-          if (bytes[k] === 10) k++;
-        } else if (bytes[k] === 10) {
-          k++;
-        }
-        break;
+        const end = wasm.vorlask5_csv_field(inAt, bytes.length, slots, d, valueAt, FIELD_ROOM, slots + 4, slots + 8);
+        const v = views();
+        i32 = v.i32;
+        const n = i32[(slots >> 2) + 1];
+        const value = text.decode(v.u8.subarray(valueAt, valueAt + Math.min(n, FIELD_ROOM)));
+        fields.push(n > FIELD_ROOM ? `${value}...` : value);
+        malformed ||= end === FIELD_MALFORMED;
+        if (end !== FIELD_MORE && !i32[(slots >> 2) + 2]) break;
       }
-      // An empty line is no record, but counts as a row, as in the CSV unit.
       row++;
-      if (fields.length > 1 || fields[0] !== '' || bytes[start] === 0x22) out.push({ fields, row, start, end: k, open });
+      const end = i32[slots >> 2];
+      const emptyLine = fields.length === 1 && fields[0] === '' && !malformed && bytes[start] !== 0x22;
+      if (!emptyLine) records.push({ fields, row, start, end, malformed });
     }
-    return out;
+    return records;
   }
 
   // Converts a whole file held in memory.
@@ -266,13 +284,26 @@ export function createFullApi(api) {
       throw new TypeError(`convertCsv: the input is ${typeof input}, not a Uint8Array`);
     }
     const r = converter.push(input, true);
-    const output = new Uint8Array(r.output.reduce((n, piece) => n + piece.length, 0));
-    let at = 0;
-    for (const piece of r.output) {
-      output.set(piece, at);
-      at += piece.length;
-    }
-    return { output, problems: r.problems, failed: r.failed, ...converter.counts(), summary: converter.summary() };
+    const join = (pieces) => {
+      const out = new Uint8Array(pieces.reduce((n, piece) => n + piece.length, 0));
+      let at = 0;
+      for (const piece of pieces) {
+        out.set(piece, at);
+        at += piece.length;
+      }
+      return out;
+    };
+    // The header and every bad row as they were read, as --bad-rows writes them.
+    const headerEnd = converter.headerEnd();
+    const badRows = join([input.subarray(0, headerEnd), ...r.problems.map((p) => input.subarray(p.rowStart, p.rowEnd))]);
+    return {
+      output: join(r.output),
+      problems: r.problems,
+      failed: r.failed,
+      badRows,
+      ...converter.counts(),
+      summary: converter.summary(),
+    };
   }
 
   return { ...api, readCode, readText, escapeForm, csvConverter, convertCsv, csvRecords };

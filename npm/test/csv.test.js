@@ -78,3 +78,44 @@ test('options are checked, and one converter at a time', () => {
   // The package's own functions keep working beside it.
   assert.equal(v.number5(latin1('12345')), 49050051052053n);
 });
+
+test('errors and keepBad: the settings of the CSV unit, checked', () => {
+  const input = latin1('id,text\n1,AB\n2,ABCDEF\n3,\n');
+  const run = (options) => {
+    const r = convertCsv(input, { conversion: 'number5', name: 'text', ...options });
+    return [String.fromCharCode(...r.output), r.bad];
+  };
+  assert.deepEqual(run({}), ['id,text\n1,65066\n2,ABCDEF\n3,\n', 1]);
+  assert.deepEqual(run({ errors: 'raise', keepBad: true }), ['id,text\n1,65066\n2,ABCDEF\n3,\n', 1]);
+  assert.deepEqual(run({ errors: 'raise', keepBad: false }), ['id,text\n1,65066\n2,\n3,\n', 1]);
+  assert.deepEqual(run({ errors: 'zero' }), ['id,text\n1,65066\n2,0\n3,\n', 0]);
+  assert.deepEqual(run({ errors: 'null' }), ['id,text\n1,65066\n2,\n3,\n', 0]);
+  const message = convertCsv(input, { conversion: 'number5', name: 'text' }).problems[0].message;
+  assert.match(message, /^row 3, column 2 \(text\): .*longer than the 5 a code holds/);
+  for (const [options, name, pattern] of [
+    [{ errors: 'ignore' }, 'RangeError', /^csvConverter: errors is one of 'raise', 'zero' and 'null'/],
+    [{ errors: null }, 'RangeError', /errors is one of/],
+    [{ keepBad: 'yes' }, 'TypeError', /^csvConverter: keepBad is true or false/],
+    [{ keep_bad: true }, 'TypeError', /^csvConverter: no option "keep_bad"; the options are conversion, .*keepBad/],
+  ]) {
+    assert.throws(() => csvConverter({ conversion: 'number5', index: 1, ...options }), { name, message: pattern });
+  }
+  assert.throws(() => convertCsv(input, { conversion: 'number5', index: 1, errors: 'x' }), { message: /^convertCsv: errors/ });
+  assert.throws(() => convertCsv(input), { name: 'TypeError', message: /^convertCsv: the options are undefined/ });
+  assert.throws(() => convertCsv('id\n', { conversion: 'number5', index: 1 }), { name: 'TypeError', message: /^convertCsv: the input is string/ });
+});
+
+test('the bad rows: the header and each bad row as they were read', () => {
+  const r = convertCsv(small, { conversion: 'desnumber5', name: 'code' });
+  assert.deepEqual(
+    r.badRows,
+    latin1('\xef\xbb\xbfid,code,note\r\n3,abc,"bad\r\none"\r\n6,255,y\r\n7,"9223372036854775807",z\r\n8,"65\n'),
+  );
+  // Without a header there is none to start the copy with.
+  const bare = convertCsv(latin1('65\nx\n66\n'), { conversion: 'desnumber5', index: 1, header: false });
+  assert.deepEqual(bare.badRows, latin1('x\n'));
+  // Empty lines before the header go with it, as the unit reads it.
+  const spaced = convertCsv(latin1('\n\ncode\nx\n'), { conversion: 'desnumber5', name: 'code' });
+  assert.deepEqual(spaced.badRows, latin1('\n\ncode\nx\n'));
+  assert.equal(convertCsv(latin1('code\n65\n'), { conversion: 'desnumber5', name: 'code' }).badRows.length, 10 - 5);
+});
