@@ -229,9 +229,10 @@ try:
                    and "Preview" in by_id("csv-status").text or "Not converted" in by_id("csv-status").text
                    or "row 1" in by_id("csv-status").text)
 
-    def preview_rows():
-        return [[c.text for c in tr.find_elements(By.CSS_SELECTOR, "th, td")]
-                for tr in driver.find_elements(By.CSS_SELECTOR, "#csv-preview tr")]
+    def preview_rows():  # in one script, so that a table being redrawn is never read half
+        return driver.execute_script(
+            "return [...document.querySelectorAll('#csv-preview tr')].map((tr) =>"
+            " [...tr.querySelectorAll('th, td')].map((c) => c.textContent));")
 
     # --- The delimiter and the column, chosen from the file and said. ---
     sniffed = [
@@ -282,7 +283,9 @@ try:
           and "by its values" in by_id("csv-chosen").text, by_id("csv-chosen").text)
     want_rows = [["id", "te,xt"], ["1", "97013010098"], ["2", "34113034"], ["3", "toolong"]]
     check("tricky.csv: the preview", preview_rows() == want_rows, repr(preview_rows()))
-    bad = [tr.text for tr in driver.find_elements(By.CSS_SELECTOR, "#csv-preview tr.bad")]
+    bad = driver.execute_script(
+        "return [...document.querySelectorAll('#csv-preview tr.bad')].map((tr) => tr.innerText);")
+    bad = [" ".join(b.split()) for b in bad]
     check("tricky.csv: the text too long is a bad row by default", bad == ["3 toolong"], repr(bad))
     for word, cell in (("zero", "0"), ("null", "")):
         Select(by_id("csv-errors")).select_by_value(word)
