@@ -1,7 +1,10 @@
 // The npm package beside a straightforward pure-JS peer that uses BigInt
 // arithmetic, on 1,000,000 codes of random texts of 1 to 5 characters (every
 // code an encoder makes is of this kind), best of seven runs each.
-// usage: node bench/npm_bench.mjs [STAGED_PACKAGE_DIR]   (default build/native/npm/vorlask5)
+// With a second package (another build's, such as the commit before a
+// change), the per-call functions of both side by side as well.
+// usage: node bench/npm_bench.mjs [STAGED_PACKAGE_DIR [OTHER_PACKAGE_DIR]]
+//        (default build/native/npm/vorlask5)
 import assert from 'node:assert/strict';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -135,6 +138,30 @@ for (const [name, goal, ours, theirs] of rows) {
   const verdict = goal ? (ratio >= goal ? `${goal}x: met` : `${goal}x: MISSED`) : '';
   if (goal && ratio < goal) missed++;
   console.log(`| ${name} | ${a.toFixed(1)} ms | ${b.toFixed(1)} ms | ${ratio.toFixed(1)}x | ${verdict} |`);
+}
+
+// The other package's per-call functions, the two taking turns: each loop
+// written out for each side, for the reason above.
+if (process.argv[3]) {
+  const otherDir = resolve(process.argv[3]);
+  const w = await import(pathToFileURL(resolve(otherDir, 'src/index.js')).href);
+  const base = [
+    ['desnumber5 per call',
+      () => { for (let k = 0; k < n; k++) sink += v.desnumber5(codes5[k]).length; },
+      () => { for (let k = 0; k < n; k++) sink += w.desnumber5(codes5[k]).length; }],
+    ['desnumber3 per call',
+      () => { for (let k = 0; k < n; k++) sink += v.desnumber3(codes3[k]).length; },
+      () => { for (let k = 0; k < n; k++) sink += w.desnumber3(codes3[k]).length; }],
+    ['number5 per call',
+      () => { for (let k = 0; k < n; k++) sink += Number(v.number5(texts5[k]) & 1n); },
+      () => { for (let k = 0; k < n; k++) sink += Number(w.number5(texts5[k]) & 1n); }],
+  ];
+  console.log(`\n| operation | ${dir} | ${otherDir} | time ratio |`);
+  console.log('|---|---|---|---|');
+  for (const [name, ours, theirs] of base) {
+    const [a, b] = best(ours, theirs);
+    console.log(`| ${name} | ${a.toFixed(1)} ms | ${b.toFixed(1)} ms | ${(a / b).toFixed(2)} |`);
+  }
 }
 if (sink === 0.5) console.log(sink);
 process.exitCode = missed ? 1 : 0;
