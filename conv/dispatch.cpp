@@ -21,6 +21,9 @@ constexpr const Kernels *kBuilt[] = {
     &x86::kAvx512,
     &x86::kAvx2,
 #endif
+#ifdef VORLASK5_ARM_KERNELS
+    &arm::kNeon,
+#endif
     &portable::kKernels,
 };
 

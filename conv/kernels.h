@@ -69,4 +69,11 @@ extern const Kernels kAvx512;
 } // namespace x86
 #endif
 
+#if defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#define VORLASK5_ARM_KERNELS 1
+namespace arm {
+extern const Kernels kNeon;
+} // namespace arm
+#endif
+
 } // namespace vorlask5::conv

@@ -1,0 +1,306 @@
+// The NEON path (every AArch64 CPU has it): four codes or texts at a time,
+// with the portable steps for what is left and for codes off the plain
+// path. A plain code is split at 10^9 into two 32-bit lanes' worth, so that
+// the digit groups of four codes are cut in one register each; a text's
+// bytes are gathered into 32-bit lanes by table lookups and weighted there.
+#include "conv/kernels.h"
+
+#ifdef VORLASK5_ARM_KERNELS
+
+#include <arm_neon.h>
+
+#include <cassert>
+#include <cstdint>
+
+#include "conv/groups.h"
+#include "conv/portable.h"
+#include "numtext/decimal.h"
+#include "numtext/fixed_point.h"
+
+namespace vorlask5::conv::arm {
+namespace {
+
+using portable::Unit;
+
+// Returns floor(a / D) in each lane, for 0 <= a < Below <= 2^31, by the
+// doubling multiply-high: (2 * a * M) >> 32 = floor(a * M / 2^31), with
+// M = ceil(2^K / D) < 2^31 (both operands non-negative as signed lanes, so
+// nothing saturates), then shifted by K - 31.
+template <std::uint32_t D, std::uint64_t Below, unsigned K> uint32x4_t quotient(uint32x4_t a) {
+  constexpr std::uint64_t M = ((std::uint64_t{1} << K) + D - 1) / D;
+  static_assert(K >= 31 && M < std::uint64_t{1} << 31 && Below <= std::uint64_t{1} << 31);
+  static_assert(numtext::exact_quotient(M, K, D, Below));
+  const uint32x4_t high = vreinterpretq_u32_s32(
+      vqdmulhq_s32(vreinterpretq_s32_u32(a), vdupq_n_s32(static_cast<std::int32_t>(M))));
+  if constexpr (K == 31) {
+    return high;
+  } else {
+    return vshrq_n_u32(high, K - 31);
+  }
+}
+
+// Four plain codes x < 2^50 (in two registers) as x = 10^9 * high + low, in
+// 32-bit lanes. t = x >> 19 < 2^31, and t * floor(2^60 / 10^9) / 2^41 falls
+// short of x / 10^9 by less than 2^19 / 10^9 (the dropped bits of x) +
+// 2^31 / 2^41 (the multiplier's rounding down, times t / 2^41): the
+// estimate is the quotient or one below, and the remainder, below
+// 2 * 10^9 < 2^32, is exact in 32-bit arithmetic; one compare puts it right.
+constexpr unsigned kSplitDrop = 19;
+constexpr std::uint64_t kOver1e9 = (std::uint64_t{1} << 60) / 1000000000u;
+static_assert(numtext::kPlainMax >> kSplitDrop < std::uint64_t{1} << 31);
+static_assert(kOver1e9 < std::uint64_t{1} << 31);
+// Each of the two errors below 1/2, so their sum below 1.
+static_assert(std::uint64_t{1} << kSplitDrop < 1000000000u / 2 && 31 + 1 < 60 - kSplitDrop);
+
+struct Split {
+  uint32x4_t high; // below 10^6
+  uint32x4_t low;  // below 10^9
+};
+
+Split split(uint64x2_t x01, uint64x2_t x23) {
+  const uint32x4_t t = vshrn_high_n_u64(vshrn_n_u64(x01, kSplitDrop), x23, kSplitDrop);
+  const uint32x4_t estimate =
+      vshrq_n_u32(vreinterpretq_u32_s32(vqdmulhq_s32(
+                      vreinterpretq_s32_u32(t), vdupq_n_s32(static_cast<std::int32_t>(kOver1e9)))),
+                  60 - kSplitDrop - 31);
+  // x mod 2^32, the low halves of the lanes, less estimate * 10^9 (mod 2^32).
+  const uint32x4_t rest = vmlsq_n_u32(
+      vuzp1q_u32(vreinterpretq_u32_u64(x01), vreinterpretq_u32_u64(x23)), estimate, 1000000000u);
+  const uint32x4_t short_by_one = vcgtq_u32(rest, vdupq_n_u32(999999999u)); // all ones there
+  return {vsubq_u32(estimate, short_by_one), vmlaq_n_u32(rest, short_by_one, 1000000000u)};
+}
+
+// The texts of four plain codes: each text's units in the low end of a
+// 64-bit lane (two registers), the units past it anything, and its length.
+struct Texts4 {
+  uint64x2_t words01, words23;
+  uint32x4_t counts;
+};
+
+// Shifts each word right by `skip` groups of units (skip in 32-bit lanes,
+// 0 to 4), so that the first group that counts lands at the bottom.
+template <unsigned UnitBits>
+void drop_leading(uint64x2_t &words01, uint64x2_t &words23, int32x4_t skip) {
+  constexpr int kLog = UnitBits == 8 ? 3 : 4;
+  static_assert(UnitBits == 1 << kLog);
+  const int32x4_t left = vnegq_s32(skip); // a negative left shift shifts right
+  words01 = vshlq_u64(words01, vshll_n_s32(vget_low_s32(left), kLog));
+  words23 = vshlq_u64(words23, vshll_high_n_s32(left, kLog));
+}
+
+template <typename Kind> Texts4 cut4(uint64x2_t x01, uint64x2_t x23);
+
+// Groups h0 h1 of high < 10^6 and l0 l1 l2 of low < 10^9, each the low
+// byte of a character. The count is one more than the thresholds 10^3,
+// 10^6, 10^9 and 10^12 that x reaches: l1, l0, high or h0 not zero, with
+// the groups above.
+template <> Texts4 cut4<ByteText>(uint64x2_t x01, uint64x2_t x23) {
+  const Split s = split(x01, x23);
+  const uint32x4_t h0 = quotient<1000, 1000000, 31>(s.high);
+  const uint32x4_t h1 = vmlsq_n_u32(s.high, h0, 1000);
+  const uint32x4_t l0 = quotient<1000000, 1000000000, 50>(s.low);
+  const uint32x4_t rest = vmlsq_n_u32(s.low, l0, 1000000);
+  const uint32x4_t l1 = quotient<1000, 1000000, 31>(rest);
+  const uint32x4_t l2 = vmlsq_n_u32(rest, l1, 1000);
+  // h0 h1 l0 l1 as the bytes of a 32-bit lane, l2 above them.
+  const uint32x4_t first4 = vsliq_n_u32(vsliq_n_u32(vsliq_n_u32(h0, h1, 8), l0, 16), l1, 24);
+  uint64x2_t words01 = vreinterpretq_u64_u32(vzip1q_u32(first4, l2));
+  uint64x2_t words23 = vreinterpretq_u64_u32(vzip2q_u32(first4, l2));
+  const uint32x4_t above_l0 = vorrq_u32(s.high, l0);
+  // Each test is all ones (-1) where it holds: minus the thresholds reached.
+  const int32x4_t minus_reached = vreinterpretq_s32_u32(
+      vaddq_u32(vaddq_u32(vtstq_u32(h0, h0), vtstq_u32(s.high, s.high)),
+                vaddq_u32(vtstq_u32(above_l0, above_l0),
+                          vtstq_u32(vorrq_u32(above_l0, l1), vorrq_u32(above_l0, l1)))));
+  drop_leading<8>(words01, words23, vaddq_s32(minus_reached, vdupq_n_s32(4)));
+  return {words01, words23, vreinterpretq_u32_s32(vsubq_s32(vdupq_n_s32(1), minus_reached))};
+}
+
+// x = 10^10 g0 + 10^5 g1 + g2 from x = 10^9 high + low: g0 = high / 10,
+// g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5, each one unit. The
+// count is one more than the thresholds 10^5 and 10^10 that x reaches:
+// high or low / 10^5 not zero, and g0 not zero.
+template <> Texts4 cut4<WideText>(uint64x2_t x01, uint64x2_t x23) {
+  const Split s = split(x01, x23);
+  const uint32x4_t g0 = quotient<10, 1000000, 31>(s.high);
+  const uint32x4_t mid = quotient<100000, 1000000000, 47>(s.low); // below 10^4
+  const uint32x4_t g1 = vmlaq_n_u32(mid, vmlsq_n_u32(s.high, g0, 10), 10000);
+  const uint32x4_t g2 = vmlsq_n_u32(s.low, mid, 100000);
+  const uint32x4_t first2 = vsliq_n_u32(g0, g1, 16);
+  uint64x2_t words01 = vreinterpretq_u64_u32(vzip1q_u32(first2, g2));
+  uint64x2_t words23 = vreinterpretq_u64_u32(vzip2q_u32(first2, g2));
+  const uint32x4_t above = vorrq_u32(s.high, mid);
+  const int32x4_t minus_reached =
+      vreinterpretq_s32_u32(vaddq_u32(vtstq_u32(g0, g0), vtstq_u32(above, above)));
+  drop_leading<16>(words01, words23, vaddq_s32(minus_reached, vdupq_n_s32(2)));
+  return {words01, words23, vreinterpretq_u32_s32(vsubq_s32(vdupq_n_s32(1), minus_reached))};
+}
+
+void store_word(unsigned char *at, uint64x1_t word) {
+  vst1_u8(at, vreinterpret_u8_u64(word));
+}
+
+void store_word(std::uint16_t *at, uint64x1_t word) {
+  vst1_u16(at, vreinterpret_u16_u64(word));
+}
+
+// Decodes codes[0, n) for n a multiple of 4, as the portable loop does;
+// returns the new at. The groups are cut in the vector unit; the running
+// offset is moved on in the general registers, where each text's start is
+// at hand for its store.
+template <typename Kind>
+std::int64_t decode_neon(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                         Unit<Kind> *data, std::int64_t at) {
+  assert(n % 4 == 0);
+  const uint64x2_t plain_max = vdupq_n_u64(numtext::kPlainMax); // negative codes are above it
+  for (std::size_t i = 0; i < n; i += 4) {
+    const uint64x2_t x01 = vreinterpretq_u64_s64(vld1q_s64(codes + i));
+    const uint64x2_t x23 = vreinterpretq_u64_s64(vld1q_s64(codes + i + 2));
+    const uint64x2_t outside = vorrq_u64(vcgtq_u64(x01, plain_max), vcgtq_u64(x23, plain_max));
+    if (vmaxvq_u32(vreinterpretq_u32_u64(outside)) != 0) [[unlikely]] {
+      for (std::size_t k = i; k < i + 4; ++k) {
+        at += static_cast<std::int64_t>(portable::decode_one<Kind>(codes[k], data + at));
+        offsets[k + 1] = at;
+      }
+      continue;
+    }
+    const Texts4 t = cut4<Kind>(x01, x23);
+    // In order: each store covers the last one's spare units.
+    store_word(data + at, vget_low_u64(t.words01));
+    at += vgetq_lane_u32(t.counts, 0);
+    offsets[i + 1] = at;
+    store_word(data + at, vget_high_u64(t.words01));
+    at += vgetq_lane_u32(t.counts, 1);
+    offsets[i + 2] = at;
+    store_word(data + at, vget_low_u64(t.words23));
+    at += vgetq_lane_u32(t.counts, 2);
+    offsets[i + 3] = at;
+    store_word(data + at, vget_high_u64(t.words23));
+    at += vgetq_lane_u32(t.counts, 3);
+    offsets[i + 4] = at;
+  }
+  return at;
+}
+
+// The table lookups that gather unit k of four texts (words 0 and 1 in the
+// first register, 2 and 3 in the second) into the 32-bit lanes, `up` bytes
+// up; 0xFF (past the table) gives a zero byte.
+struct Gather {
+  std::uint8_t index[16];
+};
+
+constexpr Gather gather(unsigned unit_bytes, unsigned k, unsigned up) {
+  Gather g{};
+  for (unsigned b = 0; b < 16; ++b) {
+    const unsigned lane = b / 4, byte = b % 4;
+    const bool in = byte >= up && byte - up < unit_bytes;
+    g.index[b] = static_cast<std::uint8_t>(in ? 8 * lane + unit_bytes * k + byte - up : 0xFF);
+  }
+  return g;
+}
+
+template <unsigned UnitBytes, unsigned K, unsigned Up> uint32x4_t unit(uint8x16x2_t w) {
+  static constexpr Gather kIndex = gather(UnitBytes, K, Up);
+  return vreinterpretq_u32_u8(vqtbl2q_u8(w, vld1q_u8(kIndex.index)));
+}
+
+template <typename Kind> void weigh4(uint8x16x2_t w, int64x2_t &code01, int64x2_t &code23);
+
+// b0 10^12 + b1 10^9 + b2 10^6 + b3 10^3 + b4 as (b0 10^3 + b1) 10^9 plus
+// the rest, both below 2^32.
+template <> void weigh4<ByteText>(uint8x16x2_t w, int64x2_t &code01, int64x2_t &code23) {
+  constexpr std::uint32_t kTop = 255 * 1000 + 255;
+  static_assert(std::uint64_t{255} * 1000000 + 255 * 1000 + 255 < std::uint64_t{1} << 32);
+  static_assert(std::uint64_t{kTop} * 1000000000u + 255255255 <= numtext::kPlainMax);
+  const uint32x4_t top = vmlaq_n_u32(unit<1, 1, 0>(w), unit<1, 0, 0>(w), 1000);
+  const uint32x4_t rest =
+      vmlaq_n_u32(vmlaq_n_u32(unit<1, 4, 0>(w), unit<1, 3, 0>(w), 1000), unit<1, 2, 0>(w), 1000000);
+  code01 = vreinterpretq_s64_u64(
+      vmlal_n_u32(vmovl_u32(vget_low_u32(rest)), vget_low_u32(top), 1000000000u));
+  code23 = vreinterpretq_s64_u64(vmlal_high_n_u32(vmovl_high_u32(rest), top, 1000000000u));
+}
+
+// u0 10^10 + u1 10^5 + u2, with u0 gathered a byte up (u0 * 2^8, below
+// 2^24) so that its weight, 10^10 / 2^8, fits 32 bits.
+template <> void weigh4<WideText>(uint8x16x2_t w, int64x2_t &code01, int64x2_t &code23) {
+  constexpr std::uint32_t kTopWeight = 39062500;
+  static_assert(std::uint64_t{kTopWeight} << 8 == 10000000000u);
+  const uint32x4_t u0 = unit<2, 0, 1>(w);
+  const uint32x4_t u1 = unit<2, 1, 0>(w);
+  const uint32x4_t u2 = unit<2, 2, 0>(w);
+  uint64x2_t low = vmlal_n_u32(vmull_n_u32(vget_low_u32(u0), kTopWeight), vget_low_u32(u1), 100000);
+  uint64x2_t high = vmlal_high_n_u32(vmull_high_n_u32(u0, kTopWeight), u1, 100000);
+  code01 = vreinterpretq_s64_u64(vaddw_u32(low, vget_low_u32(u2)));
+  code23 = vreinterpretq_s64_u64(vaddw_high_u32(high, u2));
+}
+
+// Encodes texts [0, n) for n a multiple of 4, each of whose first word lies
+// within the data, as encode_word does: each word moved up so that the
+// text ends at the top of the capacity, then weighed.
+template <typename Kind>
+void encode_neon(const std::int64_t *offsets, const Unit<Kind> *data, std::size_t n,
+                 std::int64_t *codes) {
+  assert(n % 4 == 0);
+  constexpr int bits = 8 * sizeof(Unit<Kind>);
+  constexpr int log_bits = bits == 8 ? 3 : 4;
+  const int64x2_t capacity = vdupq_n_s64(static_cast<std::int64_t>(Kind::kCapacity));
+  for (std::size_t i = 0; i < n; i += 4) {
+    const int64x2_t length01 = vsubq_s64(vld1q_s64(offsets + i + 1), vld1q_s64(offsets + i));
+    const int64x2_t length23 = vsubq_s64(vld1q_s64(offsets + i + 3), vld1q_s64(offsets + i + 2));
+    const auto word = [&](std::size_t k) {
+      return vcreate_u64(portable::load_word(data + offsets[i + k]));
+    };
+    // Over-long texts shift by some count (a negative one shifts right):
+    // their code is dropped below, as is that of the empty ones.
+    const uint64x2_t w01 = vshlq_u64(vcombine_u64(word(0), word(1)),
+                                     vshlq_n_s64(vsubq_s64(capacity, length01), log_bits));
+    const uint64x2_t w23 = vshlq_u64(vcombine_u64(word(2), word(3)),
+                                     vshlq_n_s64(vsubq_s64(capacity, length23), log_bits));
+    int64x2_t code01, code23;
+    weigh4<Kind>({{vreinterpretq_u8_u64(w01), vreinterpretq_u8_u64(w23)}}, code01, code23);
+    // 1 to capacity units keep the code; 0 gives -1, more than capacity 0.
+    const auto pick = [&](int64x2_t code, int64x2_t length) {
+      return vorrq_s64(vbicq_s64(code, vreinterpretq_s64_u64(vcgtq_s64(length, capacity))),
+                       vreinterpretq_s64_u64(vceqzq_s64(length)));
+    };
+    vst1q_s64(codes + i, pick(code01, length01));
+    vst1q_s64(codes + i + 2, pick(code23, length23));
+  }
+}
+
+template <typename Kind>
+void encode_all(const std::int64_t *offsets, const Unit<Kind> *data, std::size_t n,
+                std::int64_t *codes) {
+  const std::size_t fast = portable::word_texts<Kind>(offsets, n);
+  const std::size_t i = fast / 4 * 4;
+  encode_neon<Kind>(offsets, data, i, codes);
+  portable::encode_rest<Kind>(offsets, data, i, fast, n, codes);
+}
+
+template <typename Kind>
+std::int64_t decode_all(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                        Unit<Kind> *data) {
+  offsets[0] = 0;
+  const std::size_t fast = portable::word_codes<Kind>(n);
+  const std::size_t i = fast / 4 * 4;
+  const std::int64_t at = decode_neon<Kind>(codes, i, offsets, data, 0);
+  return portable::decode_rest<Kind>(codes, i, fast, n, offsets, data, at);
+}
+
+// Advanced SIMD is part of every AArch64 CPU.
+bool always() {
+  return true;
+}
+
+} // namespace
+
+constinit const Kernels kNeon = {"neon",
+                                 always,
+                                 encode_all<ByteText>,
+                                 encode_all<WideText>,
+                                 decode_all<ByteText>,
+                                 decode_all<WideText>};
+
+} // namespace vorlask5::conv::arm
+
+#endif // VORLASK5_ARM_KERNELS
