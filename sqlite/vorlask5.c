@@ -187,17 +187,24 @@ struct overlong {
  * vorlask5_number3_checked gave: the code, NULL under 'null', or the error
  * that says how long the text is, the limit and the way to the other
  * outcomes. */
+static void too_long(sqlite3_context *ctx, const struct overlong *text, int64_t length,
+                     int capacity);
+
 static void result_checked(sqlite3_context *ctx, vorlask5_status status, int64_t code,
                            vorlask5_errors errors, const struct overlong *text, int64_t length,
                            int capacity) {
   if (status == VORLASK5_OK) {
     sqlite3_result_int64(ctx, code);
-    return;
-  }
-  if (errors == VORLASK5_ERRORS_NULL) {
+  } else if (errors == VORLASK5_ERRORS_NULL) {
     sqlite3_result_null(ctx);
-    return;
+  } else {
+    too_long(ctx, text, length, capacity);
   }
+}
+
+/* The error for a text too long for a code, apart from the calls' path. */
+static void too_long(sqlite3_context *ctx, const struct overlong *text, int64_t length,
+                     int capacity) {
   char shown[2 * QUOTED_MAX + VORLASK5_FORM_MAX(QUOTED_MAX) + 1];
   int cut;
   if (strcmp(text->kind, "BLOB") == 0) {
