@@ -335,9 +335,11 @@
     const name = $('csv-column').selectedOptions[0]?.textContent ?? `column ${g.column}`;
     chosen.column = `Column ${name}, chosen ${g.why}.`;
   }
+  $('csv-keep-bad').checked = v.csvDefaults.keepBad;
   const options = () => ({
     conversion: conversion(),
     errors: $('csv-errors').value,
+    keepBad: $('csv-keep-bad').checked,
     index: Number($('csv-column').value),
     header: $('csv-header').checked,
     escape: $('csv-escape').checked,
@@ -426,7 +428,9 @@
       link.download = `${base}-${options().conversion}.csv`;
       link.hidden = false;
       $('csv-status').textContent = `${r.rows.toLocaleString('en')} rows in ${seconds} s. ` +
-        (r.bad ? `${r.summary}: they are kept as they were and listed below.` : 'No bad rows.');
+        (r.bad
+          ? `${r.summary}: they are listed below, ${options().keepBad ? 'their bad cells kept as they came' : 'their bad cells left empty'}.`
+          : 'No bad rows.');
       if (r.badRows) {
         const badLink = $('csv-bad-download');
         if (badLink.href) URL.revokeObjectURL(badLink.href);
@@ -478,7 +482,7 @@
     $('csv-errors').disabled = conversion().startsWith('des');
   };
   errorsChoice();
-  for (const id of ['csv-escape', 'csv-errors']) $(id).addEventListener('change', preview);
+  for (const id of ['csv-escape', 'csv-errors', 'csv-keep-bad']) $(id).addEventListener('change', preview);
   $('csv-convert').addEventListener('click', convertAll);
 })().catch((error) => {
   document.getElementById('load-error').textContent = `The page could not start: ${error.message}`;

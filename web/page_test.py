@@ -281,7 +281,8 @@ try:
     check("tricky.csv: the column list", names == ["1: id", "2: te,xt"], repr(names))
     check("tricky.csv: the text column, by its values", by_id("csv-column").get_attribute("value") == "2"
           and "by its values" in by_id("csv-chosen").text, by_id("csv-chosen").text)
-    want_rows = [["id", "te,xt"], ["1", "97013010098"], ["2", "34113034"], ["3", "toolong"]]
+    keep_default = by_id("csv-keep-bad").is_selected()
+    want_rows = [["id", "te,xt"], ["1", "97013010098"], ["2", "34113034"], ["3", "toolong" if keep_default else ""]]
     check("tricky.csv: the preview", preview_rows() == want_rows, repr(preview_rows()))
     bad = driver.execute_script(
         "return [...document.querySelectorAll('#csv-preview tr.bad')].map((tr) => tr.innerText);")
@@ -293,6 +294,16 @@ try:
         check(f"tricky.csv, errors {word}: no bad row",
               not driver.find_elements(By.CSS_SELECTOR, "#csv-preview tr.bad"))
     Select(by_id("csv-errors")).select_by_value("raise")
+    keep = by_id("csv-keep-bad")
+    for kept in (True, False):
+        if keep.is_selected() != kept:
+            keep.click()
+        cell = "toolong" if kept else ""
+        wait.until(lambda d, c=cell: preview_rows()[-1:] == [["3", c]])
+        check(f"tricky.csv, keep bad cells {kept}: a bad row still",
+              len(driver.find_elements(By.CSS_SELECTOR, "#csv-preview tr.bad")) == 1)
+    if keep.is_selected() != keep_default:
+        keep.click()
     conversion("desnumber5")
     check("the errors choice is off for a decoder", not by_id("csv-errors").is_enabled())
 

@@ -306,5 +306,6 @@ export function createFullApi(api) {
     };
   }
 
-  return { ...api, readCode, readText, escapeForm, csvConverter, convertCsv, csvRecords };
+  const csvDefaults = { keepBad: DEFAULT_BAD_CELLS === KEEP };
+  return { ...api, readCode, readText, escapeForm, csvConverter, convertCsv, csvRecords, csvDefaults };
 }
