@@ -2,7 +2,8 @@
 libraries send text: psycopg 3 sends a Python str with no type, so the server
 resolves the function itself. Every code must come out exactly as the same
 code sent as bigint, or be refused with the error of the text route; a float
-or an int parameter takes its own route.
+or an int parameter takes its own route. The encoders' errors word, sent the
+same way, gives each of its outcomes, word after word.
 
     untyped.py CONNINFO
 """
@@ -51,6 +52,19 @@ def main(conninfo):
                 except errors.Error as e:
                     if e.sqlstate != state or "vorlask5_desnumber5: text code" not in str(e):
                         failures.append(f"vorlask5_desnumber5('{text}'): {e.sqlstate} {e}")
+            # The errors word as an untyped parameter too, also in a statement
+            # the server prepared once and runs with each word in turn.
+            for prepare in (False, True):
+                for word, want in [("zero", (0,)), ("null", (None,)), ("zero", (0,)),
+                                   ("raise", "22001"), ("null", (None,)), ("Zero", "22023")]:
+                    for sql, arg in [("SELECT vorlask5_number5(%s::bytea, %s)", b"ABCDEF"),
+                                     ("SELECT vorlask5_number3(%s, %s)", "ABCD")]:
+                        try:
+                            got = db.execute(sql, [arg, word], prepare=prepare).fetchone()
+                        except errors.Error as e:
+                            got = e.sqlstate
+                        if got != want:
+                            failures.append(f"{sql} with {word!r} (prepared: {prepare}): {got}")
             # Typed routes: an int goes as an integer type, a float as double precision.
             exact = db.execute("SELECT vorlask5_desnumber5(9007199254740993::bigint)").fetchone()
             if db.execute("SELECT vorlask5_desnumber5(%s)", [9007199254740993]).fetchone() != exact:
