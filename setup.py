@@ -1,5 +1,5 @@
 """Builds the Python package vorlask5 with setuptools: the extension module
-from python/_vorlask5.cpp and the library's own core sources, compiled as
+from python/ext/*.cpp and the library's own core sources, compiled as
 C++20 (the files core-sources.txt lists, which the CMake build compiles).
 Metadata is in pyproject.toml; the version comes from
 include/vorlask5/version.h and the project's web address from
@@ -12,6 +12,7 @@ one the sdist was made with).
 """
 
 import email.parser
+import glob
 import os
 import re
 
@@ -25,6 +26,8 @@ PLACEHOLDER = "https://vorlask5.invalid/"
 # The core's sources: the one list the CMake build reads too.
 with open(os.path.join(HERE, "core-sources.txt"), encoding="ascii") as _list:
     CORE = [line.strip() for line in _list if line.strip() and not line.startswith("#")]
+# The extension's own files, one a concern, as the CMake build finds them.
+EXTENSION = sorted(os.path.relpath(p, HERE) for p in glob.glob(os.path.join(HERE, "python", "ext", "*.cpp")))
 
 
 def version():
@@ -83,7 +86,7 @@ setup(
     ext_modules=[
         Extension(
             "vorlask5._vorlask5",
-            sources=["python/_vorlask5.cpp"] + CORE,
+            sources=EXTENSION + CORE,
             include_dirs=[HERE, os.path.join(HERE, "include"), numpy.get_include()],
             language="c++",
             extra_compile_args=["-std=c++20", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden"],

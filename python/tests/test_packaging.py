@@ -40,9 +40,10 @@ def test_sdist_builds_a_wheel_that_works_in_a_fresh_venv(tmp_path):
     core = [line for line in listed if line and not line.startswith("#")]
     headers = [str(p.relative_to(SOURCE)) for d in ("include/vorlask5", "numtext", "conv")
                for p in pathlib.Path(SOURCE, d).rglob("*.h")]
-    needs = core + headers + ["core-sources.txt", "include/vorlask5/version.h", "LICENSE",
-                              "setup.py", "pyproject.toml", "python/_vorlask5.cpp",
-                              "python/vorlask5/__init__.pyi", "python/vorlask5/py.typed"]
+    extension = [str(p.relative_to(SOURCE)) for p in pathlib.Path(SOURCE, "python", "ext").iterdir()]
+    needs = core + headers + extension + [
+        "core-sources.txt", "include/vorlask5/version.h", "LICENSE", "setup.py", "pyproject.toml",
+        "python/vorlask5/__init__.pyi", "python/vorlask5/py.typed"]
     for needed in needs:
         assert needed in names, needed
     # And nothing else: no build/ scratch files, no other face's sources.
