@@ -16,9 +16,13 @@
 #   *_VERSION_ARCH.deb                    the Debian packages, built with debhelper from
 #                                         debian/ in a copy of the sources: libvorlask5-1,
 #                                         libvorlask5-dev, vorlask5, python3-vorlask5,
-#                                         postgresql-15-vorlask5, sqlite3-vorlask5
+#                                         postgresql-15-vorlask5, sqlite3-vorlask5, and for
+#                                         all architectures libreoffice-vorlask5 and
+#                                         gnumeric-plugin-vorlask5
 #   vorlask5-VERSION.tgz                  the npm package (npm pack), over the WebAssembly module
 #   vorlask5-VERSION-web.html             the web page, one file
+#   vorlask5-VERSION.oxt                  the LibreOffice Calc extension, with the Python
+#                                         package for /usr/bin/python3 inside
 # and checks that each holds what it must. The version comes from version.h.
 #
 # usage: VORLASK5_MAKER_ADDRESS=https://... scripts/package.sh    a release
@@ -83,6 +87,10 @@ install -D -m 644 "$out/release/sqlite/vorlask5.so" "$dist/$linux/lib/sqlite3/vo
 # into build/dist; the sdist goes into the tree too, for pip to build anywhere.
 VORLASK5_MAKER_ADDRESS=$address "$root/python/dist.sh" "$dist" >/dev/null
 install -D -m 644 "$dist/vorlask5-$version.tar.gz" "$dist/$linux/python/vorlask5-$version.tar.gz"
+# The Calc extension, made by the release build.
+oxt=vorlask5-$version.oxt
+install -D -m 644 "$out/release/spreadsheets/$oxt" "$dist/$oxt"
+install -D -m 644 "$out/release/spreadsheets/$oxt" "$dist/$linux/share/vorlask5/$oxt"
 (cd "$dist" && tar czf "$linux.tar.gz" "$linux")
 
 # The aarch64 twin: the same tree from the cross build, and the same sdist.
@@ -92,9 +100,10 @@ if [ "$arch" != aarch64 ]; then
     -DVORLASK5_TESTS=OFF
   cmake --install "$out/release-aarch64" --prefix "$dist/$arm" >/dev/null
   arch=aarch64 readme "$root/docs/package/README-linux.txt.in" "$dist/$arm/README.txt" "$address" "$note"
-  # Its README leaves out the SQLite extension that it lacks.
+  # Its README leaves out the SQLite extension and the Calc extension that it lacks.
   sed -i -e 's/, the SQLite extension and the Python/ and the Python/' \
-    -e '/^The SQLite extension$/,/^The Python package$/{/^The Python package$/!d}' "$dist/$arm/README.txt"
+    -e '/^The SQLite extension$/,/^The Python package$/{/^The Python package$/!d}' \
+    -e '/^LibreOffice Calc$/,$d' "$dist/$arm/README.txt"
   install -D -m 644 "$dist/vorlask5-$version.tar.gz" "$dist/$arm/python/vorlask5-$version.tar.gz"
   (cd "$dist" && tar czf "$arm.tar.gz" "$arm")
 fi
@@ -147,6 +156,10 @@ deb_arch=$(dpkg --print-architecture)
 for p in "${debs[@]}"; do
   cp "$deb/${p}_${version}_$deb_arch.deb" "$dist/"
 done
+debs_all=(libreoffice-vorlask5 gnumeric-plugin-vorlask5)
+for p in "${debs_all[@]}"; do
+  cp "$deb/${p}_${version}_all.deb" "$dist/"
+done
 
 # What each package must hold; tests/package/package_test.sh unpacks them and
 # uses every part.
@@ -178,7 +191,8 @@ linux_tree() { # NAME: what a Linux tree holds, the SQLite extension aside
   (cd "$root" && for h in include/vorlask5/*.h; do echo "$t/$h"; done)
 }
 mapfile -t tree < <(linux_tree "$linux")
-check "$linux.tar.gz" "${tree[@]}" "$linux/lib/sqlite3/vorlask5.so"
+check "$linux.tar.gz" "${tree[@]}" "$linux/lib/sqlite3/vorlask5.so" \
+  "$linux/share/vorlask5/vorlask5-$version.oxt"
 if [ "$arch" != aarch64 ]; then
   mapfile -t tree < <(linux_tree "$arm")
   check "$arm.tar.gz" "${tree[@]}"
@@ -186,11 +200,26 @@ fi
 for p in "${debs[@]}"; do
   [ -f "$dist/${p}_${version}_$deb_arch.deb" ] || { echo "no ${p}_${version}_$deb_arch.deb"; exit 1; }
 done
+check_deb() { # PACKAGE PATH...: the paths are in the package
+  local listing
+  listing=$(dpkg-deb -c "$dist/${1}_${version}_all.deb" | awk '{ print $6 }')
+  shift
+  for entry in "$@"; do
+    grep -qx -- "$entry" <<<"$listing" || { echo "the package lacks $entry"; exit 1; }
+  done
+}
+check_deb libreoffice-vorlask5 ./usr/lib/libreoffice/share/extensions/vorlask5/vorlask5_calc.py \
+  ./usr/lib/libreoffice/share/extensions/vorlask5/Vorlask5.rdb
+check_deb gnumeric-plugin-vorlask5 ./usr/lib/gnumeric/$(cd /usr/lib/gnumeric && ls -d 1.* | head -1)/plugins/vorlask5/plugin.xml
 # The npm package, staged over the WebAssembly module by the release build.
 npm_tgz=vorlask5-$version.tgz
 (cd "$out/release/npm/vorlask5" && npm pack --silent --pack-destination "$dist" >/dev/null)
 # The web page: one HTML file, for any static host or to open from disk.
 cp "$out/release/web/vorlask5.html" "$dist/vorlask5-$version-web.html"
+suffix=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+check "$oxt" META-INF/manifest.xml description.xml description-en.txt Vorlask5.rdb Vorlask5.xcu \
+  vorlask5_calc.py pythonpath/vorlask5/__init__.py pythonpath/vorlask5/_sheets.py \
+  "pythonpath/vorlask5/_vorlask5$suffix"
 check "$npm_tgz" package/package.json package/index.d.ts package/src/index.js \
   package/src/api.js package/src/wasm.js package/src/csv.js package/src/full.js \
   package/src/wasm-full.js package/csv.d.ts package/README.md package/LICENSE \
@@ -204,5 +233,5 @@ if [ "$dev" = 1 ]; then
 else
   echo "release packages (maker's address $address) in $dist:"
 fi
-(cd "$dist" && ls -l ./*.zip ./*.tar.gz ./*.whl ./*.tgz ./*.deb)
+(cd "$dist" && ls -l ./*.zip ./*.tar.gz ./*.whl ./*.tgz ./*.deb ./*.oxt)
 echo "package: 4 passed, 0 failed"

@@ -4,13 +4,17 @@ model (tests/crossface/model.py).
 
     recalc_test.py calc OXT WORKBOOK.fods [--without]
     recalc_test.py gnumeric PLUGINS WORKBOOK.gnumeric [--without]
+    recalc_test.py calc|gnumeric --installed WORKBOOK
+
 
 calc installs OXT with unopkg into a throwaway place (nothing under /usr,
 no user profile but a temporary one) and converts the workbook with soffice;
 gnumeric runs ssconvert --recalc with PLUGINS (a folder holding the plugin's
 folder) as GNUMERIC_PLUGIN_PATH and the vorlask5 package on PYTHONPATH.
 With --without the extension or plugin is left out, and every result must
-be an error value: so the results above came from the add-in.
+be an error value: so the results above came from the add-in. With
+--installed the spreadsheet uses what is installed on the machine (the
+Debian packages).
 """
 
 import os
@@ -183,7 +187,7 @@ def calc(oxt, workbook, tmp, without):
     env = dict(os.environ, HOME=tmp, SAL_USE_VCLPLUGIN="svp")
     options = [f"-env:UserInstallation={profile}",
                f"-env:UNO_SHARED_PACKAGES_CACHE=file://{tmp}/shared"]
-    if not without:
+    if not without and oxt != "--installed":
         done = run(["unopkg", "add", "--shared", *options, oxt], env)
         if done.returncode != 0:
             sys.exit(f"unopkg add: {done.returncode}: {done.stdout}{done.stderr}")
@@ -208,7 +212,7 @@ def calc(oxt, workbook, tmp, without):
 
 def gnumeric(plugins, workbook, tmp, without):
     env = dict(os.environ, HOME=tmp)
-    if without:
+    if without or plugins == "--installed":
         env.pop("GNUMERIC_PLUGIN_PATH", None)
     else:
         env["GNUMERIC_PLUGIN_PATH"] = plugins
@@ -227,7 +231,9 @@ def gnumeric(plugins, workbook, tmp, without):
 def main(argv):
     if len(argv) not in (3, 4) or argv[0] not in ("calc", "gnumeric"):
         sys.exit(__doc__)
-    host, where, workbook = argv[0], os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    host, where, workbook = argv[0], argv[1], os.path.abspath(argv[2])
+    if where != "--installed":
+        where = os.path.abspath(where)
     without = argv[3:] == ["--without"]
     if workbook.endswith(".fods") == (host == "gnumeric"):
         sys.exit("calc takes the .fods, gnumeric the .gnumeric")

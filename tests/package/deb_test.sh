@@ -5,7 +5,8 @@
 # (the command and its manual, a C program through pkg-config and through
 # find_package, the library from ctypes, `import vorlask5` in
 # /usr/bin/python3, `.load vorlask5` in sqlite3, CREATE EXTENSION vorlask5
-# in a throwaway PostgreSQL cluster); apt purges them and no file of theirs
+# in a throwaway PostgreSQL cluster, the spreadsheet functions in headless
+# Calc and Gnumeric); apt purges them and no file of theirs
 # is left. The machine is left as it was found, however the test ends: files
 # the packages would replace (scripts/setup.sh puts the PostgreSQL extension
 # into the server's folders) are kept and put back, and the list of
@@ -37,10 +38,16 @@ version=$(cmake -P "$root/cmake/version.cmake")
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 packages=(libvorlask5-1 libvorlask5-dev vorlask5 python3-vorlask5 postgresql-15-vorlask5
-  sqlite3-vorlask5)
+  sqlite3-vorlask5 libreoffice-vorlask5 gnumeric-plugin-vorlask5)
+deb_name() { # PACKAGE: its file name; the spreadsheet ones are for all architectures
+  case $1 in
+  libreoffice-vorlask5 | gnumeric-plugin-vorlask5) echo "${1}_${version}_all.deb" ;;
+  *) echo "${1}_${version}_$arch.deb" ;;
+  esac
+}
 debs=()
 for p in "${packages[@]}"; do
-  debs+=("$dist/${p}_${version}_$arch.deb")
+  debs+=("$dist/$(deb_name "$p")")
   [ -f "${debs[-1]}" ] || { echo "FAIL: no ${debs[-1]}"; exit 1; }
 done
 
@@ -131,7 +138,7 @@ done <"$tmp/paths"
 cp "${debs[@]}" "$tmp/"
 chmod 644 "$tmp"/*.deb
 local_debs=()
-for p in "${packages[@]}"; do local_debs+=("$tmp/${p}_${version}_$arch.deb"); done
+for p in "${packages[@]}"; do local_debs+=("$tmp/$(deb_name "$p")"); done
 others=$(apt-get install -s --no-install-recommends "${local_debs[@]}" 2>/dev/null |
   awk '$1 == "Inst" { print $2 }' | grep -vxF -f <(printf '%s\n' "${packages[@]}") || true)
 if [ -n "$others" ]; then
@@ -257,6 +264,13 @@ else
   cat "$tmp/pg"/*.log
   fail "the throwaway PostgreSQL cluster did not start"
 fi
+# The spreadsheets: the bundled Calc extension in a fresh profile, and the
+# Gnumeric plugin where Gnumeric finds it, each on every case of the
+# workbooks, over the installed Python package alone.
+clean /usr/bin/python3 "$root/spreadsheets/tests/recalc_test.py" calc --installed \
+  "$root/spreadsheets/tests/cases.fods" || fail "libreoffice-vorlask5 in headless Calc"
+clean /usr/bin/python3 "$root/spreadsheets/tests/recalc_test.py" gnumeric --installed \
+  "$root/spreadsheets/tests/cases.gnumeric" || fail "gnumeric-plugin-vorlask5 in ssconvert"
 cd /
 
 # --- The purge leaves nothing of the packages, and what was here before is

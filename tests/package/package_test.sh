@@ -216,6 +216,20 @@ else
   fail "the tarball has no Python sdist, or README.txt does not say how to install it"
 fi
 
+# The Calc extension, as README.txt says, into a throwaway place: every case
+# of the spreadsheet workbook.
+oxt=share/vorlask5/vorlask5-$version.oxt
+if [ -f "$prefix/$oxt" ] && grep -qF "unopkg add \$PREFIX/$oxt" "$prefix/README.txt"; then
+  if command -v soffice >/dev/null; then
+    /usr/bin/python3 "$root/spreadsheets/tests/recalc_test.py" calc "$prefix/$oxt" \
+      "$root/spreadsheets/tests/cases.fods" || fail "the tarball's Calc extension"
+  else
+    echo "the tarball's Calc extension is not tried: no soffice (Debian: libreoffice-calc)"
+  fi
+else
+  fail "the tarball has no $oxt, or README.txt does not say how to add it"
+fi
+
 # --- The aarch64 twin, unpacked and moved: 64-bit ARM programs and
 # libraries, which run under qemu-user and link as the native tree does
 # (the guide's C example built with the cross compiler).
