@@ -182,15 +182,16 @@ def run(args, env, timeout=300):
     return subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
 
 
-def calc(oxt, workbook, tmp, without):
+def calc(oxt, workbook, tmp, without, base=None):
+    """The rows soffice gave; base: the environment, os.environ's when None."""
     profile = f"file://{tmp}/profile"
-    env = dict(os.environ, HOME=tmp, SAL_USE_VCLPLUGIN="svp")
+    env = dict(os.environ if base is None else base, HOME=tmp, SAL_USE_VCLPLUGIN="svp")
     options = [f"-env:UserInstallation={profile}",
                f"-env:UNO_SHARED_PACKAGES_CACHE=file://{tmp}/shared"]
     if not without and oxt != "--installed":
         done = run(["unopkg", "add", "--shared", *options, oxt], env)
         if done.returncode != 0:
-            sys.exit(f"unopkg add: {done.returncode}: {done.stdout}{done.stderr}")
+            raise RuntimeError(f"unopkg add: {done.returncode}: {done.stdout}{done.stderr}")
     # Recalculate on load, whatever saved the file last.
     os.makedirs(f"{tmp}/profile/user", exist_ok=True)
     with open(f"{tmp}/profile/user/registrymodifications.xcu", "w") as f:
@@ -205,13 +206,14 @@ def calc(oxt, workbook, tmp, without):
                 "--outdir", f"{tmp}/out", workbook], env)
     out = os.path.join(tmp, "out", os.path.basename(workbook))
     if done.returncode != 0 or not os.path.exists(out):
-        sys.exit(f"soffice --convert-to: {done.returncode}: {done.stdout}{done.stderr}")
+        raise RuntimeError(f"soffice --convert-to: {done.returncode}: {done.stdout}{done.stderr}")
     with open(out, "rb") as f:
         return read_ods(f.read())
 
 
-def gnumeric(plugins, workbook, tmp, without):
-    env = dict(os.environ, HOME=tmp)
+def gnumeric(plugins, workbook, tmp, without, base=None):
+    """The rows ssconvert gave; base: the environment, os.environ's when None."""
+    env = dict(os.environ if base is None else base, HOME=tmp)
     if without or plugins == "--installed":
         env.pop("GNUMERIC_PLUGIN_PATH", None)
     else:
@@ -223,7 +225,7 @@ def gnumeric(plugins, workbook, tmp, without):
     # written; every other ending is a failure, and the file is read in full
     # below in any case.
     if done.returncode not in (0, -11) or not os.path.exists(out):
-        sys.exit(f"ssconvert: {done.returncode}: {done.stdout}{done.stderr}")
+        raise RuntimeError(f"ssconvert: {done.returncode}: {done.stdout}{done.stderr}")
     with zipfile.ZipFile(out) as z:
         return read_ods(z.read("content.xml"))
 

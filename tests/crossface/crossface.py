@@ -5,7 +5,8 @@ with code 0, lone surrogates and over-long texts) through the C API, the
 command, the Python package, the SQLite extension (UTF-8 and both UTF-16
 databases), the PostgreSQL extension (bigint, numeric, double precision,
 an untyped literal and an untyped parameter bound by the server), the
-32-bit Vorlask5.dll and vorlask5.exe under Wine, and the npm package
+32-bit Vorlask5.dll and vorlask5.exe under Wine, the Calc add-in and the
+Gnumeric plugin (one workbook each, recalculated headless), and the npm package
 (BigInt, Number, code text, typed arrays, strings and its batch forms) under
 Node, each held against the slow model in model.py. A face must give the
 model's result, or an error where the model has none or where its host type
@@ -166,6 +167,7 @@ COMMANDS = ("command", "vorlask5.exe")
 # on the faces that start these routes, the C API's 0 elsewhere.
 RAISE_BY_DEFAULT = ("sqlite", "npm", "postgresql")
 RAISE_BY_DEFAULT += ("python",)
+RAISE_BY_DEFAULT += ("calc", "gnumeric")  # an error value, so that it is seen
 TOO_LONG = {"raise": ERROR, "zero": 0, "null": None}
 
 
@@ -428,6 +430,12 @@ def postgresql_face(requests, native):
     return json.loads(done.stdout)
 
 
+def model_version():
+    done = subprocess.run(["cmake", "-P", os.path.join(ROOT, "cmake", "version.cmake")],
+                          capture_output=True, text=True, check=True)
+    return done.stdout.strip()
+
+
 # --- Comparing ----------------------------------------------------------------------
 
 
@@ -467,6 +475,14 @@ def main(argv):
             runs["npm"] = pool.submit(npm_face, requests, native)
         else:
             print("the npm package is left out: not built (needs node and clang's wasm32 target)")
+        # The spreadsheets, through a workbook made from these requests.
+        sys.path.insert(0, os.path.join(ROOT, "spreadsheets", "tests"))
+        import crossface_face
+
+        oxt = os.path.join(native, "spreadsheets", f"vorlask5-{model_version()}.oxt")
+        runs["spreadsheets"] = pool.submit(
+            crossface_face.spreadsheet_faces, requests, oxt if os.path.exists(oxt) else None,
+            os.path.join(native, "spreadsheets", "gnumeric"), env)
         if win32:
             runs["Vorlask5.dll"] = pool.submit(dll_face, requests, win32)
             runs["vorlask5.exe"] = pool.submit(command_face, requests, [
