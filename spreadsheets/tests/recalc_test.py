@@ -29,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "crossface"))
 sys.path.insert(0, HERE)
+import crossface  # noqa: E402  (the escape forms, as the command writes them)
 import model  # noqa: E402
 import workbooks  # noqa: E402
 
@@ -43,27 +44,11 @@ T, O = "{%s}" % NS["table"], "{%s}" % NS["office"]
 
 
 def escape5(data):
-    return "".join({"\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t"}.get(chr(b))
-                   or (chr(b) if 0x20 <= b < 0x7F else f"\\x{b:02X}") for b in data)
+    return crossface.escape5(data).decode("ascii")
 
 
 def escape3(units):
-    out, k = "", 0
-    while k < len(units):
-        u = units[k]
-        if 0xD800 <= u <= 0xDBFF and k + 1 < len(units) and 0xDC00 <= units[k + 1] <= 0xDFFF:
-            out += model.to_str(units[k : k + 2])
-            k += 2
-            continue
-        c = chr(u)
-        if c in "\\\n\r\t":
-            out += {"\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t"}[c]
-        elif u < 0x20 or 0x7F <= u <= 0x9F or 0xD800 <= u <= 0xDFFF:
-            out += f"\\u{u:04X}"
-        else:
-            out += c
-        k += 1
-    return out
+    return crossface.escape3(units).decode("utf-8")
 
 
 def expected(host, function, value, form, in_range):

@@ -78,7 +78,7 @@ def edges():
     for f in ("DESNUMBER5", "DESNUMBER3"):
         for value in (["number", TWO_53], ["number", TWO_53 - 1], ["number", -(TWO_53 - 1)],
                       ["number", 1.5], ["number", 0], ["number", -1], ["number", 65000],
-                      ["number", 255], ["number", 55296], ["number", 5535756832],
+                      ["number", 255], ["number", 133], ["number", 55296], ["number", 5535756832],
                       ["text", "9007199254740993"], ["text", "9223372036854775807"],
                       ["text", "-9223372036854775808"], ["text", "9223372036854775808"],
                       ["text", "1.5"], ["text", "4.9050051052053E13"], ["text", "65."],

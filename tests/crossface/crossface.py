@@ -242,7 +242,7 @@ def escape3(units):
         c = chr(u)
         if c in "\\\n\r\t":
             out += {"\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t"}[c]
-        elif u < 0x20 or u == 0x7F or 0xD800 <= u <= 0xDFFF:
+        elif u < 0x20 or 0x7F <= u <= 0x9F or 0xD800 <= u <= 0xDFFF:  # as the library writes
             out += f"\\u{u:04X}"
         else:
             out += c
