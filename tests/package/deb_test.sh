@@ -267,9 +267,9 @@ fi
 # The spreadsheets: the bundled Calc extension in a fresh profile, and the
 # Gnumeric plugin where Gnumeric finds it, each on every case of the
 # workbooks, over the installed Python package alone.
-clean /usr/bin/python3 "$root/spreadsheets/tests/recalc_test.py" calc --installed \
+clean /usr/bin/python3 -B "$root/spreadsheets/tests/recalc_test.py" calc --installed \
   "$root/spreadsheets/tests/cases.fods" || fail "libreoffice-vorlask5 in headless Calc"
-clean /usr/bin/python3 "$root/spreadsheets/tests/recalc_test.py" gnumeric --installed \
+clean /usr/bin/python3 -B "$root/spreadsheets/tests/recalc_test.py" gnumeric --installed \
   "$root/spreadsheets/tests/cases.gnumeric" || fail "gnumeric-plugin-vorlask5 in ssconvert"
 cd /
 

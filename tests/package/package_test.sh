@@ -221,7 +221,7 @@ fi
 oxt=share/vorlask5/vorlask5-$version.oxt
 if [ -f "$prefix/$oxt" ] && grep -qF "unopkg add \$PREFIX/$oxt" "$prefix/README.txt"; then
   if command -v soffice >/dev/null; then
-    /usr/bin/python3 "$root/spreadsheets/tests/recalc_test.py" calc "$prefix/$oxt" \
+    /usr/bin/python3 -B "$root/spreadsheets/tests/recalc_test.py" calc "$prefix/$oxt" \
       "$root/spreadsheets/tests/cases.fods" || fail "the tarball's Calc extension"
   else
     echo "the tarball's Calc extension is not tried: no soffice (Debian: libreoffice-calc)"
