@@ -19,9 +19,14 @@ import sys
 import tempfile
 import time
 
-import uno
-from com.sun.star.beans import PropertyValue
-from com.sun.star.connection import NoConnectException
+import uno  # noqa: F401  (it makes com.sun.star importable)
+from com.sun.star.beans import PropertyValue  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "spreadsheets", "tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "crossface"))
+import model  # noqa: E402
+import office  # noqa: E402
 
 PASS_IDL = """#include <com/sun/star/uno/XInterface.idl>
 module org { module vorlask5 { module bench {
@@ -107,33 +112,11 @@ def main(argv):
         sys.exit(__doc__)
     oxt, rows = os.path.abspath(argv[0]), int(argv[1]) if len(argv) == 2 else 100_000
     with tempfile.TemporaryDirectory(prefix="vorlask5-bench.") as tmp:
-        options = [f"-env:UserInstallation=file://{tmp}/profile",
-                   f"-env:UNO_SHARED_PACKAGES_CACHE=file://{tmp}/shared"]
-        for extension in (oxt, pass_through_oxt(tmp)):
-            subprocess.run(["unopkg", "add", "--shared", *options, extension], check=True)
-        pipe = f"vorlask5bench{os.getpid()}"
-        office = subprocess.Popen(["soffice", "--headless", "--invisible", "--norestore",
-                                   *options, f"--accept=pipe,name={pipe};urp;"],
-                                  env=dict(os.environ, HOME=tmp))
-        try:
-            return bench(pipe, rows)
-        finally:
-            office.terminate()
-            office.wait(60)
+        with office.running([oxt, pass_through_oxt(tmp)], tmp) as context:
+            return bench(context, rows)
 
 
-def bench(pipe, rows):
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext(
-        "com.sun.star.bridge.UnoUrlResolver", local)
-    for _ in range(600):
-        try:
-            context = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            break
-        except NoConnectException:
-            time.sleep(0.1)
-    else:
-        sys.exit("soffice did not answer")
+def bench(context, rows):
     desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop",
                                                                 context)
     hidden = PropertyValue()
@@ -142,10 +125,6 @@ def bench(pipe, rows):
     sheet = doc.Sheets.getByIndex(0)
     rng = random.Random(5)
     words = texts(rows, rng)
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
-                                    "crossface"))
-    import model
-
     codes = [float(model.number5(list(w.encode()))) for w in words]
     sheet.getCellRangeByName(f"A1:A{rows}").setDataArray(tuple((w,) for w in words))
     sheet.getCellRangeByName(f"B1:B{rows}").setDataArray(tuple((c,) for c in codes))
