@@ -26,18 +26,26 @@ using portable::Unit;
 // doubling multiply-high: (2 * a * M) >> 32 = floor(a * M / 2^31), with
 // M = ceil(2^K / D) < 2^31 (both operands non-negative as signed lanes, so
 // nothing saturates), then shifted by K - 31.
-template <std::uint32_t D, std::uint64_t Below, unsigned K> uint32x4_t quotient(uint32x4_t a) {
-  constexpr std::uint64_t M = ((std::uint64_t{1} << K) + D - 1) / D;
+template <std::uint32_t D, std::uint64_t Below, unsigned K> struct Quotient {
+  static constexpr std::uint64_t M = ((std::uint64_t{1} << K) + D - 1) / D;
   static_assert(K >= 31 && M < std::uint64_t{1} << 31 && Below <= std::uint64_t{1} << 31);
   static_assert(numtext::exact_quotient(M, K, D, Below));
-  const uint32x4_t high = vreinterpretq_u32_s32(
-      vqdmulhq_s32(vreinterpretq_s32_u32(a), vdupq_n_s32(static_cast<std::int32_t>(M))));
-  if constexpr (K == 31) {
-    return high;
-  } else {
-    return vshrq_n_u32(high, K - 31);
+  int32x4_t m = vdupq_n_s32(static_cast<std::int32_t>(M));
+  int32x4_t d = vdupq_n_s32(static_cast<std::int32_t>(D));
+
+  [[gnu::always_inline]] uint32x4_t operator()(uint32x4_t a) const {
+    const uint32x4_t high = vreinterpretq_u32_s32(vqdmulhq_s32(vreinterpretq_s32_u32(a), m));
+    if constexpr (K == 31) {
+      return high;
+    } else {
+      return vshrq_n_u32(high, K - 31);
+    }
   }
-}
+  // a - D * q, for q = (*this)(a).
+  [[gnu::always_inline]] uint32x4_t rest(uint32x4_t a, uint32x4_t q) const {
+    return vmlsq_u32(a, q, vreinterpretq_u32_s32(d));
+  }
+};
 
 // Four plain codes x < 2^50 (in two registers) as x = 10^9 * high + low, in
 // 32-bit lanes. t = x >> 19 < 2^31, and t * floor(2^60 / 10^9) / 2^41 falls
@@ -57,18 +65,25 @@ struct Split {
   uint32x4_t low;  // below 10^9
 };
 
-Split split(uint64x2_t x01, uint64x2_t x23) {
-  const uint32x4_t t = vshrn_high_n_u64(vshrn_n_u64(x01, kSplitDrop), x23, kSplitDrop);
-  const uint32x4_t estimate =
-      vshrq_n_u32(vreinterpretq_u32_s32(vqdmulhq_s32(
-                      vreinterpretq_s32_u32(t), vdupq_n_s32(static_cast<std::int32_t>(kOver1e9)))),
-                  60 - kSplitDrop - 31);
-  // x mod 2^32, the low halves of the lanes, less estimate * 10^9 (mod 2^32).
-  const uint32x4_t rest = vmlsq_n_u32(
-      vuzp1q_u32(vreinterpretq_u32_u64(x01), vreinterpretq_u32_u64(x23)), estimate, 1000000000u);
-  const uint32x4_t short_by_one = vcgtq_u32(rest, vdupq_n_u32(999999999u)); // all ones there
-  return {vsubq_u32(estimate, short_by_one), vmlaq_n_u32(rest, short_by_one, 1000000000u)};
-}
+// The split's constants, made once before a loop (compilers otherwise make
+// some anew in every step).
+struct Splitter {
+  int32x4_t over1e9 = vdupq_n_s32(static_cast<std::int32_t>(kOver1e9));
+  uint32x4_t e9 = vdupq_n_u32(1000000000u);
+  uint32x4_t below_e9 = vdupq_n_u32(999999999u);
+
+  [[gnu::always_inline]] Split operator()(uint64x2_t x01, uint64x2_t x23) const {
+    const uint32x4_t t = vshrn_high_n_u64(vshrn_n_u64(x01, kSplitDrop), x23, kSplitDrop);
+    const uint32x4_t estimate =
+        vshrq_n_u32(vreinterpretq_u32_s32(vqdmulhq_s32(vreinterpretq_s32_u32(t), over1e9)),
+                    60 - kSplitDrop - 31);
+    // x mod 2^32, the low halves of the lanes, less estimate * 10^9 (mod 2^32).
+    const uint32x4_t rest =
+        vmlsq_u32(vuzp1q_u32(vreinterpretq_u32_u64(x01), vreinterpretq_u32_u64(x23)), estimate, e9);
+    const uint32x4_t short_by_one = vcgtq_u32(rest, below_e9); // all ones there
+    return {vsubq_u32(estimate, short_by_one), vmlaq_u32(rest, short_by_one, e9)};
+  }
+};
 
 // The texts of four plain codes: each text's units in the low end of a
 // 64-bit lane (two registers), the units past it anything, and its length.
@@ -77,64 +92,82 @@ struct Texts4 {
   uint32x4_t counts;
 };
 
-// Shifts each word right by `skip` groups of units (skip in 32-bit lanes,
-// 0 to 4), so that the first group that counts lands at the bottom.
+// Shifts each word right by `skip` groups of units, given as minus_skip in
+// 32-bit lanes (-4 to 0), so that the first group that counts lands at the
+// bottom: a negative left shift shifts right.
 template <unsigned UnitBits>
-void drop_leading(uint64x2_t &words01, uint64x2_t &words23, int32x4_t skip) {
+[[gnu::always_inline]] inline void drop_leading(uint64x2_t &words01, uint64x2_t &words23,
+                                                int32x4_t minus_skip) {
   constexpr int kLog = UnitBits == 8 ? 3 : 4;
   static_assert(UnitBits == 1 << kLog);
-  const int32x4_t left = vnegq_s32(skip); // a negative left shift shifts right
-  words01 = vshlq_u64(words01, vshll_n_s32(vget_low_s32(left), kLog));
-  words23 = vshlq_u64(words23, vshll_high_n_s32(left, kLog));
+  words01 = vshlq_u64(words01, vshll_n_s32(vget_low_s32(minus_skip), kLog));
+  words23 = vshlq_u64(words23, vshll_high_n_s32(minus_skip, kLog));
 }
 
-template <typename Kind> Texts4 cut4(uint64x2_t x01, uint64x2_t x23);
+template <typename Kind> struct Cut4;
 
 // Groups h0 h1 of high < 10^6 and l0 l1 l2 of low < 10^9, each the low
 // byte of a character. The count is one more than the thresholds 10^3,
 // 10^6, 10^9 and 10^12 that x reaches: l1, l0, high or h0 not zero, with
 // the groups above.
-template <> Texts4 cut4<ByteText>(uint64x2_t x01, uint64x2_t x23) {
-  const Split s = split(x01, x23);
-  const uint32x4_t h0 = quotient<1000, 1000000, 31>(s.high);
-  const uint32x4_t h1 = vmlsq_n_u32(s.high, h0, 1000);
-  const uint32x4_t l0 = quotient<1000000, 1000000000, 50>(s.low);
-  const uint32x4_t rest = vmlsq_n_u32(s.low, l0, 1000000);
-  const uint32x4_t l1 = quotient<1000, 1000000, 31>(rest);
-  const uint32x4_t l2 = vmlsq_n_u32(rest, l1, 1000);
-  // h0 h1 l0 l1 as the bytes of a 32-bit lane, l2 above them.
-  const uint32x4_t first4 = vsliq_n_u32(vsliq_n_u32(vsliq_n_u32(h0, h1, 8), l0, 16), l1, 24);
-  uint64x2_t words01 = vreinterpretq_u64_u32(vzip1q_u32(first4, l2));
-  uint64x2_t words23 = vreinterpretq_u64_u32(vzip2q_u32(first4, l2));
-  const uint32x4_t above_l0 = vorrq_u32(s.high, l0);
-  // Each test is all ones (-1) where it holds: minus the thresholds reached.
-  const int32x4_t minus_reached = vreinterpretq_s32_u32(
-      vaddq_u32(vaddq_u32(vtstq_u32(h0, h0), vtstq_u32(s.high, s.high)),
-                vaddq_u32(vtstq_u32(above_l0, above_l0),
-                          vtstq_u32(vorrq_u32(above_l0, l1), vorrq_u32(above_l0, l1)))));
-  drop_leading<8>(words01, words23, vaddq_s32(minus_reached, vdupq_n_s32(4)));
-  return {words01, words23, vreinterpretq_u32_s32(vsubq_s32(vdupq_n_s32(1), minus_reached))};
-}
+template <> struct Cut4<ByteText> {
+  Splitter split;
+  Quotient<1000, 1000000, 31> by1e3;
+  Quotient<1000000, 1000000000, 50> by1e6;
+  int32x4_t one = vdupq_n_s32(1), minus_four = vdupq_n_s32(-4);
+
+  [[gnu::always_inline]] Texts4 operator()(uint64x2_t x01, uint64x2_t x23) const {
+    const Split s = split(x01, x23);
+    const uint32x4_t h0 = by1e3(s.high);
+    const uint32x4_t h1 = by1e3.rest(s.high, h0);
+    const uint32x4_t l0 = by1e6(s.low);
+    const uint32x4_t rest = by1e6.rest(s.low, l0);
+    const uint32x4_t l1 = by1e3(rest);
+    const uint32x4_t l2 = by1e3.rest(rest, l1);
+    // h0 h1 l0 l1 as the bytes of a 32-bit lane, l2 above them.
+    const uint32x4_t first4 = vsliq_n_u32(vsliq_n_u32(vsliq_n_u32(h0, h1, 8), l0, 16), l1, 24);
+    uint64x2_t words01 = vreinterpretq_u64_u32(vzip1q_u32(first4, l2));
+    uint64x2_t words23 = vreinterpretq_u64_u32(vzip2q_u32(first4, l2));
+    const uint32x4_t above_l1 = vorrq_u32(s.high, l0);
+    const uint32x4_t above_l2 = vorrq_u32(above_l1, l1);
+    // Each test is all ones (-1) where it holds: minus the thresholds reached.
+    const int32x4_t minus_reached = vreinterpretq_s32_u32(
+        vaddq_u32(vaddq_u32(vtstq_u32(h0, h0), vtstq_u32(s.high, s.high)),
+                  vaddq_u32(vtstq_u32(above_l1, above_l1), vtstq_u32(above_l2, above_l2))));
+    // 4 - reached groups above the first that counts.
+    drop_leading<8>(words01, words23, vsubq_s32(minus_four, minus_reached));
+    return {words01, words23, vreinterpretq_u32_s32(vsubq_s32(one, minus_reached))};
+  }
+};
 
 // x = 10^10 g0 + 10^5 g1 + g2 from x = 10^9 high + low: g0 = high / 10,
 // g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5, each one unit. The
 // count is one more than the thresholds 10^5 and 10^10 that x reaches:
 // high or low / 10^5 not zero, and g0 not zero.
-template <> Texts4 cut4<WideText>(uint64x2_t x01, uint64x2_t x23) {
-  const Split s = split(x01, x23);
-  const uint32x4_t g0 = quotient<10, 1000000, 31>(s.high);
-  const uint32x4_t mid = quotient<100000, 1000000000, 47>(s.low); // below 10^4
-  const uint32x4_t g1 = vmlaq_n_u32(mid, vmlsq_n_u32(s.high, g0, 10), 10000);
-  const uint32x4_t g2 = vmlsq_n_u32(s.low, mid, 100000);
-  const uint32x4_t first2 = vsliq_n_u32(g0, g1, 16);
-  uint64x2_t words01 = vreinterpretq_u64_u32(vzip1q_u32(first2, g2));
-  uint64x2_t words23 = vreinterpretq_u64_u32(vzip2q_u32(first2, g2));
-  const uint32x4_t above = vorrq_u32(s.high, mid);
-  const int32x4_t minus_reached =
-      vreinterpretq_s32_u32(vaddq_u32(vtstq_u32(g0, g0), vtstq_u32(above, above)));
-  drop_leading<16>(words01, words23, vaddq_s32(minus_reached, vdupq_n_s32(2)));
-  return {words01, words23, vreinterpretq_u32_s32(vsubq_s32(vdupq_n_s32(1), minus_reached))};
-}
+template <> struct Cut4<WideText> {
+  Splitter split;
+  Quotient<10, 1000000, 31> by10;
+  Quotient<100000, 1000000000, 47> by1e5;
+  uint32x4_t e4 = vdupq_n_u32(10000);
+  int32x4_t one = vdupq_n_s32(1), minus_two = vdupq_n_s32(-2);
+
+  [[gnu::always_inline]] Texts4 operator()(uint64x2_t x01, uint64x2_t x23) const {
+    const Split s = split(x01, x23);
+    const uint32x4_t g0 = by10(s.high);
+    const uint32x4_t mid = by1e5(s.low); // below 10^4
+    const uint32x4_t g1 = vmlaq_u32(mid, by10.rest(s.high, g0), e4);
+    const uint32x4_t g2 = by1e5.rest(s.low, mid);
+    const uint32x4_t first2 = vsliq_n_u32(g0, g1, 16);
+    uint64x2_t words01 = vreinterpretq_u64_u32(vzip1q_u32(first2, g2));
+    uint64x2_t words23 = vreinterpretq_u64_u32(vzip2q_u32(first2, g2));
+    const uint32x4_t above = vorrq_u32(s.high, mid);
+    const int32x4_t minus_reached =
+        vreinterpretq_s32_u32(vaddq_u32(vtstq_u32(g0, g0), vtstq_u32(above, above)));
+    // 2 - reached groups above the first that counts.
+    drop_leading<16>(words01, words23, vsubq_s32(minus_two, minus_reached));
+    return {words01, words23, vreinterpretq_u32_s32(vsubq_s32(one, minus_reached))};
+  }
+};
 
 void store_word(unsigned char *at, uint64x1_t word) {
   vst1_u8(at, vreinterpret_u8_u64(word));
@@ -144,27 +177,26 @@ void store_word(std::uint16_t *at, uint64x1_t word) {
   vst1_u16(at, vreinterpret_u16_u64(word));
 }
 
-// Decodes codes[0, n) for n a multiple of 4, as the portable loop does;
-// returns the new at. The groups are cut in the vector unit; the running
+// Decodes the groups of four from codes[i] on, i < n, n - i a multiple of
+// 4, up to the first with a code off the plain path; returns where it
+// stopped and moves at on. No calls in the loop, so that its constants
+// stay in registers. The groups are cut in the vector unit; the running
 // offset is moved on in the general registers, where each text's start is
 // at hand for its store.
 template <typename Kind>
-std::int64_t decode_neon(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
-                         Unit<Kind> *data, std::int64_t at) {
-  assert(n % 4 == 0);
+std::size_t decode_run(const std::int64_t *codes, std::size_t i, std::size_t n,
+                       std::int64_t *offsets, Unit<Kind> *data, std::int64_t &end) {
   const uint64x2_t plain_max = vdupq_n_u64(numtext::kPlainMax); // negative codes are above it
-  for (std::size_t i = 0; i < n; i += 4) {
+  const Cut4<Kind> cut;
+  std::int64_t at = end;
+  for (; i < n; i += 4) {
     const uint64x2_t x01 = vreinterpretq_u64_s64(vld1q_s64(codes + i));
     const uint64x2_t x23 = vreinterpretq_u64_s64(vld1q_s64(codes + i + 2));
     const uint64x2_t outside = vorrq_u64(vcgtq_u64(x01, plain_max), vcgtq_u64(x23, plain_max));
     if (vmaxvq_u32(vreinterpretq_u32_u64(outside)) != 0) [[unlikely]] {
-      for (std::size_t k = i; k < i + 4; ++k) {
-        at += static_cast<std::int64_t>(portable::decode_one<Kind>(codes[k], data + at));
-        offsets[k + 1] = at;
-      }
-      continue;
+      break;
     }
-    const Texts4 t = cut4<Kind>(x01, x23);
+    const Texts4 t = cut(x01, x23);
     // In order: each store covers the last one's spare units.
     store_word(data + at, vget_low_u64(t.words01));
     at += vgetq_lane_u32(t.counts, 0);
@@ -179,14 +211,35 @@ std::int64_t decode_neon(const std::int64_t *codes, std::size_t n, std::int64_t 
     at += vgetq_lane_u32(t.counts, 3);
     offsets[i + 4] = at;
   }
+  end = at;
+  return i;
+}
+
+// Decodes codes[0, n) for n a multiple of 4, as the portable loop does;
+// returns the new at. A group of four with a code off the plain path goes
+// one code at a time.
+template <typename Kind>
+std::int64_t decode_neon(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                         Unit<Kind> *data, std::int64_t at) {
+  assert(n % 4 == 0);
+  for (std::size_t i = decode_run<Kind>(codes, 0, n, offsets, data, at); i < n;
+       i = decode_run<Kind>(codes, i + 4, n, offsets, data, at)) {
+    for (std::size_t k = i; k < i + 4; ++k) {
+      at += static_cast<std::int64_t>(portable::decode_one<Kind>(codes[k], data + at));
+      offsets[k + 1] = at;
+    }
+  }
   return at;
 }
 
-// The table lookups that gather unit k of four texts (words 0 and 1 in the
-// first register, 2 and 3 in the second) into the 32-bit lanes, `up` bytes
-// up; 0xFF (past the table) gives a zero byte.
+// The table lookups that gather unit k of four texts into the 32-bit lanes,
+// `up` bytes up: lanes 0 and 1 from the words of texts 0 and 1, then lanes
+// 2 and 3 from those of texts 2 and 3 by the lookup that keeps the bytes
+// whose index is past the table (0xFF). One register a lookup, so that
+// compilers need no run of registers for a table.
 struct Gather {
-  std::uint8_t index[16];
+  std::uint8_t first[16];  // lanes 0 and 1; zeros elsewhere
+  std::uint8_t second[16]; // lanes 2 and 3; the rest kept
 };
 
 constexpr Gather gather(unsigned unit_bytes, unsigned k, unsigned up) {
@@ -194,45 +247,69 @@ constexpr Gather gather(unsigned unit_bytes, unsigned k, unsigned up) {
   for (unsigned b = 0; b < 16; ++b) {
     const unsigned lane = b / 4, byte = b % 4;
     const bool in = byte >= up && byte - up < unit_bytes;
-    g.index[b] = static_cast<std::uint8_t>(in ? 8 * lane + unit_bytes * k + byte - up : 0xFF);
+    const auto at = static_cast<std::uint8_t>(8 * (lane % 2) + unit_bytes * k + byte - up);
+    g.first[b] = in && lane < 2 ? at : 0xFF;
+    g.second[b] = in && lane >= 2 ? at : 0xFF;
   }
   return g;
 }
 
-template <unsigned UnitBytes, unsigned K, unsigned Up> uint32x4_t unit(uint8x16x2_t w) {
-  static constexpr Gather kIndex = gather(UnitBytes, K, Up);
-  return vreinterpretq_u32_u8(vqtbl2q_u8(w, vld1q_u8(kIndex.index)));
-}
+// A text's units, moved up as encode_word moves them, as the bytes of a
+// 64-bit lane: texts 0 and 1 in w01, 2 and 3 in w23.
+struct Words4 {
+  uint8x16_t w01, w23;
+};
 
-template <typename Kind> void weigh4(uint8x16x2_t w, int64x2_t &code01, int64x2_t &code23);
+template <unsigned UnitBytes, unsigned K, unsigned Up> struct Unit4 {
+  static constexpr Gather kIndex = gather(UnitBytes, K, Up);
+  uint8x16_t first = vld1q_u8(kIndex.first), second = vld1q_u8(kIndex.second);
+
+  [[gnu::always_inline]] uint32x4_t operator()(Words4 w) const {
+    return vreinterpretq_u32_u8(vqtbx1q_u8(vqtbl1q_u8(w.w01, first), w.w23, second));
+  }
+};
+
+template <typename Kind> struct Weigh4;
 
 // b0 10^12 + b1 10^9 + b2 10^6 + b3 10^3 + b4 as (b0 10^3 + b1) 10^9 plus
 // the rest, both below 2^32.
-template <> void weigh4<ByteText>(uint8x16x2_t w, int64x2_t &code01, int64x2_t &code23) {
-  constexpr std::uint32_t kTop = 255 * 1000 + 255;
+template <> struct Weigh4<ByteText> {
   static_assert(std::uint64_t{255} * 1000000 + 255 * 1000 + 255 < std::uint64_t{1} << 32);
-  static_assert(std::uint64_t{kTop} * 1000000000u + 255255255 <= numtext::kPlainMax);
-  const uint32x4_t top = vmlaq_n_u32(unit<1, 1, 0>(w), unit<1, 0, 0>(w), 1000);
-  const uint32x4_t rest =
-      vmlaq_n_u32(vmlaq_n_u32(unit<1, 4, 0>(w), unit<1, 3, 0>(w), 1000), unit<1, 2, 0>(w), 1000000);
-  code01 = vreinterpretq_s64_u64(
-      vmlal_n_u32(vmovl_u32(vget_low_u32(rest)), vget_low_u32(top), 1000000000u));
-  code23 = vreinterpretq_s64_u64(vmlal_high_n_u32(vmovl_high_u32(rest), top, 1000000000u));
-}
+  Unit4<1, 0, 0> b0;
+  Unit4<1, 1, 0> b1;
+  Unit4<1, 2, 0> b2;
+  Unit4<1, 3, 0> b3;
+  Unit4<1, 4, 0> b4;
+  uint32x4_t e3 = vdupq_n_u32(1000), e6 = vdupq_n_u32(1000000);
+  uint32x2_t e9 = vdup_n_u32(1000000000u);
+
+  [[gnu::always_inline]] void operator()(Words4 w, int64x2_t &code01, int64x2_t &code23) const {
+    const uint32x4_t top = vmlaq_u32(b1(w), b0(w), e3);
+    const uint32x4_t rest = vmlaq_u32(vmlaq_u32(b4(w), b3(w), e3), b2(w), e6);
+    code01 = vreinterpretq_s64_u64(vmlal_u32(vmovl_u32(vget_low_u32(rest)), vget_low_u32(top), e9));
+    code23 = vreinterpretq_s64_u64(vmlal_high_u32(vmovl_high_u32(rest), top, vcombine_u32(e9, e9)));
+  }
+};
 
 // u0 10^10 + u1 10^5 + u2, with u0 gathered a byte up (u0 * 2^8, below
 // 2^24) so that its weight, 10^10 / 2^8, fits 32 bits.
-template <> void weigh4<WideText>(uint8x16x2_t w, int64x2_t &code01, int64x2_t &code23) {
-  constexpr std::uint32_t kTopWeight = 39062500;
+template <> struct Weigh4<WideText> {
+  static constexpr std::uint32_t kTopWeight = 39062500;
   static_assert(std::uint64_t{kTopWeight} << 8 == 10000000000u);
-  const uint32x4_t u0 = unit<2, 0, 1>(w);
-  const uint32x4_t u1 = unit<2, 1, 0>(w);
-  const uint32x4_t u2 = unit<2, 2, 0>(w);
-  uint64x2_t low = vmlal_n_u32(vmull_n_u32(vget_low_u32(u0), kTopWeight), vget_low_u32(u1), 100000);
-  uint64x2_t high = vmlal_high_n_u32(vmull_high_n_u32(u0, kTopWeight), u1, 100000);
-  code01 = vreinterpretq_s64_u64(vaddw_u32(low, vget_low_u32(u2)));
-  code23 = vreinterpretq_s64_u64(vaddw_high_u32(high, u2));
-}
+  Unit4<2, 0, 1> u0;
+  Unit4<2, 1, 0> u1;
+  Unit4<2, 2, 0> u2;
+  uint32x4_t top = vdupq_n_u32(kTopWeight), e5 = vdupq_n_u32(100000);
+
+  [[gnu::always_inline]] void operator()(Words4 w, int64x2_t &code01, int64x2_t &code23) const {
+    const uint32x4_t v0 = u0(w), v1 = u1(w), v2 = u2(w);
+    const uint64x2_t low = vmlal_u32(vmull_u32(vget_low_u32(v0), vget_low_u32(top)),
+                                     vget_low_u32(v1), vget_low_u32(e5));
+    const uint64x2_t high = vmlal_high_u32(vmull_high_u32(v0, top), v1, e5);
+    code01 = vreinterpretq_s64_u64(vaddw_u32(low, vget_low_u32(v2)));
+    code23 = vreinterpretq_s64_u64(vaddw_high_u32(high, v2));
+  }
+};
 
 // Encodes texts [0, n) for n a multiple of 4, each of whose first word lies
 // within the data, as encode_word does: each word moved up so that the
@@ -244,6 +321,7 @@ void encode_neon(const std::int64_t *offsets, const Unit<Kind> *data, std::size_
   constexpr int bits = 8 * sizeof(Unit<Kind>);
   constexpr int log_bits = bits == 8 ? 3 : 4;
   const int64x2_t capacity = vdupq_n_s64(static_cast<std::int64_t>(Kind::kCapacity));
+  const Weigh4<Kind> weigh;
   for (std::size_t i = 0; i < n; i += 4) {
     const int64x2_t length01 = vsubq_s64(vld1q_s64(offsets + i + 1), vld1q_s64(offsets + i));
     const int64x2_t length23 = vsubq_s64(vld1q_s64(offsets + i + 3), vld1q_s64(offsets + i + 2));
@@ -257,7 +335,7 @@ void encode_neon(const std::int64_t *offsets, const Unit<Kind> *data, std::size_
     const uint64x2_t w23 = vshlq_u64(vcombine_u64(word(2), word(3)),
                                      vshlq_n_s64(vsubq_s64(capacity, length23), log_bits));
     int64x2_t code01, code23;
-    weigh4<Kind>({{vreinterpretq_u8_u64(w01), vreinterpretq_u8_u64(w23)}}, code01, code23);
+    weigh({vreinterpretq_u8_u64(w01), vreinterpretq_u8_u64(w23)}, code01, code23);
     // 1 to capacity units keep the code; 0 gives -1, more than capacity 0.
     const auto pick = [&](int64x2_t code, int64x2_t length) {
       return vorrq_s64(vbicq_s64(code, vreinterpretq_s64_u64(vcgtq_s64(length, capacity))),
