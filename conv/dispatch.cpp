@@ -2,9 +2,11 @@
 // per process, and the batch forms' entry points over it.
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 #include "conv/batch.h"
 #include "conv/kernels.h"
+#include "conv/portable.h"
 #include "vorlask5/vorlask5.h"
 
 // Vorlask5.dll reads no environment variable, and the WebAssembly module
@@ -20,12 +22,21 @@ constexpr const Kernels *kBuilt[] = {
 #ifdef VORLASK5_X86_KERNELS
     &x86::kAvx512,
     &x86::kAvx2,
+    &x86::kSse2,
 #endif
 #ifdef VORLASK5_ARM_KERNELS
     &arm::kNeon,
 #endif
     &portable::kKernels,
 };
+
+// Where the portable table is the only one (WebAssembly, 32-bit x86), the
+// batch forms call its kernels directly, so that a module that exports only
+// them links nothing else of the table.
+constexpr bool kOneTable = std::size(kBuilt) == 1;
+constexpr Kernels kPortable = {
+    "portable",        nullptr,           portable::encode5, portable::encode3,
+    portable::decode5, portable::decode3, nullptr,           nullptr};
 
 const Kernels *best_here() {
   for (const Kernels *k : kBuilt) {
@@ -66,6 +77,10 @@ const Kernels &active_kernels() {
   return *k;
 }
 
+const LineKernels &lines_of(const Kernels &k) {
+  return k.lines != nullptr ? *k.lines : portable::kLines;
+}
+
 std::span<const Kernels *const> built_kernels() {
   return kBuilt;
 }
@@ -90,13 +105,21 @@ namespace {
 template <typename Kind>
 void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
                   std::int64_t *codes) {
-  encoder<Kind>(active_kernels())(offsets, data, n, codes);
+  if constexpr (kOneTable) {
+    encoder<Kind>(kPortable)(offsets, data, n, codes);
+  } else {
+    encoder<Kind>(active_kernels())(offsets, data, n, codes);
+  }
 }
 
 template <typename Kind>
 std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
                           typename Kind::Unit *data) {
-  return decoder<Kind>(active_kernels())(codes, n, offsets, data);
+  if constexpr (kOneTable) {
+    return decoder<Kind>(kPortable)(codes, n, offsets, data);
+  } else {
+    return decoder<Kind>(active_kernels())(codes, n, offsets, data);
+  }
 }
 
 template void encode_batch<ByteText>(const std::int64_t *, const unsigned char *, std::size_t,
@@ -109,6 +132,11 @@ template std::int64_t decode_batch<WideText>(const std::int64_t *, std::size_t, 
                                              std::uint16_t *);
 
 } // namespace vorlask5::conv
+
+extern "C" int vorlask5_copy_offsets(const int64_t *from, size_t n, int64_t *to) {
+  const auto copy = vorlask5::conv::active_kernels().copy_offsets;
+  return (copy != nullptr ? copy : vorlask5::conv::portable::copy_offsets)(from, n, to) ? 1 : 0;
+}
 
 extern "C" const char *vorlask5_implementation(void) {
   return vorlask5::conv::active_kernels().name;

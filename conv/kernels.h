@@ -10,8 +10,26 @@
 #include <string_view>
 
 #include "conv/codec.h"
+#include "vorlask5/textforms.h"
 
 namespace vorlask5::conv {
+
+// The line forms of textforms.h's "Lines" section, with its contracts.
+struct LineKernels {
+  vorlask5_status (*read_code)(const char *text, std::size_t length, std::int64_t *code);
+  vorlask5_status (*read_bytes)(vorlask5_form form, const char *text, std::size_t length,
+                                unsigned char *out, std::size_t room, std::size_t *count);
+  vorlask5_status (*read_units)(vorlask5_form form, const char *text, std::size_t length,
+                                std::uint16_t *out, std::size_t room, std::size_t *count);
+  std::size_t (*line_ends)(const char *text, std::size_t from, std::size_t to, std::size_t *ends,
+                           std::size_t room);
+  std::size_t (*write_byte_lines)(vorlask5_form form, const unsigned char *data,
+                                  const std::int64_t *offsets, const vorlask5_status *status,
+                                  std::size_t n, char *out);
+  std::size_t (*write_unit_lines)(vorlask5_form form, const std::uint16_t *data,
+                                  const std::int64_t *offsets, const vorlask5_status *status,
+                                  std::size_t n, char *out);
+};
 
 // Each kernel converts a whole batch with the contract of conv/batch.h, and
 // every table gives the same results.
@@ -26,6 +44,9 @@ struct Kernels {
                           unsigned char *data);
   std::int64_t (*decode3)(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
                           std::uint16_t *data);
+  const LineKernels *lines; // null: the portable ones
+  // As vorlask5_copy_offsets; null: the portable one.
+  bool (*copy_offsets)(const std::int64_t *from, std::size_t n, std::int64_t *to);
 };
 
 // The kernels of a table for one kind of text.
@@ -49,6 +70,9 @@ template <typename Kind> constexpr auto decoder(const Kernels &k) {
 // when the library is loaded.
 const Kernels &active_kernels();
 
+// The line forms of a table.
+const LineKernels &lines_of(const Kernels &k);
+
 // Every table built in, best first; the portable one last.
 std::span<const Kernels *const> built_kernels();
 
@@ -59,13 +83,15 @@ const Kernels *kernels_named(std::string_view name);
 // folder, a table declared here and a line in conv/dispatch.cpp's list.
 namespace portable {
 extern const Kernels kKernels;
+extern const LineKernels kLines;
 } // namespace portable
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VORLASK5_X86_KERNELS 1
 namespace x86 {
-extern const Kernels kAvx2;
 extern const Kernels kAvx512;
+extern const Kernels kAvx2;
+extern const Kernels kSse2; // the portable batch forms, the line forms in SSE2
 } // namespace x86
 #endif
 

@@ -26,8 +26,33 @@ bool always() {
 
 } // namespace
 
-constinit const Kernels kKernels = {"portable",           always,
-                                    encode_all<ByteText>, encode_all<WideText>,
-                                    decode_all<ByteText>, decode_all<WideText>};
+void encode5(const std::int64_t *offsets, const unsigned char *data, std::size_t n,
+             std::int64_t *codes) {
+  encode_all<ByteText>(offsets, data, n, codes);
+}
+void encode3(const std::int64_t *offsets, const std::uint16_t *data, std::size_t n,
+             std::int64_t *codes) {
+  encode_all<WideText>(offsets, data, n, codes);
+}
+std::int64_t decode5(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                     unsigned char *data) {
+  return decode_all<ByteText>(codes, n, offsets, data);
+}
+std::int64_t decode3(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                     std::uint16_t *data) {
+  return decode_all<WideText>(codes, n, offsets, data);
+}
+
+bool copy_offsets(const std::int64_t *from, std::size_t n, std::int64_t *to) {
+  std::uint64_t down = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    to[k + 1] = from[k];
+    down |= static_cast<std::uint64_t>(to[k + 1] < to[k]);
+  }
+  return down == 0;
+}
+
+constinit const Kernels kKernels = {"portable", always,  encode5, encode3,
+                                    decode5,    decode3, &kLines, copy_offsets};
 
 } // namespace vorlask5::conv::portable

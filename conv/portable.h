@@ -145,4 +145,15 @@ std::int64_t decode_rest(const std::int64_t *codes, std::size_t i, std::size_t f
   return at;
 }
 
+// The portable table's kernels, for the tables that take some of them.
+bool copy_offsets(const std::int64_t *from, std::size_t n, std::int64_t *to);
+void encode5(const std::int64_t *offsets, const unsigned char *data, std::size_t n,
+             std::int64_t *codes);
+void encode3(const std::int64_t *offsets, const std::uint16_t *data, std::size_t n,
+             std::int64_t *codes);
+std::int64_t decode5(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                     unsigned char *data);
+std::int64_t decode3(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
+                     std::uint16_t *data);
+
 } // namespace vorlask5::conv::portable

@@ -1,21 +1,33 @@
-// Fuzz target: the command's vector readers and writers (tools/) against
-// the library's functions they stand for. The first byte picks what to
-// check, the second the room; the rest is the line, or the texts. Every
-// result must be the library's, and nothing may be written past its room.
+// Fuzz target: the line forms of every path this CPU runs against the
+// library's whole-text functions and the lines model. The first byte picks
+// what to check, the second the room; the rest is the line, or the texts.
+// Every result must be the model's, and nothing may be read or written
+// past its room.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "../tools/vector_lines.h"
+#include "conv/kernels.h"
+#include "lines_model.h"
 #include "vorlask5/textforms.h"
 
 namespace {
 
-namespace vl = vorlask5::tool::vector_lines;
+using vorlask5::conv::LineKernels;
 
-enum class Op : unsigned { code, byte_codes, unit_codes, utf8, unit_writers, byte_writer, count };
+enum class Op : unsigned {
+  code,
+  byte_codes,
+  unit_codes,
+  utf8,
+  unit_writers,
+  byte_writers,
+  ends,
+  count
+};
 
 void check(bool ok) {
   if (!ok) {
@@ -26,18 +38,18 @@ void check(bool ok) {
 // The line with the bytes the readers may read around it, digits and
 // commas, so that a read outside the line would show.
 std::vector<char> placed(const std::string &line) {
-  std::vector<char> buf(vl::kBefore + line.size() + vl::kAfter);
+  std::vector<char> buf(VORLASK5_LINE_BEFORE + line.size() + VORLASK5_LINE_AFTER);
   for (std::size_t i = 0; i < buf.size(); ++i) {
     buf[i] = "12,"[i % 3];
   }
-  std::memcpy(buf.data() + vl::kBefore, line.data(), line.size());
+  std::memcpy(buf.data() + VORLASK5_LINE_BEFORE, line.data(), line.size());
   return buf;
 }
 
 template <typename Unit, typename Fast, typename Slow>
 void check_reader(const std::string &line, std::size_t room, Fast fast, Slow slow) {
   std::vector<char> buf = placed(line);
-  const char *text = buf.data() + vl::kBefore;
+  const char *text = buf.data() + VORLASK5_LINE_BEFORE;
   std::vector<Unit> got(room + 2, 0xAB);
   std::vector<Unit> want(room + 2, 0xAB);
   std::size_t gc = 7;
@@ -47,7 +59,8 @@ void check_reader(const std::string &line, std::size_t room, Fast fast, Slow slo
   check(gs == ws && gc == wc && (ws != VORLASK5_OK || got == want));
 }
 
-// Texts of 0 to 8 units, their lengths from the bytes in turn.
+// Texts of 0 to 8 units (now and then 20), their lengths from the bytes
+// in turn.
 template <typename Unit> struct Texts {
   std::vector<Unit> data;
   std::vector<std::int64_t> offsets{0};
@@ -55,8 +68,9 @@ template <typename Unit> struct Texts {
   explicit Texts(const std::string &s) {
     std::size_t i = 0;
     while (i < s.size()) {
-      std::size_t n = static_cast<unsigned char>(s[i]) % 9;
-      bool bad = static_cast<unsigned char>(s[i]) >= 240;
+      const auto lead = static_cast<unsigned char>(s[i]);
+      std::size_t n = lead % 32 == 31 ? 20 : lead % 9;
+      bool bad = lead >= 240;
       ++i;
       for (std::size_t k = 0; k < n && i + sizeof(Unit) <= s.size(); ++k, i += sizeof(Unit)) {
         Unit u;
@@ -66,85 +80,44 @@ template <typename Unit> struct Texts {
       offsets.push_back(static_cast<std::int64_t>(data.size()));
       status.push_back(bad ? VORLASK5_CODE_SYNTAX : VORLASK5_OK);
     }
-    data.resize(data.size() + vl::kDataPast, 0x41);
+    data.resize(data.size() + VORLASK5_LINES_DATA_PAST, 0x41);
   }
   std::size_t n() const { return status.size(); }
-  // The lines by write(text, length, out), the library's writer of a text.
-  template <typename Write> std::string lines(Write write) const {
-    std::string out;
-    for (std::size_t i = 0; i < n(); ++i) {
-      if (status[i] == VORLASK5_OK) {
-        char line[8 * VORLASK5_FORM_PER_UNIT_MAX + 8];
-        out.append(line, write(data.data() + offsets[i],
-                               static_cast<std::size_t>(offsets[i + 1] - offsets[i]), line));
-      }
-      out += '\n';
-    }
-    return out;
-  }
 };
 
-// Runs write into a room of room bytes and kOutPast more, with guards after
-// them; returns what it wrote, or "-" for nullptr.
-template <typename Write> std::string written(std::size_t room, Write write) {
-  std::vector<char> out(room + vl::kOutPast + 8, '\x5A');
-  char *end = write(out.data());
-  for (std::size_t i = room + vl::kOutPast; i < out.size(); ++i) {
-    check(out[i] == '\x5A');
-  }
-  return end == nullptr ? "-" : std::string(out.data(), end);
-}
-
-void check_unit_writers(const std::string &s) {
-  Texts<std::uint16_t> t(s);
-  std::size_t total = t.data.size() - vl::kDataPast;
-  std::vector<std::uint64_t> scratch(total + vl::kDataPast);
-  std::size_t room = t.n() * (8 * VORLASK5_FORM_PER_UNIT_MAX + 1);
-  check(written(room, [&](char *out) {
-          return vl::write_unit_code_lines(t.data.data(), t.offsets.data(), t.status.data(), t.n(),
-                                           scratch.data(), out);
-        }) == t.lines(vorlask5_write_unit_codes));
-  for (bool escape : {false, true}) {
-    std::string got = written(room, [&](char *out) {
-      return vl::write_utf8_lines(t.data.data(), t.offsets.data(), t.status.data(), t.n(), escape,
-                                  scratch.data(), out);
-    });
-    if (got == "-") {
-      continue; // left to the library's writers
+// Every form of the path's writer against the model, into exactly the
+// documented room with guards after it.
+template <typename Unit> void check_writers(const LineKernels &k, const std::string &s) {
+  const Texts<Unit> t(s);
+  const auto units = static_cast<std::size_t>(t.offsets.back());
+  const std::size_t room = VORLASK5_LINES_MAX(t.n(), units);
+  for (vorlask5_form form : {VORLASK5_FORM_RAW, VORLASK5_FORM_CODES, VORLASK5_FORM_ESCAPE}) {
+    std::vector<char> out(room + 8, '\x5A');
+    std::size_t n;
+    if constexpr (sizeof(Unit) == 1) {
+      n = k.write_byte_lines(form, t.data.data(), t.offsets.data(), t.status.data(), t.n(),
+                             out.data());
+    } else {
+      n = k.write_unit_lines(form, t.data.data(), t.offsets.data(), t.status.data(), t.n(),
+                             out.data());
     }
-    check(got == (escape ? t.lines(vorlask5_write_unit_escapes)
-                         : t.lines([](const std::uint16_t *u, std::size_t n, char *out) {
-                             std::size_t count = 0;
-                             check(vorlask5_utf16_to_utf8(u, n, out, &count) == VORLASK5_OK);
-                             return count;
-                           })));
+    for (std::size_t i = room; i < out.size(); ++i) {
+      check(out[i] == '\x5A');
+    }
+    const std::string want =
+        lines_model::lines(form, t.data.data(), t.offsets.data(), t.status.data(), t.n());
+    check(n == VORLASK5_LINES_APART ? want == "apart" : std::string(out.data(), n) == want);
   }
 }
 
-void check_byte_writer(const std::string &s) {
-  Texts<unsigned char> t(s);
-  std::string got = written(t.n() * 9, [&](char *out) {
-    return vl::write_plain_byte_lines(t.data.data(), t.offsets.data(), t.status.data(), t.n(), out);
-  });
-  check(got == "-" || got == t.lines(vorlask5_write_byte_escapes));
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  if (size < 2) {
-    return 0;
-  }
-  auto op = static_cast<Op>(data[0] % static_cast<unsigned>(Op::count));
-  std::size_t room = data[1] % 8;
-  std::string s(reinterpret_cast<const char *>(data) + 2, size - 2);
+void check_path(const LineKernels &k, Op op, std::size_t room, const std::string &s) {
   switch (op) {
   case Op::code: {
     std::vector<char> buf = placed(s);
     std::int64_t got = 1;
     std::int64_t want = 1;
-    vorlask5_status gs = vl::read_code(buf.data() + vl::kBefore, s.size(), &got);
-    vorlask5_status ws = vorlask5_read_code(buf.data() + vl::kBefore, s.size(), &want);
+    vorlask5_status gs = k.read_code(buf.data() + VORLASK5_LINE_BEFORE, s.size(), &got);
+    vorlask5_status ws = vorlask5_read_code(buf.data() + VORLASK5_LINE_BEFORE, s.size(), &want);
     check(gs == ws && (ws != VORLASK5_OK || got == want));
     break;
   }
@@ -156,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       check_reader<unsigned char>(
           s, room,
           [&](const char *t, std::size_t n, unsigned char *o, std::size_t r, std::size_t *c) {
-            return vl::read_bytes(form, t, n, o, r, c);
+            return k.read_bytes(form, t, n, o, r, c);
           },
           [&](const char *t, std::size_t n, unsigned char *o, std::size_t r, std::size_t *c) {
             return vorlask5_read_bytes(form, t, n, o, r, c);
@@ -165,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       check_reader<std::uint16_t>(
           s, room,
           [&](const char *t, std::size_t n, std::uint16_t *o, std::size_t r, std::size_t *c) {
-            return vl::read_units(form, t, n, o, r, c);
+            return k.read_units(form, t, n, o, r, c);
           },
           [&](const char *t, std::size_t n, std::uint16_t *o, std::size_t r, std::size_t *c) {
             return vorlask5_read_units(form, t, n, o, r, c);
@@ -174,13 +147,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     break;
   }
   case Op::unit_writers:
-    check_unit_writers(s);
+    check_writers<std::uint16_t>(k, s);
     break;
-  case Op::byte_writer:
-    check_byte_writer(s);
+  case Op::byte_writers:
+    check_writers<unsigned char>(k, s);
     break;
+  case Op::ends: {
+    // In an exact buffer: a read past it is a finding.
+    const std::unique_ptr<char[]> exact(new char[s.size() + 1]);
+    std::memcpy(exact.get(), s.data(), s.size());
+    const std::size_t from = s.empty() ? 0 : room % (s.size() + 1);
+    std::vector<std::size_t> ends(s.size() + 1);
+    const std::size_t cap = room == 0 ? ends.size() : room;
+    const std::size_t found = k.line_ends(exact.get(), from, s.size(), ends.data(), cap);
+    ends.resize(found);
+    check(ends == lines_model::line_ends(s.data(), from, s.size(), cap));
+    break;
+  }
   case Op::count:
     break;
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (size < 2) {
+    return 0;
+  }
+  auto op = static_cast<Op>(data[0] % static_cast<unsigned>(Op::count));
+  std::size_t room = data[1] % 8;
+  std::string s(reinterpret_cast<const char *>(data) + 2, size - 2);
+  for (const auto *path : vorlask5::conv::built_kernels()) {
+    if (path->runs_here()) {
+      check_path(vorlask5::conv::lines_of(*path), op, room, s);
+    }
   }
   return 0;
 }

@@ -134,8 +134,10 @@ std::string path_name(const ::testing::TestParamInfo<const char *> &info) {
 
 using DecodeBatch = Path;
 using EncodeBatch = Path;
+using CopyOffsets = Path;
 INSTANTIATE_TEST_SUITE_P(Paths, DecodeBatch, ::testing::ValuesIn(path_names()), path_name);
 INSTANTIATE_TEST_SUITE_P(Paths, EncodeBatch, ::testing::ValuesIn(path_names()), path_name);
+INSTANTIATE_TEST_SUITE_P(Paths, CopyOffsets, ::testing::ValuesIn(path_names()), path_name);
 
 // The path under test, and the public function, which runs the active path.
 void check_desnumber5(const std::vector<std::int64_t> &codes) {
@@ -554,6 +556,43 @@ TEST_P(EncodeBatch, Table) {
   const std::int64_t start[] = {0};
   vorlask5_number5_batch(start, nullptr, 0, &untouched);
   EXPECT_EQ(untouched, kGuardOffset);
+}
+
+TEST_P(CopyOffsets, EveryFallAtEveryPlace) {
+  // Rising offsets of every length around the vector steps, with one fall
+  // (by 1, or to the lowest value) at every place or none, and equal
+  // neighbours, which do not fall; the copy is exact either way.
+  const auto copy_of = g_path->copy_offsets != nullptr
+                           ? g_path->copy_offsets
+                           : vorlask5::conv::active_kernels().copy_offsets;
+  std::mt19937_64 rng(31);
+  for (std::size_t n = 0; n <= 40; ++n) {
+    for (std::size_t at = 0; at <= n; ++at) {
+      for (std::int64_t fall : {std::int64_t{1}, std::numeric_limits<std::int64_t>::max()}) {
+        std::vector<std::int64_t> from(n);
+        std::int64_t v = static_cast<std::int64_t>(rng() % 5);
+        for (auto &o : from) {
+          v += static_cast<std::int64_t>(rng() % 3); // 0: equal neighbours
+          o = v;
+        }
+        const std::int64_t first = static_cast<std::int64_t>(rng() % 2);
+        if (at < n) {
+          from[at] = (at == 0 ? first : from[at - 1]) - std::min(fall, std::int64_t{1} << 62);
+        }
+        std::vector<std::int64_t> to(n + 2, kGuardOffset);
+        to[0] = first;
+        const bool rising = copy_of(from.data(), n, to.data());
+        bool want = true;
+        for (std::size_t k = 0; k < n; ++k) {
+          want = want && from[k] >= (k == 0 ? first : from[k - 1]);
+          ASSERT_EQ(to[k + 1], from[k]) << "n " << n << " at " << k;
+        }
+        ASSERT_EQ(rising, want) << "n " << n << ", fall at " << at;
+        ASSERT_EQ(vorlask5_copy_offsets(from.data(), n, to.data()), want ? 1 : 0);
+        ASSERT_EQ(to[n + 1], kGuardOffset) << "wrote past to[n]";
+      }
+    }
+  }
 }
 
 TEST(Implementation, NamesTheActivePath) {

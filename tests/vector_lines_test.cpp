@@ -1,20 +1,52 @@
-// The command's vector readers and writers against the library's own
-// functions, which they must match exactly: on tables of boundary lines and
-// on random sweeps weighted towards the edges of every vector check (block
-// edges, 16 and 32 bytes, invalid bytes at every position, codes at the
-// largest value and one above, units at the edges of each class).
-#include "../tools/vector_lines.h"
-
+// The line forms of every path, by name, against the library's
+// whole-text functions and the lines model, which they must match exactly:
+// on tables of boundary lines and on random sweeps weighted towards the
+// edges of every vector check (block edges, 16 and 32 bytes, invalid bytes
+// at every position, codes at the largest value and one above, units at
+// the edges of each class). A path this CPU does not run is skipped, and
+// the skip says so.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "conv/kernels.h"
+#include "lines_model.h"
+#include "vorlask5/textforms.h"
+
 namespace {
 
-namespace vl = vorlask5::tool::vector_lines;
+// The line forms of the path under test.
+const vorlask5::conv::LineKernels *g_lines = nullptr;
+
+class Path : public ::testing::TestWithParam<const char *> {
+protected:
+  void SetUp() override {
+    const vorlask5::conv::Kernels *k = vorlask5::conv::kernels_named(GetParam());
+    if (k == nullptr) {
+      GTEST_SKIP() << "this CPU does not run the " << GetParam() << " path";
+    }
+    g_lines = &vorlask5::conv::lines_of(*k);
+  }
+};
+
+std::vector<const char *> path_names() {
+  std::vector<const char *> names;
+  for (const auto *k : vorlask5::conv::built_kernels()) {
+    names.push_back(k->name);
+  }
+  return names;
+}
+
+std::string path_name(const ::testing::TestParamInfo<const char *> &param) {
+  return param.param;
+}
+
+using Lines = Path;
+INSTANTIATE_TEST_SUITE_P(Paths, Lines, ::testing::ValuesIn(path_names()), path_name);
 
 // A line in a buffer with the bytes around it that the readers may read,
 // filled with digits and commas so that a read outside the line shows.
@@ -22,13 +54,13 @@ struct Placed {
   std::vector<char> buf;
   const char *text;
   Placed(const std::string &line, std::mt19937_64 &rng) {
-    buf.resize(vl::kBefore + line.size() + vl::kAfter);
+    buf.resize(VORLASK5_LINE_BEFORE + line.size() + VORLASK5_LINE_AFTER);
     const char fill[] = "0123456789,,\xC3\x80";
     for (char &c : buf) {
       c = fill[rng() % (sizeof fill - 1)];
     }
-    std::memcpy(buf.data() + vl::kBefore, line.data(), line.size());
-    text = buf.data() + vl::kBefore;
+    std::memcpy(buf.data() + VORLASK5_LINE_BEFORE, line.data(), line.size());
+    text = buf.data() + VORLASK5_LINE_BEFORE;
   }
 };
 
@@ -37,7 +69,7 @@ void expect_code(const std::string &line, std::mt19937_64 &rng) {
   std::int64_t want = 7;
   std::int64_t got = 7;
   vorlask5_status ws = vorlask5_read_code(p.text, line.size(), &want);
-  vorlask5_status gs = vl::read_code(p.text, line.size(), &got);
+  vorlask5_status gs = g_lines->read_code(p.text, line.size(), &got);
   ASSERT_EQ(gs, ws) << "[" << line << "]";
   if (ws == VORLASK5_OK) {
     ASSERT_EQ(got, want) << "[" << line << "]";
@@ -58,10 +90,10 @@ void expect_text(vorlask5_form form, const std::string &line, std::mt19937_64 &r
     vorlask5_status gs;
     if constexpr (sizeof(Unit) == 1) {
       ws = vorlask5_read_bytes(form, p.text, line.size(), want.data(), room, &wc);
-      gs = vl::read_bytes(form, p.text, line.size(), got.data(), room, &gc);
+      gs = g_lines->read_bytes(form, p.text, line.size(), got.data(), room, &gc);
     } else {
       ws = vorlask5_read_units(form, p.text, line.size(), want.data(), room, &wc);
-      gs = vl::read_units(form, p.text, line.size(), got.data(), room, &gc);
+      gs = g_lines->read_units(form, p.text, line.size(), got.data(), room, &gc);
     }
     ASSERT_EQ(gs, ws) << "[" << line << "] room " << room;
     ASSERT_EQ(gc, wc) << "[" << line << "] room " << room;
@@ -153,7 +185,7 @@ std::string utf8(std::mt19937_64 &rng) {
   return s;
 }
 
-TEST(VectorLines, CodeLinesTable) {
+TEST_P(Lines, CodeLinesTable) {
   std::mt19937_64 rng(1);
   // clang-format off
   const char *lines[] = {
@@ -166,7 +198,7 @@ TEST(VectorLines, CodeLinesTable) {
   }
 }
 
-TEST(VectorLines, CodeLinesEveryLengthAndFlaw) {
+TEST_P(Lines, CodeLinesEveryLengthAndFlaw) {
   std::mt19937_64 rng(2);
   const char others[] = "/:-+.eE, \x80\xFF";
   for (std::size_t n = 1; n <= 20; ++n) {
@@ -182,7 +214,7 @@ TEST(VectorLines, CodeLinesEveryLengthAndFlaw) {
   }
 }
 
-TEST(VectorLines, CodeListsTable) {
+TEST_P(Lines, CodeListsTable) {
   std::mt19937_64 rng(3);
   // clang-format off
   const char *lines[] = {
@@ -199,19 +231,15 @@ TEST(VectorLines, CodeListsTable) {
   }
 }
 
-TEST(VectorLines, CodeListsRandom) {
-  for (bool avx2 : {true, false}) {
-    vl::prefer_avx2(avx2);
-    std::mt19937_64 rng(4);
-    for (int i = 0; i < 40000; ++i) {
-      expect_text<unsigned char>(VORLASK5_FORM_CODES, code_list(rng, 255), rng);
-      expect_text<std::uint16_t>(VORLASK5_FORM_CODES, code_list(rng, 65535), rng);
-    }
+TEST_P(Lines, CodeListsRandom) {
+  std::mt19937_64 rng(4);
+  for (int i = 0; i < 40000; ++i) {
+    expect_text<unsigned char>(VORLASK5_FORM_CODES, code_list(rng, 255), rng);
+    expect_text<std::uint16_t>(VORLASK5_FORM_CODES, code_list(rng, 65535), rng);
   }
-  vl::prefer_avx2(true);
 }
 
-TEST(VectorLines, Utf8Table) {
+TEST_P(Lines, Utf8Table) {
   std::mt19937_64 rng(5);
   // clang-format off
   const char *lines[] = {
@@ -226,7 +254,7 @@ TEST(VectorLines, Utf8Table) {
   }
 }
 
-TEST(VectorLines, Utf8BadByteAtEveryPosition) {
+TEST_P(Lines, Utf8BadByteAtEveryPosition) {
   std::mt19937_64 rng(6);
   const unsigned char bad[] = {0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xF0, 0xF5, 0xFF, 0x7F};
   for (std::size_t n = 1; n <= 18; ++n) {
@@ -252,14 +280,14 @@ TEST(VectorLines, Utf8BadByteAtEveryPosition) {
   }
 }
 
-TEST(VectorLines, Utf8Random) {
+TEST_P(Lines, Utf8Random) {
   std::mt19937_64 rng(7);
   for (int i = 0; i < 100000; ++i) {
     expect_text<std::uint16_t>(VORLASK5_FORM_RAW, utf8(rng), rng);
   }
 }
 
-TEST(VectorLines, OtherFormsGoToTheLibrary) {
+TEST_P(Lines, OtherFormsGoToTheLibrary) {
   std::mt19937_64 rng(8);
   // clang-format off
   const char *lines[] = {
@@ -272,7 +300,7 @@ TEST(VectorLines, OtherFormsGoToTheLibrary) {
   }
 }
 
-// A chunk of decoded texts as the command has them, with room past them.
+// A column of texts, with the room past them the writers may read.
 template <typename Unit> struct Chunk {
   std::vector<Unit> data;
   std::vector<std::int64_t> offsets{0};
@@ -283,25 +311,15 @@ template <typename Unit> struct Chunk {
     status.push_back(bad ? VORLASK5_CODE_SYNTAX : VORLASK5_OK);
   }
   std::size_t n() const { return status.size(); }
-  // The lines as the library writes them, one call of write(text, length,
-  // out) a text, which returns the length.
-  template <typename Write> std::string lines(Write write) const {
-    std::string s;
-    for (std::size_t i = 0; i < n(); ++i) {
-      if (status[i] == VORLASK5_OK) {
-        std::vector<char> line(6 * 8 + 8);
-        s.append(line.data(),
-                 write(data.data() + offsets[i],
-                       static_cast<std::size_t>(offsets[i + 1] - offsets[i]), line.data()));
-      }
-      s += '\n';
-    }
-    return s;
-  }
+  std::size_t units() const { return static_cast<std::size_t>(offsets.back()); }
   void pad(std::mt19937_64 &rng) {
-    for (std::size_t i = 0; i < vl::kDataPast; ++i) {
+    for (std::size_t i = 0; i < VORLASK5_LINES_DATA_PAST; ++i) {
       data.push_back(static_cast<Unit>(rng()));
     }
+  }
+  std::string model(vorlask5_form form, bool with_status) const {
+    return lines_model::lines(form, data.data(), offsets.data(),
+                              with_status ? status.data() : nullptr, n());
   }
 };
 
@@ -317,25 +335,47 @@ std::uint16_t edge_unit(std::mt19937_64 &rng) {
   return edges[rng() % (sizeof edges / sizeof edges[0])];
 }
 
-// Runs write on chunk, with out checked not to be written past its room;
-// returns what it wrote, or "(none)".
-template <typename Write> std::string written(std::size_t room, Write write) {
-  std::vector<char> out(room + vl::kOutPast + 16, '#');
-  char *end = write(out.data());
-  for (std::size_t i = room + vl::kOutPast; i < out.size(); ++i) {
+// Runs a writer of the path on the column into exactly the documented
+// room, with guards after it; returns what it wrote, or "apart".
+template <typename Unit>
+std::string written(const Chunk<Unit> &c, vorlask5_form form, bool with_status) {
+  const std::size_t room = VORLASK5_LINES_MAX(c.n(), c.units());
+  std::vector<char> out(room + 16, '#');
+  const vorlask5_status *status = with_status ? c.status.data() : nullptr;
+  std::size_t n;
+  if constexpr (sizeof(Unit) == 1) {
+    n = g_lines->write_byte_lines(form, c.data.data(), c.offsets.data(), status, c.n(), out.data());
+  } else {
+    n = g_lines->write_unit_lines(form, c.data.data(), c.offsets.data(), status, c.n(), out.data());
+  }
+  for (std::size_t i = room; i < out.size(); ++i) {
     EXPECT_EQ(out[i], '#') << "written past the room";
   }
-  return end == nullptr ? "(none)" : std::string(out.data(), end);
+  if (n == VORLASK5_LINES_APART) {
+    return "apart";
+  }
+  EXPECT_LE(n + VORLASK5_LINES_OUT_PAST, room);
+  return std::string(out.data(), n);
 }
 
-TEST(VectorLines, UnitWritersRandom) {
+template <typename Unit> void expect_lines(const Chunk<Unit> &c) {
+  for (vorlask5_form form : {VORLASK5_FORM_RAW, VORLASK5_FORM_CODES, VORLASK5_FORM_ESCAPE}) {
+    for (bool with_status : {true, false}) {
+      ASSERT_EQ(written(c, form, with_status), c.model(form, with_status))
+          << "form " << form << ", " << c.n() << " texts";
+    }
+  }
+}
+
+TEST_P(Lines, UnitWritersRandom) {
   std::mt19937_64 rng(9);
   for (int round = 0; round < 3000; ++round) {
     Chunk<std::uint16_t> c;
-    std::size_t n = 1 + rng() % 40;
-    bool plain = rng() % 2 == 0; // texts the UTF-8 writer takes: letters and Cyrillic
+    std::size_t n = rng() % 41;
+    bool plain = rng() % 2 == 0; // texts the vector writers take: letters and Cyrillic
+    std::size_t longest = rng() % 8 == 0 ? 20 : 9; // now and then texts past 8 units
     for (std::size_t i = 0; i < n; ++i) {
-      std::vector<std::uint16_t> text(rng() % 9);
+      std::vector<std::uint16_t> text(rng() % longest);
       for (auto &u : text) {
         u = plain ? static_cast<std::uint16_t>(rng() % 2 ? 0x61 + rng() % 26 : 0x410 + rng() % 64)
                   : edge_unit(rng);
@@ -343,78 +383,117 @@ TEST(VectorLines, UnitWritersRandom) {
       if (plain && rng() % 50 == 0 && !text.empty()) {
         text[rng() % text.size()] = edge_unit(rng);
       }
+      if (rng() % 40 == 0 && text.size() >= 2) { // a surrogate pair, which UTF-8 carries
+        const std::size_t at = rng() % (text.size() - 1);
+        text[at] = 0xD83D;
+        text[at + 1] = 0xDE00;
+      }
       c.add(text, rng() % 10 == 0);
     }
-    std::size_t total = c.data.size();
     c.pad(rng);
-    std::vector<std::uint64_t> scratch(total + vl::kDataPast);
-    std::size_t room = n * (6 * 8 + 1);
+    expect_lines(c);
+  }
+}
 
-    std::string want = c.lines(vorlask5_write_unit_codes);
-    ASSERT_EQ(written(room,
-                      [&](char *out) {
-                        return vl::write_unit_code_lines(c.data.data(), c.offsets.data(),
-                                                         c.status.data(), n, scratch.data(), out);
-                      }),
-              want);
-
-    for (bool escape : {false, true}) {
-      bool apart = false;
-      for (std::size_t k = 0; k < total; ++k) { // the units the writer leaves to the library
-        std::uint16_t u = c.data[k];
-        apart |=
-            (u >= 0xD800 && u <= 0xDFFF) ||
-            (escape ? u < 0x20 || u == '\\' || (u >= 0x7F && u <= 0x9F) : u == '\n' || u == '\r');
+TEST_P(Lines, UnitWritersLongColumns) {
+  // More texts than a vector writer takes at a time, with one odd unit in
+  // the last group or none.
+  std::mt19937_64 rng(11);
+  for (std::size_t n : {255u, 256u, 257u, 1000u, 3000u}) {
+    for (int odd = 0; odd < 2; ++odd) {
+      Chunk<std::uint16_t> c;
+      for (std::size_t i = 0; i < n; ++i) {
+        std::vector<std::uint16_t> text(1 + rng() % 6);
+        for (auto &u : text) {
+          u = static_cast<std::uint16_t>(0x61 + rng() % 26);
+        }
+        if (odd != 0 && i == n - 2) {
+          text[0] = 0xD800;
+        }
+        c.add(text, false);
       }
-      std::string model =
-          escape ? c.lines(vorlask5_write_unit_escapes)
-                 : c.lines([](const std::uint16_t *t, std::size_t len, char *out) {
-                     std::size_t count = 0;
-                     // a lone surrogate: the writer must have declined
-                     return vorlask5_utf16_to_utf8(t, len, out, &count) == VORLASK5_OK ? count : 0;
-                   });
-      std::string got = written(room, [&](char *out) {
-        return vl::write_utf8_lines(c.data.data(), c.offsets.data(), c.status.data(), n, escape,
-                                    scratch.data(), out);
-      });
-#if defined(__SSE2__) && defined(__x86_64__)
-      ASSERT_EQ(got, apart ? "(none)" : model) << "escape " << escape;
-#else
-      ASSERT_EQ(got, "(none)");
-#endif
+      c.pad(rng);
+      expect_lines(c);
     }
   }
 }
 
-TEST(VectorLines, PlainByteWriterRandom) {
+TEST_P(Lines, ByteWritersRandom) {
   std::mt19937_64 rng(10);
   for (int round = 0; round < 5000; ++round) {
     Chunk<unsigned char> c;
-    std::size_t n = 1 + rng() % 40;
+    std::size_t n = rng() % 41;
+    std::size_t longest = rng() % 8 == 0 ? 20 : 9;
     for (std::size_t i = 0; i < n; ++i) {
-      std::vector<unsigned char> text(rng() % 9);
+      std::vector<unsigned char> text(rng() % longest);
       for (auto &b : text) {
         b = static_cast<unsigned char>(rng() % 20 == 0 ? rng() : 0x20 + rng() % 0x5F);
       }
       c.add(text, rng() % 10 == 0);
     }
-    std::size_t total = c.data.size();
     c.pad(rng);
-    bool apart = false;
-    for (std::size_t k = 0; k < total; ++k) {
-      unsigned char b = c.data[k];
-      apart |= b < 0x20 || b >= 0x7F || b == '\\';
-    }
-    std::string model = c.lines(vorlask5_write_byte_escapes);
-    std::string got = written(n * 9, [&](char *out) {
-      return vl::write_plain_byte_lines(c.data.data(), c.offsets.data(), c.status.data(), n, out);
-    });
-#if defined(__SSE2__) && defined(__x86_64__)
-    ASSERT_EQ(got, apart ? "(none)" : model);
-#else
-    ASSERT_EQ(got, "(none)");
-#endif
+    expect_lines(c);
   }
+}
+
+TEST_P(Lines, LineEnds) {
+  std::mt19937_64 rng(12);
+  for (int round = 0; round < 3000; ++round) {
+    // Lines of every length around the 64-byte windows, some empty, some
+    // "\r\n", in an exact buffer (a read past it is a sanitizer finding).
+    std::string s;
+    const std::size_t size = rng() % 300;
+    while (s.size() < size) {
+      const std::size_t gap = rng() % 4 == 0 ? rng() % 130 : rng() % 8;
+      s.append(gap, static_cast<char>('a' + rng() % 26));
+      s += rng() % 5 == 0 ? "\r\n" : "\n";
+    }
+    const std::size_t from = s.empty() ? 0 : rng() % (s.size() + 1);
+    const std::size_t to = from + rng() % (s.size() - from + 1);
+    const std::size_t room = rng() % 3 == 0 ? rng() % 5 : 1000;
+    const std::unique_ptr<char[]> exact(new char[s.size() + 1]);
+    std::memcpy(exact.get(), s.data(), s.size());
+    std::vector<std::size_t> ends(room + 1, 12345);
+    const std::size_t found = g_lines->line_ends(exact.get() + 0, from, to, ends.data(), room);
+    ASSERT_EQ(
+        std::vector<std::size_t>(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(found)),
+        lines_model::line_ends(s.data(), from, to, room))
+        << "from " << from << " to " << to << " room " << room;
+    ASSERT_EQ(ends[found], 12345u) << "wrote past the ends found";
+  }
+}
+
+TEST(Lines, PublicFunctionsRunTheActivePath) {
+  // The entry points of textforms.h against the active path's table.
+  const auto &active = vorlask5::conv::lines_of(vorlask5::conv::active_kernels());
+  std::string line(VORLASK5_LINE_BEFORE, '0');
+  line += "65,66,67";
+  line.append(VORLASK5_LINE_AFTER, '0');
+  const char *text = line.data() + VORLASK5_LINE_BEFORE;
+  unsigned char a[4] = {}, b[4] = {};
+  std::size_t ca = 0, cb = 0;
+  ASSERT_EQ(vorlask5_read_bytes_line(VORLASK5_FORM_CODES, text, 8, a, 4, &ca),
+            active.read_bytes(VORLASK5_FORM_CODES, text, 8, b, 4, &cb));
+  EXPECT_EQ(ca, 3u);
+  EXPECT_EQ(cb, 3u);
+  EXPECT_EQ(std::string(a, a + 3), "ABC");
+  std::int64_t code = 0;
+  EXPECT_EQ(vorlask5_read_code_line(text, 2, &code), VORLASK5_OK);
+  EXPECT_EQ(code, 65);
+  std::uint16_t units[4] = {};
+  EXPECT_EQ(vorlask5_read_units_line(VORLASK5_FORM_CODES, text, 8, units, 4, &ca), VORLASK5_OK);
+  EXPECT_EQ(units[2], 67);
+  std::size_t ends[4];
+  EXPECT_EQ(vorlask5_line_ends("a\nb\n", 0, 4, ends, 4), 2u);
+  const std::int64_t offsets[] = {0, 1, 3};
+  const unsigned char data[3 + VORLASK5_LINES_DATA_PAST] = {'A', 'B', 'C'};
+  char out[VORLASK5_LINES_MAX(2, 3)];
+  EXPECT_EQ(std::string(out, vorlask5_write_byte_lines(VORLASK5_FORM_CODES, data, offsets, nullptr,
+                                                       2, out)),
+            "65\n66,67\n");
+  const std::uint16_t wide[3 + VORLASK5_LINES_DATA_PAST] = {'A', 0xD800, 'C'};
+  EXPECT_EQ(vorlask5_write_unit_lines(VORLASK5_FORM_RAW, wide, offsets, nullptr, 2, out),
+            VORLASK5_LINES_APART);
 }
 
 } // namespace

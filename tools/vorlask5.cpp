@@ -9,13 +9,8 @@
 #include <iterator>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "csv_mode.h"
 #include "platform.h"
-#include "vector_lines.h"
 #include "vorlask5/kinds.h"
 #include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
@@ -323,8 +318,8 @@ struct Lines {
 
 // Bytes a buffer must have before the first line and past the last one for
 // the word and vector reads below.
-constexpr std::size_t kReadBefore = vector_lines::kBefore;
-constexpr std::size_t kReadPast = vector_lines::kAfter;
+constexpr std::size_t kReadBefore = VORLASK5_LINE_BEFORE;
+constexpr std::size_t kReadPast = VORLASK5_LINE_AFTER;
 
 // A way of converting lines. Whole lines come in runs; a line longer than a
 // read block comes in pieces (begin, feed, end). Each line gives exactly one
@@ -350,7 +345,7 @@ struct Bytes : ByteTexts {
   }
   static vorlask5_status read(vorlask5_form form, const char *text, std::size_t n, Unit *out,
                               std::size_t room, std::size_t *count) {
-    return vector_lines::read_bytes(form, text, n, out, room, count);
+    return vorlask5_read_bytes_line(form, text, n, out, room, count);
   }
   static std::size_t write_codes(const Unit *t, std::size_t n, char *out) {
     return vorlask5_write_byte_codes(t, n, out);
@@ -367,7 +362,7 @@ struct Units : UnitTexts {
   }
   static vorlask5_status read(vorlask5_form form, const char *text, std::size_t n, Unit *out,
                               std::size_t room, std::size_t *count) {
-    return vector_lines::read_units(form, text, n, out, room, count);
+    return vorlask5_read_units_line(form, text, n, out, room, count);
   }
   static std::size_t write_codes(const Unit *t, std::size_t n, char *out) {
     return vorlask5_write_unit_codes(t, n, out);
@@ -503,7 +498,7 @@ public:
       std::size_t n = l.n - done < kChunk ? l.n - done : kChunk;
       for (std::size_t i = 0; i < n; ++i) {
         status_[i] =
-            vector_lines::read_code(l.text + l.start[done + i], l.length[done + i], &codes_[i]);
+            vorlask5_read_code_line(l.text + l.start[done + i], l.length[done + i], &codes_[i]);
         if (status_[i] != VORLASK5_OK) {
           codes_[i] = kBadLineCode;
         }
@@ -552,20 +547,17 @@ private:
     }
   }
 
-  // The lines written in the vector unit, or nullptr when the form or the
-  // texts need the writers below.
+  // The lines as the library writes a column, or nullptr when the texts
+  // need the writers below.
   char *vector_write(std::size_t n, Output &out) {
-    char *p = out.reserve(n * kLineMax + vector_lines::kOutPast);
+    char *p = out.reserve(n * kLineMax + VORLASK5_LINES_OUT_PAST);
+    std::size_t written;
     if constexpr (sizeof(Unit) == 1) {
-      return form_ == VORLASK5_FORM_ESCAPE
-                 ? vector_lines::write_plain_byte_lines(data_, offsets_, status_, n, p)
-                 : nullptr;
-    } else if (form_ == VORLASK5_FORM_CODES) {
-      return vector_lines::write_unit_code_lines(data_, offsets_, status_, n, scratch_, p);
+      written = vorlask5_write_byte_lines(form_, data_, offsets_, status_, n, p);
     } else {
-      return vector_lines::write_utf8_lines(data_, offsets_, status_, n,
-                                            form_ == VORLASK5_FORM_ESCAPE, scratch_, p);
+      written = vorlask5_write_unit_lines(form_, data_, offsets_, status_, n, p);
     }
+    return written == VORLASK5_LINES_APART ? nullptr : p + written;
   }
 
   template <vorlask5_form Form>
@@ -603,65 +595,41 @@ private:
   vorlask5_status status_[kChunk] = {};
   std::int64_t codes_[kChunk] = {};
   std::int64_t offsets_[kChunk + 1] = {};
-  Unit data_[kChunk * Kind::kDecodedMax + vector_lines::kDataPast] = {};
-  std::uint64_t
-      scratch_[sizeof(Unit) == 1 ? 1 : kChunk * Kind::kDecodedMax + vector_lines::kDataPast];
+  Unit data_[kChunk * Kind::kDecodedMax + VORLASK5_LINES_DATA_PAST] = {};
 };
 
 // ---------------------------------------------------------------------------
 // The stream.
 
-// Finds the line ends of a buffer one after another, 64 bytes at a time
-// where the CPU has SSE2 (every x86-64 does), else with memchr: a window
-// that wide holds the ends of several short lines, so the branch on
-// whether the window has another end goes one way for most of them. Reads
-// up to 63 bytes past the end, which the buffer must have.
+// Finds the line ends of a buffer one after another, a few hundred at a
+// time by the library's vorlask5_line_ends, which reads nothing past the end.
 class LineEnds {
 public:
-  static constexpr std::size_t kReadPast = 64;
-#if defined(__SSE2__)
-  LineEnds(const char *begin, const char *end) : end_(end), window_(begin - kWindow) {}
-#else
-  LineEnds(const char *begin, const char *end) : end_(end), at_(begin) {}
-#endif
+  static constexpr std::size_t kReadPast = 0;
+  LineEnds(const char *begin, const char *end)
+      : text_(begin), to_(static_cast<std::size_t>(end - begin)) {}
   // Returns the next LF, or nullptr when there is none before the end.
   const char *next() {
-#if defined(__SSE2__)
-    while (mask_ == 0) {
-      window_ += kWindow;
-      if (window_ >= end_) {
+    if (at_ == count_) {
+      count_ = from_ < to_ ? vorlask5_line_ends(text_, from_, to_, ends_, kEnds) : 0;
+      at_ = 0;
+      if (count_ == 0) {
+        from_ = to_;
         return nullptr;
       }
-      const __m128i lf = _mm_set1_epi8('\n');
-      for (int k = 0; k < 4; ++k) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window_ + 16 * k));
-        mask_ |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))}
-                 << (16 * k);
-      }
-      if (end_ - window_ < kWindow) {
-        mask_ &= (std::uint64_t{1} << static_cast<unsigned>(end_ - window_)) - 1;
-      }
+      from_ = ends_[count_ - 1] + 1;
     }
-    const char *nl = window_ + std::countr_zero(mask_);
-    mask_ &= mask_ - 1;
-    return nl;
-#else
-    auto *nl =
-        static_cast<const char *>(std::memchr(at_, '\n', static_cast<std::size_t>(end_ - at_)));
-    at_ = nl != nullptr ? nl + 1 : end_;
-    return nl;
-#endif
+    return text_ + ends_[at_++];
   }
 
 private:
-  const char *end_;
-#if defined(__SSE2__)
-  static constexpr std::ptrdiff_t kWindow = 64;
-  const char *window_;
-  std::uint64_t mask_ = 0;
-#else
-  const char *at_;
-#endif
+  static constexpr std::size_t kEnds = 256;
+  const char *text_;
+  std::size_t to_;
+  std::size_t from_ = 0;
+  std::size_t at_ = 0;
+  std::size_t count_ = 0;
+  std::size_t ends_[kEnds];
 };
 
 // Converts every line of standard input in bounded memory: whole lines are

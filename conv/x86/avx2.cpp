@@ -283,7 +283,30 @@ template <typename Kind>
   return portable::decode_rest<Kind>(codes, i, fast, n, offsets, data, at);
 }
 
+// As portable::copy_offsets, four at a time: each value is compared with
+// the one before it in the same registers it is stored from.
+[[gnu::target("avx2")]] bool copy_offsets(const std::int64_t *from, std::size_t n,
+                                          std::int64_t *to) {
+  __m256i down = _mm256_setzero_si256();
+  __m256i last = _mm256_set1_epi64x(to[0]);
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 1 + k), now);
+    // (last, now[0], now[1], now[2]): each lane's predecessor.
+    const __m256i before = _mm256_blend_epi32(_mm256_permute4x64_epi64(now, 0x90), last, 0x03);
+    down = _mm256_or_si256(down, _mm256_cmpgt_epi64(before, now));
+    last = _mm256_permute4x64_epi64(now, 0xFF);
+  }
+  const bool tail = portable::copy_offsets(from + k, n - k, to + k); // copied whatever came before
+  return _mm256_testz_si256(down, down) != 0 && tail;
+}
+
 } // namespace
+
+bool copy_offsets_avx2(const std::int64_t *from, std::size_t n, std::int64_t *to) {
+  return copy_offsets(from, n, to);
+}
 
 bool runs_avx2() {
   __builtin_cpu_init(); // may run before the constructors, from the dispatcher's
@@ -300,8 +323,14 @@ void encode3_avx2(const std::int64_t *offsets, const std::uint16_t *data, std::s
   encode_all<WideText>(offsets, data, n, codes);
 }
 
-constinit const Kernels kAvx2 = {
-    "avx2", runs_avx2, encode5_avx2, encode3_avx2, decode_all<ByteText>, decode_all<WideText>};
+constinit const Kernels kAvx2 = {"avx2",
+                                 runs_avx2,
+                                 encode5_avx2,
+                                 encode3_avx2,
+                                 decode_all<ByteText>,
+                                 decode_all<WideText>,
+                                 &kLinesAvx2,
+                                 copy_offsets_avx2};
 
 } // namespace vorlask5::conv::x86
 

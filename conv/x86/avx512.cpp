@@ -806,7 +806,8 @@ bool runs_avx512() {
 } // namespace
 
 constinit const Kernels kAvx512 = {"avx512",     runs_avx512,          encode5_avx2,
-                                   encode3_avx2, decode_all<ByteText>, decode_all<WideText>};
+                                   encode3_avx2, decode_all<ByteText>, decode_all<WideText>,
+                                   &kLinesAvx2,  copy_offsets_avx2};
 
 } // namespace vorlask5::conv::x86
 

@@ -242,6 +242,64 @@ VORLASK5_API vorlask5_status vorlask5_number5_checked(const unsigned char *text,
 VORLASK5_API vorlask5_status vorlask5_number3_checked(const uint16_t *units, size_t length,
                                                       vorlask5_errors errors, int64_t *code);
 
+/* --- Lines: many short texts, one a line ------------------------------- */
+
+/* Bytes the line readers may read before a text and after it, which the
+ * caller's buffer must have (their values do not matter): they look at
+ * whole vectors around a short text. */
+#define VORLASK5_LINE_BEFORE 16
+#define VORLASK5_LINE_AFTER 32
+
+/* As vorlask5_read_code, vorlask5_read_bytes and vorlask5_read_units, with
+ * the same results and the same errors, but faster on short texts (in the
+ * vector unit where the CPU has one); text needs VORLASK5_LINE_BEFORE
+ * readable bytes before it and VORLASK5_LINE_AFTER after it. */
+VORLASK5_API vorlask5_status vorlask5_read_code_line(const char *text, size_t length,
+                                                     int64_t *code);
+VORLASK5_API vorlask5_status vorlask5_read_bytes_line(vorlask5_form form, const char *text,
+                                                      size_t length, unsigned char *out,
+                                                      size_t room, size_t *count);
+VORLASK5_API vorlask5_status vorlask5_read_units_line(vorlask5_form form, const char *text,
+                                                      size_t length, uint16_t *out, size_t room,
+                                                      size_t *count);
+
+/* Finds the line ends ("\n") in text[from..to): writes the offset from text
+ * of each into ends, in order, at most room of them; returns how many it
+ * wrote. Reads nothing outside text[from..to). */
+VORLASK5_API size_t vorlask5_line_ends(const char *text, size_t from, size_t to, size_t *ends,
+                                       size_t room);
+
+/* Units a line writer may read past a column's last text, and bytes it may
+ * write past the lines, which the caller's buffers must have. */
+#define VORLASK5_LINES_DATA_PAST 16
+#define VORLASK5_LINES_OUT_PAST 8
+/* What a line writer returns, having written nothing, for a column it does
+ * not write as lines. */
+#define VORLASK5_LINES_APART ((size_t)-1)
+/* Room the lines of n texts of `units` units in all take, in any form. */
+#define VORLASK5_LINES_MAX(n, units)                                                               \
+  (VORLASK5_FORM_MAX(units) + (size_t)(n) + VORLASK5_LINES_OUT_PAST)
+
+/* Writes the n texts of a column in the batch layout (text i is
+ * data[offsets[i] .. offsets[i + 1]), offsets[0] = 0) in form, each as a
+ * line ended by "\n"; a text whose status[i] is not VORLASK5_OK as an empty
+ * line (status may be NULL: all OK). Each line is what vorlask5_write_byte_codes,
+ * vorlask5_write_byte_escapes or the bytes themselves give for the text.
+ * out has room for VORLASK5_LINES_MAX(n, offsets[n]) bytes, data for
+ * VORLASK5_LINES_DATA_PAST units past offsets[n]. Returns the bytes
+ * written, or, in the raw form, VORLASK5_LINES_APART when a text holds
+ * "\n" or "\r", which would split its line. */
+VORLASK5_API size_t vorlask5_write_byte_lines(vorlask5_form form, const unsigned char *data,
+                                              const int64_t *offsets, const vorlask5_status *status,
+                                              size_t n, char *out);
+/* The same for UTF-16 texts: lines as vorlask5_write_unit_codes,
+ * vorlask5_write_unit_escapes or vorlask5_utf16_to_utf8 give them; in the
+ * raw form VORLASK5_LINES_APART also when a text holds a lone surrogate,
+ * which UTF-8 cannot carry. */
+VORLASK5_API size_t vorlask5_write_unit_lines(vorlask5_form form, const uint16_t *data,
+                                              const int64_t *offsets, const vorlask5_status *status,
+                                              size_t n, char *out);
+
 #ifdef __cplusplus
 }
 #endif

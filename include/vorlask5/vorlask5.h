@@ -88,6 +88,12 @@ VORLASK5_API int64_t vorlask5_desnumber5_batch(const int64_t *codes, size_t n, i
 VORLASK5_API int64_t vorlask5_desnumber3_batch(const int64_t *codes, size_t n, int64_t *offsets,
                                                uint16_t *units);
 
+/* Copies from[0..n) into to[1..n] (to[0] is the caller's) and returns 1 when
+ * to[0..n] never falls, each entry at least the one before it, else 0. Each
+ * entry is read once, so what was checked is what was copied: a caller
+ * whose offsets another thread may write checks and then uses the copy. */
+VORLASK5_API int vorlask5_copy_offsets(const int64_t *from, size_t n, int64_t *to);
+
 /* Returns the name of the path the batch forms run: "avx512", "avx2",
  * "neon" or "portable". It is the best this CPU runs, chosen once when the
  * library is loaded; the environment variable

@@ -7,11 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VORLASK5_PYTHON_AVX2 1
-#include <immintrin.h>
-#endif
-
 namespace vorlask5::py {
 
 namespace {
@@ -189,45 +184,12 @@ bool within_capacity(const std::int64_t *copy, npy_intp m, std::int64_t capacity
 }
 
 // Copies src[0..m) into copy[1..m] and returns whether copy[0..m] never
-// falls: copy[k] >= copy[k - 1] for every k. Each value is read once, so
-// what is checked is what was copied.
-bool copy_rising_portable(const std::int64_t *src, std::int64_t *copy, npy_intp m) {
-  std::uint64_t down = 0;
-  for (npy_intp k = 0; k < m; ++k) {
-    copy[k + 1] = src[k];
-    down |= static_cast<std::uint64_t>(copy[k + 1] < copy[k]);
-  }
-  return down == 0;
-}
-
-#ifdef VORLASK5_PYTHON_AVX2
-// The same, four at a time where the CPU has AVX2 (chosen at run time): each
-// value is compared with the one before it in the same registers it is
-// stored from.
-[[gnu::target("avx2")]] bool copy_rising_avx2(const std::int64_t *src, std::int64_t *copy,
-                                              npy_intp m) {
-  __m256i down = _mm256_setzero_si256();
-  __m256i last = _mm256_set1_epi64x(copy[0]);
-  npy_intp k = 0;
-  for (; k + 4 <= m; k += 4) {
-    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + k));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(copy + 1 + k), now);
-    // (last, now[0], now[1], now[2]): each lane's predecessor.
-    const __m256i before = _mm256_blend_epi32(_mm256_permute4x64_epi64(now, 0x90), last, 0x03);
-    down = _mm256_or_si256(down, _mm256_cmpgt_epi64(before, now));
-    last = _mm256_permute4x64_epi64(now, 0xFF);
-  }
-  return _mm256_testz_si256(down, down) != 0 && copy_rising_portable(src + k, copy + k, m - k);
-}
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// falls, by the library's vorlask5_copy_offsets (in the vector unit where the
+// CPU has one): each value is read once, so what is checked is what was
+// copied.
 bool copy_rising(const std::int64_t *src, std::int64_t *copy, npy_intp m) {
-  return kHaveAvx2 ? copy_rising_avx2(src, copy, m) : copy_rising_portable(src, copy, m);
+  return vorlask5_copy_offsets(src, static_cast<std::size_t>(m), copy) != 0;
 }
-#else
-bool copy_rising(const std::int64_t *src, std::int64_t *copy, npy_intp m) {
-  return copy_rising_portable(src, copy, m);
-}
-#endif
 
 // Encodes the n texts of offsets[0..n] and data[0..length) into codes, a
 // chunk at a time from a private copy of the chunk's offsets that is checked

@@ -1,24 +1,18 @@
-// The readers of vector_lines.h, inline so that each line's reading stays
-// in the command's loop. Internal to vector_lines.h.
-#ifndef VORLASK5_TOOLS_VECTOR_READERS_H
-#define VORLASK5_TOOLS_VECTOR_READERS_H
+// The line readers' SSE2 steps, inline so that each reader is one
+// function: a short line is checked and converted in the vector unit, and
+// whatever these steps do not take (a longer line, a sign, a rare
+// character, any error) goes to the library's whole-text reader, so that
+// results and errors are its own. Nothing here decides an error.
+#pragma once
+
+#include <emmintrin.h>
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "vorlask5/textforms.h"
-
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#define VORLASK5_VECTOR_LINES 1
-#endif
-
-namespace vorlask5::tool::vector_lines {
-
-#if defined(VORLASK5_VECTOR_LINES)
-namespace detail {
+namespace vorlask5::conv::x86::lines {
 
 inline __m128i load(const char *p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -226,22 +220,20 @@ inline void code_list_lanes(const char *text, std::size_t length, CodeListLanes 
   }
 }
 
-// The lanes of code lists of 17 to 32 bytes with AVX2 (vector_lines.cpp),
-// when the CPU has it.
-extern bool use_avx2;
+// The lanes of code lists of 17 to 32 bytes with AVX2 (lines.cpp).
 [[gnu::target("avx2")]] void byte_code_list_lanes_avx2(const char *text, CodeListLanes &c);
 [[gnu::target("avx2")]] void unit_code_list_lanes_avx2(const char *text, CodeListLanes &c);
 
 // A code list of 1 to 32 bytes with codes of at most Digits digits (3 for
 // bytes, 5 for units).
-template <unsigned Digits, typename Unit>
+template <unsigned Digits, bool Avx2, typename Unit>
 inline bool short_code_list(const char *text, std::size_t length, Unit *out, std::size_t room,
                             std::size_t *count) {
   if (length - 1 >= 32) {
     return false;
   }
   CodeListLanes c;
-  if (length > 16 && use_avx2) {
+  if (length > 16 && Avx2) {
     if constexpr (Digits > 3) {
       unit_code_list_lanes_avx2(text, c);
     } else {
@@ -253,48 +245,4 @@ inline bool short_code_list(const char *text, std::size_t length, Unit *out, std
   return take_code_list<Digits>(c, length, out, room, count);
 }
 
-} // namespace detail
-
-inline vorlask5_status read_code(const char *text, std::size_t length, std::int64_t *code) {
-  return detail::plain_code(text, length, code) ? VORLASK5_OK
-                                                : vorlask5_read_code(text, length, code);
-}
-
-inline vorlask5_status read_bytes(vorlask5_form form, const char *text, std::size_t length,
-                                  unsigned char *out, std::size_t room, std::size_t *count) {
-  if (form == VORLASK5_FORM_CODES && out != nullptr &&
-      detail::short_code_list<3>(text, length, out, room, count)) {
-    return VORLASK5_OK;
-  }
-  return vorlask5_read_bytes(form, text, length, out, room, count);
-}
-
-inline vorlask5_status read_units(vorlask5_form form, const char *text, std::size_t length,
-                                  std::uint16_t *out, std::size_t room, std::size_t *count) {
-  if (out != nullptr &&
-      (form == VORLASK5_FORM_RAW     ? detail::short_utf8(text, length, out, room, count)
-       : form == VORLASK5_FORM_CODES ? detail::short_code_list<5>(text, length, out, room, count)
-                                     : false)) {
-    return VORLASK5_OK;
-  }
-  return vorlask5_read_units(form, text, length, out, room, count);
-}
-
-#else
-
-inline vorlask5_status read_code(const char *text, std::size_t length, std::int64_t *code) {
-  return vorlask5_read_code(text, length, code);
-}
-inline vorlask5_status read_bytes(vorlask5_form form, const char *text, std::size_t length,
-                                  unsigned char *out, std::size_t room, std::size_t *count) {
-  return vorlask5_read_bytes(form, text, length, out, room, count);
-}
-inline vorlask5_status read_units(vorlask5_form form, const char *text, std::size_t length,
-                                  std::uint16_t *out, std::size_t room, std::size_t *count) {
-  return vorlask5_read_units(form, text, length, out, room, count);
-}
-#endif
-
-} // namespace vorlask5::tool::vector_lines
-
-#endif
+} // namespace vorlask5::conv::x86::lines
