@@ -1,6 +1,7 @@
 // The line forms of textforms.h ("Lines"), next to the batch conversions:
 // the entry points over the chosen table, and the portable forms, which
 // every other path gives exactly and falls back to.
+#include <atomic>
 #include <cstring>
 
 #include "conv/kernels.h"
@@ -101,9 +102,25 @@ constinit const LineKernels kLines = {vorlask5_read_code, vorlask5_read_bytes, v
 } // namespace vorlask5::conv::portable
 
 namespace {
+
+// The active table's line forms, looked up once: a line reader is called
+// once a line, where the lookup would cost as much as the reading.
+constinit std::atomic<const vorlask5::conv::LineKernels *> g_lines{nullptr};
+
 const vorlask5::conv::LineKernels &lines() {
-  return vorlask5::conv::lines_of(vorlask5::conv::active_kernels());
+  const auto *k = g_lines.load(std::memory_order_relaxed);
+  if (k == nullptr) [[unlikely]] {
+    k = &vorlask5::conv::lines_of(vorlask5::conv::active_kernels());
+    g_lines.store(k, std::memory_order_relaxed);
+  }
+  return *k;
 }
+
+#if !defined(__wasm__)
+// Looked up when the library is loaded, as the table is chosen.
+[[maybe_unused]] const vorlask5::conv::LineKernels &g_lines_at_load = lines();
+#endif
+
 } // namespace
 
 extern "C" {

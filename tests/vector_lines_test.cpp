@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, Lines, ::testing::ValuesIn(path_names()), path_n
 struct Placed {
   std::vector<char> buf;
   const char *text;
-  Placed(const std::string &line, std::mt19937_64 &rng) {
+  Placed(const std::string &line, std::mt19937 &rng) {
     buf.resize(VORLASK5_LINE_BEFORE + line.size() + VORLASK5_LINE_AFTER);
     const char fill[] = "0123456789,,\xC3\x80";
     for (char &c : buf) {
@@ -64,7 +64,7 @@ struct Placed {
   }
 };
 
-void expect_code(const std::string &line, std::mt19937_64 &rng) {
+void expect_code(const std::string &line, std::mt19937 &rng) {
   Placed p(line, rng);
   std::int64_t want = 7;
   std::int64_t got = 7;
@@ -78,7 +78,7 @@ void expect_code(const std::string &line, std::mt19937_64 &rng) {
 
 // Reads line in form both ways, for rooms from none to more than enough.
 template <typename Unit>
-void expect_text(vorlask5_form form, const std::string &line, std::mt19937_64 &rng) {
+void expect_text(vorlask5_form form, const std::string &line, std::mt19937 &rng) {
   Placed p(line, rng);
   for (std::size_t room :
        {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{6}, std::size_t{40}}) {
@@ -103,7 +103,7 @@ void expect_text(vorlask5_form form, const std::string &line, std::mt19937_64 &r
   }
 }
 
-std::string digits(std::mt19937_64 &rng, std::size_t n) {
+std::string digits(std::mt19937 &rng, std::size_t n) {
   std::string s;
   for (std::size_t i = 0; i < n; ++i) {
     s += static_cast<char>('0' + rng() % 10);
@@ -113,7 +113,7 @@ std::string digits(std::mt19937_64 &rng, std::size_t n) {
 
 // A random code list: codes near the limits, of every width (zeros in
 // front too), and now and then a flaw.
-std::string code_list(std::mt19937_64 &rng, std::uint32_t max) {
+std::string code_list(std::mt19937 &rng, std::uint32_t max) {
   std::string s;
   std::size_t codes = rng() % 12;
   for (std::size_t i = 0; i < codes; ++i) {
@@ -147,7 +147,7 @@ std::string code_list(std::mt19937_64 &rng, std::uint32_t max) {
 
 // Random UTF-8 of one-, two-, three- and four-byte characters, and now and
 // then a byte that breaks it.
-std::string utf8(std::mt19937_64 &rng) {
+std::string utf8(std::mt19937 &rng) {
   std::string s;
   std::size_t chars = rng() % 12;
   for (std::size_t i = 0; i < chars; ++i) {
@@ -186,7 +186,7 @@ std::string utf8(std::mt19937_64 &rng) {
 }
 
 TEST_P(Lines, CodeLinesTable) {
-  std::mt19937_64 rng(1);
+  std::mt19937 rng(1);
   // clang-format off
   const char *lines[] = {
       "", "0", "7", "-1", "+5", "00", "1234567890123456", "9999999999999999",
@@ -199,7 +199,7 @@ TEST_P(Lines, CodeLinesTable) {
 }
 
 TEST_P(Lines, CodeLinesEveryLengthAndFlaw) {
-  std::mt19937_64 rng(2);
+  std::mt19937 rng(2);
   const char others[] = "/:-+.eE, \x80\xFF";
   for (std::size_t n = 1; n <= 20; ++n) {
     for (int round = 0; round < 50; ++round) {
@@ -215,7 +215,7 @@ TEST_P(Lines, CodeLinesEveryLengthAndFlaw) {
 }
 
 TEST_P(Lines, CodeListsTable) {
-  std::mt19937_64 rng(3);
+  std::mt19937 rng(3);
   // clang-format off
   const char *lines[] = {
       "", "0", ",", "1,", ",1", "1,,2", "255", "256", "0255", "00255", "65535", "65536",
@@ -232,7 +232,7 @@ TEST_P(Lines, CodeListsTable) {
 }
 
 TEST_P(Lines, CodeListsRandom) {
-  std::mt19937_64 rng(4);
+  std::mt19937 rng(4);
   for (int i = 0; i < 40000; ++i) {
     expect_text<unsigned char>(VORLASK5_FORM_CODES, code_list(rng, 255), rng);
     expect_text<std::uint16_t>(VORLASK5_FORM_CODES, code_list(rng, 65535), rng);
@@ -240,7 +240,7 @@ TEST_P(Lines, CodeListsRandom) {
 }
 
 TEST_P(Lines, Utf8Table) {
-  std::mt19937_64 rng(5);
+  std::mt19937 rng(5);
   // clang-format off
   const char *lines[] = {
       "", "a", "\xC3\xA9", "\xC3", "a\xC3", "\xC3\x41", "\xC0\x80", "\xC1\xBF", "\xC2\x80",
@@ -255,7 +255,7 @@ TEST_P(Lines, Utf8Table) {
 }
 
 TEST_P(Lines, Utf8BadByteAtEveryPosition) {
-  std::mt19937_64 rng(6);
+  std::mt19937 rng(6);
   const unsigned char bad[] = {0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xF0, 0xF5, 0xFF, 0x7F};
   for (std::size_t n = 1; n <= 18; ++n) {
     for (int round = 0; round < 20; ++round) {
@@ -281,14 +281,14 @@ TEST_P(Lines, Utf8BadByteAtEveryPosition) {
 }
 
 TEST_P(Lines, Utf8Random) {
-  std::mt19937_64 rng(7);
+  std::mt19937 rng(7);
   for (int i = 0; i < 100000; ++i) {
     expect_text<std::uint16_t>(VORLASK5_FORM_RAW, utf8(rng), rng);
   }
 }
 
 TEST_P(Lines, OtherFormsGoToTheLibrary) {
-  std::mt19937_64 rng(8);
+  std::mt19937 rng(8);
   // clang-format off
   const char *lines[] = {
       "", "ab", "a\\nb", "\\x41", "\\u0041", "\\q", "\xC3\xA9\\t"};
@@ -312,7 +312,7 @@ template <typename Unit> struct Chunk {
   }
   std::size_t n() const { return status.size(); }
   std::size_t units() const { return static_cast<std::size_t>(offsets.back()); }
-  void pad(std::mt19937_64 &rng) {
+  void pad(std::mt19937 &rng) {
     for (std::size_t i = 0; i < VORLASK5_LINES_DATA_PAST; ++i) {
       data.push_back(static_cast<Unit>(rng()));
     }
@@ -324,7 +324,7 @@ template <typename Unit> struct Chunk {
 };
 
 // Units at the edges of every class the writers tell apart.
-std::uint16_t edge_unit(std::mt19937_64 &rng) {
+std::uint16_t edge_unit(std::mt19937 &rng) {
   const std::uint16_t edges[] = {
       0,      9,      10,     13,   0x1F,  0x20,  0x41,   0x5B,   0x5C,   0x5D,   0x7E,
       0x7F,   0x80,   0x9F,   0xA0, 0x7FF, 0x800, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF,
@@ -368,7 +368,7 @@ template <typename Unit> void expect_lines(const Chunk<Unit> &c) {
 }
 
 TEST_P(Lines, UnitWritersRandom) {
-  std::mt19937_64 rng(9);
+  std::mt19937 rng(9);
   for (int round = 0; round < 3000; ++round) {
     Chunk<std::uint16_t> c;
     std::size_t n = rng() % 41;
@@ -398,7 +398,7 @@ TEST_P(Lines, UnitWritersRandom) {
 TEST_P(Lines, UnitWritersLongColumns) {
   // More texts than a vector writer takes at a time, with one odd unit in
   // the last group or none.
-  std::mt19937_64 rng(11);
+  std::mt19937 rng(11);
   for (std::size_t n : {255u, 256u, 257u, 1000u, 3000u}) {
     for (int odd = 0; odd < 2; ++odd) {
       Chunk<std::uint16_t> c;
@@ -419,7 +419,7 @@ TEST_P(Lines, UnitWritersLongColumns) {
 }
 
 TEST_P(Lines, ByteWritersRandom) {
-  std::mt19937_64 rng(10);
+  std::mt19937 rng(10);
   for (int round = 0; round < 5000; ++round) {
     Chunk<unsigned char> c;
     std::size_t n = rng() % 41;
@@ -437,7 +437,7 @@ TEST_P(Lines, ByteWritersRandom) {
 }
 
 TEST_P(Lines, LineEnds) {
-  std::mt19937_64 rng(12);
+  std::mt19937 rng(12);
   for (int round = 0; round < 3000; ++round) {
     // Lines of every length around the 64-byte windows, some empty, some
     // "\r\n", in an exact buffer (a read past it is a sanitizer finding).

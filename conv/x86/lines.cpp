@@ -229,13 +229,17 @@ char *utf8_lines(const std::int64_t *offsets, const vorlask5_status *status, std
   return p;
 }
 
-// The texts [i, j) of a column as they are, one a line.
+// The texts [i, j) of a column as they are, one a line. A short text's word
+// reaches at most 7 bytes past its line: within the room past the lines.
 char *plain_byte_lines(const unsigned char *data, const std::int64_t *offsets,
                        const vorlask5_status *status, std::size_t i, std::size_t j, char *p) {
   for (; i < j; ++i) {
     if (ok(status, i)) {
-      std::memcpy(p, data + offsets[i], 8); // at most 8 bytes a text
-      p += offsets[i + 1] - offsets[i];
+      const auto length = static_cast<std::size_t>(offsets[i + 1] - offsets[i]);
+      // One word for the short texts (the room past the lines takes its
+      // spare bytes), the exact bytes for the others.
+      std::memcpy(p, data + offsets[i], length <= 8 ? 8 : length);
+      p += length;
     }
     *p++ = '\n';
   }
@@ -271,7 +275,7 @@ std::size_t write_byte_lines(vorlask5_form form, const unsigned char *data,
                              std::size_t n, char *out) {
   // The codes form has no vector writer; the escape form takes printable
   // ASCII as itself, the raw form every byte but a line break.
-  if (form == VORLASK5_FORM_CODES || !short_texts(offsets, n) ||
+  if (form == VORLASK5_FORM_CODES ||
       odd_bytes(data, static_cast<std::size_t>(offsets[n]), form == VORLASK5_FORM_ESCAPE)) {
     return portable::kLines.write_byte_lines(form, data, offsets, status, n, out);
   }
