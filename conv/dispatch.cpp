@@ -20,9 +20,7 @@ namespace {
 
 constexpr const Kernels *kBuilt[] = {
 #ifdef VORLASK5_X86_KERNELS
-    &x86::kAvx512,
-    &x86::kAvx2,
-    &x86::kSse2,
+    &x86::kAvx512,       &x86::kAvx2, &x86::kSse2,
 #endif
 #ifdef VORLASK5_ARM_KERNELS
     &arm::kNeon,
@@ -81,6 +79,10 @@ const LineKernels &lines_of(const Kernels &k) {
   return k.lines != nullptr ? *k.lines : portable::kLines;
 }
 
+CopyOffsets copy_offsets_of(const Kernels &k) {
+  return k.copy_offsets != nullptr ? k.copy_offsets : portable::copy_offsets;
+}
+
 std::span<const Kernels *const> built_kernels() {
   return kBuilt;
 }
@@ -134,8 +136,7 @@ template std::int64_t decode_batch<WideText>(const std::int64_t *, std::size_t, 
 } // namespace vorlask5::conv
 
 extern "C" int vorlask5_copy_offsets(const int64_t *from, size_t n, int64_t *to) {
-  const auto copy = vorlask5::conv::active_kernels().copy_offsets;
-  return (copy != nullptr ? copy : vorlask5::conv::portable::copy_offsets)(from, n, to) ? 1 : 0;
+  return vorlask5::conv::copy_offsets_of(vorlask5::conv::active_kernels())(from, n, to) ? 1 : 0;
 }
 
 extern "C" const char *vorlask5_implementation(void) {

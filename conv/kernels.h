@@ -70,8 +70,10 @@ template <typename Kind> constexpr auto decoder(const Kernels &k) {
 // when the library is loaded.
 const Kernels &active_kernels();
 
-// The line forms of a table.
+// The line forms and the copy of offsets of a table.
 const LineKernels &lines_of(const Kernels &k);
+using CopyOffsets = bool (*)(const std::int64_t *from, std::size_t n, std::int64_t *to);
+CopyOffsets copy_offsets_of(const Kernels &k);
 
 // Every table built in, best first; the portable one last.
 std::span<const Kernels *const> built_kernels();

@@ -562,9 +562,7 @@ TEST_P(CopyOffsets, EveryFallAtEveryPlace) {
   // Rising offsets of every length around the vector steps, with one fall
   // (by 1, or to the lowest value) at every place or none, and equal
   // neighbours, which do not fall; the copy is exact either way.
-  const auto copy_of = g_path->copy_offsets != nullptr
-                           ? g_path->copy_offsets
-                           : vorlask5::conv::active_kernels().copy_offsets;
+  const auto copy_of = vorlask5::conv::copy_offsets_of(*g_path);
   std::mt19937_64 rng(31);
   for (std::size_t n = 0; n <= 40; ++n) {
     for (std::size_t at = 0; at <= n; ++at) {

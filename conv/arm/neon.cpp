@@ -377,7 +377,9 @@ constinit const Kernels kNeon = {"neon",
                                  encode_all<ByteText>,
                                  encode_all<WideText>,
                                  decode_all<ByteText>,
-                                 decode_all<WideText>};
+                                 decode_all<WideText>,
+                                 nullptr,  // the portable line forms
+                                 nullptr}; // the portable copy of offsets
 
 } // namespace vorlask5::conv::arm
 
