@@ -83,7 +83,9 @@ struct Csv {
   unsigned char too_long; // a vorlask5_errors: what a text too long for a code gives
   bool check_header;      // the header is held until it is known good
   bool started;           // convert was called: the settings are fixed
-  std::size_t target;     // the chosen column from 0; known after the header when by name
+  // A checked header that failed: its bytes, at pending[kGap], for its names.
+  std::uint16_t header_held;
+  std::size_t target; // the chosen column from 0; known after the header when by name
   std::size_t name_length;
   // The column's name matters only in the header, the chosen cell only after it.
   union {
@@ -133,7 +135,7 @@ struct Csv {
   unsigned char shown[kShownMax];
   std::size_t shown_length;
   bool shown_cut;
-  char what_text[80]; // a too-long text's problem, with its length
+  char what_text[72]; // a too-long text's problem, with its length
 
   // Output not yet written: pending[pending_at, pending_length). While
   // holding, the bytes after the chosen cell (or the header) gather from
@@ -602,6 +604,7 @@ struct Csv {
     problem_cell = problem_note = false;
     if (check_header && holding) { // nothing of a header found wrong goes out
       holding = false;
+      header_held = static_cast<std::uint16_t>(pending_length - kGap); // at most kHoldMax
       pending_at = pending_length = 0;
     }
   }
@@ -851,7 +854,36 @@ struct Line {
     }
     add(cut ? "...\"" : "\"");
   }
+  // "; the header's columns: "id", "name"", from the header's bytes.
+  void names(const unsigned char *header, std::size_t n, char delimiter) {
+    std::size_t at = 0;
+    if (n >= 3 && std::memcmp(header, kBom, 3) == 0) {
+      at = 3;
+    }
+    while (at < n && (header[at] == '\r' || header[at] == '\n')) {
+      ++at; // empty lines before it
+    }
+    add("; the header's columns: ");
+    constexpr std::size_t kNameShown = 24;
+    for (bool first = true; at < n; first = false) {
+      unsigned char value[kNameShown];
+      std::size_t value_length = 0;
+      int more = 0;
+      vorlask5_csv_field(header, n, &at, delimiter, value, sizeof value, &value_length, &more);
+      if (!first) {
+        add(", ");
+      }
+      quoted(value, value_length < kNameShown ? value_length : kNameShown,
+             value_length > kNameShown);
+      if (more == 0) {
+        break;
+      }
+    }
+  }
   std::size_t end() {
+    if (length == VORLASK5_CSV_MESSAGE_MAX - 1) { // cut short: say so
+      std::memcpy(out + length - 3, "...", 3);
+    }
     out[length] = '\0';
     return length;
   }
@@ -1033,6 +1065,9 @@ std::size_t vorlask5_csv_message(const vorlask5_csv *csv, char *out) {
   }
   line.add(": ");
   line.add(p.what);
+  if (s->failed && p.column == 0 && s->header_held > 0) {
+    line.names(s->pending + kGap, s->header_held, static_cast<char>(s->delimiter));
+  }
   if (s->problem_cell) {
     line.add(": ");
     line.quoted(s->shown, s->shown_length, s->shown_cut);

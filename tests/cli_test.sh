@@ -36,7 +36,26 @@ stdin=""
 check "number5 text" "49050051052053" 0 "" -- number5 12345
 check "desnumber5 back" "12345" 0 "" -- desnumber5 49050051052053
 check "number5 empty operand" "-1" 0 "" -- number5 ""
-check "number5 over-long warns" "0" 0 "longer than 5" -- number5 123456
+# A text too long for a code, by --errors: raise (the default) is a bad line
+# giving its length and the limit; zero the code 0; null an empty line; the
+# two say nothing.
+check "number5 too long is an error" "" 1 "^vorlask5: 6 bytes, longer than the 5 a code holds" -- number5 123456
+check "bytes, not characters" "" 1 "^vorlask5: 6 bytes, longer than the 5 a code holds" -- number5 "Zoëab"
+check "number3 too long is an error" "" 1 "^vorlask5: 4 UTF-16 units, longer than the 3 a code holds" -- number3 "AB😀"
+check "--errors=raise" "" 1 "6 bytes, longer than the 5" -- number5 --errors=raise 123456
+check "--errors=zero" "0" 0 "" -- number5 --errors=zero 123456
+check "--errors zero" "0" 0 "" -- number3 --errors zero ABCD
+check "--errors=null" "" 0 "" -- number5 --errors=null 123456
+check "--errors=null, a text that fits" "65" 0 "" -- number5 --errors=null A
+check "--errors=zero keeps other errors" "" 1 "invalid UTF-8" -- number3 --errors=zero $'\xc3'
+check "--errors, a bad word" "" 2 "--errors is raise, zero or null.*: Zero" -- number5 --errors=Zero A
+check "--errors, no word" "" 2 "--errors is raise, zero or null" -- number5 --errors
+check "--errors is for the encoders" "" 2 "--errors is for number5 and number3" -- desnumber5 --errors=zero 65
+check "--opt=value: --max-errors" "A" 0 "" -- desnumber5 --max-errors=3 65
+check "--opt=value: an empty value" "" 2 "needs a count" -- desnumber5 --max-errors= 65
+check "a flag takes no value" "" 2 "this option takes no value: --codes=1" -- number5 --codes=1 65
+check "--help takes no value" "" 2 "this option takes no value: --help=x" -- --help=x
+check "an operand after --, with =" "45061097" 0 "" -- number5 -- -=a
 check "number5 --codes with zero" "65000065" 0 "" -- number5 --codes 65,0,65
 check "number5 --codes empty" "-1" 0 "" -- number5 --codes ""
 check "number3 UTF-8 euro" "8364" 0 "" -- number3 "€"
@@ -78,7 +97,9 @@ check "a dash alone is a text" "45" 0 "" -- number5 -
 check "a long option is taken whole" "" 2 "unknown option" -- desnumber5 --hh
 
 stdin='12345\nAB\n\n123456\nlast'
-check "stream of texts" $'49050051052053\n65066\n-1\n0\n108097115116' 0 "line 4: warning" -- number5
+check "stream of texts" $'49050051052053\n65066\n-1\n\n108097115116' 1 "line 4: 6 bytes, longer than the 5 a code holds" -- number5
+check "stream of texts, --errors=zero" $'49050051052053\n65066\n-1\n0\n108097115116' 0 "" -- number5 --errors=zero
+check "stream of texts, --errors=null" $'49050051052053\n65066\n-1\n\n108097115116' 0 "" -- number5 --errors=null
 stdin='49\nx\n65066\n99999999999999999999\n65'
 check "stream keeps going and aligned" $'1\n\nAB\n\nA' 1 "line 2: not a 64-bit integer" -- desnumber5
 stdin='1\nx\n-1\n99999999999999999999\n65'
@@ -151,7 +172,12 @@ check "CRLF codes" $'A\nB' 0 "" -- desnumber5
 stdin='65,66\r\n\r\n'
 check "CRLF code lists" $'65066\n-1' 0 "" -- number5 --codes
 stdin='A\rB\nA\r'
-check "a CR not before LF is data" $'65013066\n65013' 0 "" -- number5
+check "a CR not before LF is data, a final CR ends the line" $'65013066\n65' 0 "" -- number5
+check "--keep-cr keeps a final CR" $'65013066\n65013' 0 "" -- number5 --keep-cr
+stdin='65\r'
+check "a final CR ends a code's line" "A" 0 "" -- desnumber5
+stdin='\r'
+check "a final CR alone is an empty line" "-1" 0 "" -- number5
 stdin='+65\n65.\n.65e2\n.\n'
 check "the code grammar in a stream" $'A\nA\nA\n' 1 "line 4: not a 64-bit integer" -- desnumber5
 stdin='4.9050051052053E13\r\n1.5\r\n'
@@ -173,6 +199,12 @@ stdin='x\ny\nz\n65'
 check_stderr "--max-errors 1" $'vorlask5: line 1: not a 64-bit integer\nvorlask5: more line messages are not shown (--max-errors 1)\nvorlask5: 3 of 4 lines were bad' -- desnumber5 --max-errors 1
 stdin='x\ny\n'
 check_stderr "--max-errors 0" $'vorlask5: more line messages are not shown (--max-errors 0)\nvorlask5: 2 of 2 lines were bad' -- desnumber5 --max-errors 0
+stdin='x\n'
+check_stderr "one of one line" $'vorlask5: line 1: not a 64-bit integer\nvorlask5: 1 of 1 line was bad' -- desnumber5
+stdin='x\n65\n'
+check_stderr "one of two lines" $'vorlask5: line 1: not a 64-bit integer\nvorlask5: 1 of 2 lines was bad' -- desnumber5
+stdin='123456\nABC\n'
+check_stderr "a too-long line in the summary" $'vorlask5: line 1: 6 bytes, longer than the 5 a code holds (--errors=zero gives the code 0)\nvorlask5: 1 of 2 lines was bad' -- number5
 stdin='65\n'
 check_stderr "no summary when all is well" "" -- desnumber5
 
@@ -220,6 +252,11 @@ io "--help to a full disk" 1 "vorlask5: writing standard output: No space left o
 io "--version to a full disk" 1 "vorlask5: writing standard output: No space left on device" \
   '"$V" --version >/dev/full'
 io "a read error" 1 "vorlask5: reading standard input: Is a directory" '"$V" number5 </'
+# A message that cannot be written: the news it carried is not lost silently.
+io "a bad line's message to a full disk" 1 "" 'printf "x\n" | "$V" desnumber5 2>/dev/full >/dev/null'
+io "a warning to a full disk" 1 "" '"$V" desnumber3 55357 2>/dev/full >/dev/null'
+io "no message, a full disk for them: status 0" 0 "" '"$V" number5 --errors=zero 123456 2>/dev/full >/dev/null'
+io "a usage error to a full disk keeps status 2" 2 "" '"$V" number5 --fast 2>/dev/full'
 io "a read error and then a write error" 1 \
   $'vorlask5: reading standard input: Connection reset by peer\nvorlask5: writing standard output: No space left on device' \
   '"$PY" "$T/reset.py" "$V" desnumber5'
@@ -284,7 +321,7 @@ bounded() {
   fi
 }
 gib=1073741824
-bounded "1 GB line of bytes, then a short one" $'0\n65' "head -c $gib /dev/zero; printf '\\nA\\n'" number5
+bounded "1 GB line of bytes, then a short one" $'0\n65' "head -c $gib /dev/zero; printf '\\nA\\n'" number5 --errors=zero
 bounded "1 GB line of zeros before a code" "A" \
   "\"\$PY\" -c 'import sys; b = b\"0\" * (1 << 20); [sys.stdout.buffer.write(b) for _ in range(1024)]'; echo 65" \
   desnumber5
@@ -361,19 +398,27 @@ round_trip bytes number5 desnumber5 "$tmp/lists5"
 # Over-long texts in the forms the vector unit reads, beside short ones:
 # 0 and a warning, and the lines after them as ever.
 stdin='65,66,67,68\n1097,1097,1097\n'
-check "over-long unit code list in a stream" $'0\n10970109701097' 0 "line 1: warning: text longer than 3" -- number3 --codes
+check "over-long unit code list in a stream" $'\n10970109701097' 1 "line 1: 4 UTF-16 units, longer than the 3" -- number3 --codes
+check "over-long unit code list, zero" $'0\n10970109701097' 0 "" -- number3 --codes --errors=zero
 stdin='1,2,3,4,5,6\n255,0,7\n'
-check "over-long byte code list in a stream" $'0\n255000007' 0 "line 1: warning: text longer than 5" -- number5 --codes
+check "over-long byte code list in a stream" $'\n255000007' 1 "line 1: 6 bytes, longer than the 5" -- number5 --codes
+check "over-long byte code list, null" $'\n255000007' 0 "" -- number5 --codes --errors=null
 stdin='\321\211\321\211\321\211\321\211\n\321\211\321\211\321\211\nabcdefghijklmnopq\n'
-check "over-long UTF-8 in a stream" $'0\n10970109701097\n0' 0 "line 3: warning: text longer than 3" -- number3
+check "over-long UTF-8 in a stream" $'\n10970109701097\n' 1 "line 3: 17 UTF-16 units, longer than the 3" -- number3
+check "over-long UTF-8, zero" $'0\n10970109701097\n0' 0 "" -- number3 --errors=zero
+stdin='\\x41\\x41\\x41\\x41\\x41\\x41\\x41\n'
+check "over-long in the escape form counts the bytes" "" 1 "line 1: 7 bytes, longer than the 5" -- number5 --escape
 stdin=""
 
 # A line longer than the read buffer.
 head -c 3000000 /dev/zero | tr '\0' 'a' >"$tmp/long"
 printf '\nA\n' >>"$tmp/long"
-out=$("$tool" number5 <"$tmp/long" 2>/dev/null | tr '\n' ' ')
+out=$("$tool" number5 --errors=zero <"$tmp/long" 2>/dev/null | tr '\n' ' ')
 if [ "$out" = "0 65 " ]; then passed=$((passed + 1)); else
   echo "FAIL long line: [$out]"; failed=$((failed + 1)); fi
+err=$("$tool" number5 <"$tmp/long" 2>&1 >/dev/null | head -1)
+if [ "$err" = "vorlask5: line 1: 3000000 bytes, longer than the 5 a code holds (--errors=zero gives the code 0)" ]; then
+  passed=$((passed + 1)); else echo "FAIL long line's length: [$err]"; failed=$((failed + 1)); fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

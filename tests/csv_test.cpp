@@ -460,7 +460,21 @@ const Case kSettingCases[] = {
      with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
      "\xEF\xBB\xBFid,name\n1,65\n",
      "",
-     {"row 1 (code): no column of that name in the header"}},
+     {"row 1 (code): no column of that name in the header; the header's columns: \"id\", "
+      "\"name\""}},
+    {"checked header: the names shown as a message can",
+     with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
+     "\r\n\"a\tb\",,\"" + std::string(30, 'n') + "\",\"c\"\"d\"\r\n1,65\n",
+     "",
+     {"row 2 (code): no column of that name in the header; the header's columns: \"a\\tb\", "
+      "\"\", \"" +
+      std::string(24, 'n') + "...\", \"c\"d\""}},
+    {"checked header: a name twice",
+     with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
+     "code,code\n",
+     "",
+     {"row 1 (code): the header names that column more than once: choose it with "
+      "--column-index; the header's columns: \"code\", \"code\""}},
     {"checked header: a malformed one writes nothing",
      with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
      "code,\"x\"y\n1,65\n",

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "csv_mode.h"
+#include "message.h"
 #include "platform.h"
 #include "vorlask5/kinds.h"
 #include "vorlask5/textforms.h"
@@ -25,6 +26,7 @@ constexpr int kExitUsage = 2;
 // clang-format off
 const char kUsage[] =
     "usage: vorlask5 COMMAND [OPTIONS] [OPERAND]\n"
+    "       vorlask5 COMMAND --csv (--column NAME | --column-index N) [OPTIONS] [FILE]\n"
     "\n"
     "Commands:\n"
     "  number5 [TEXT]      code number of a text of up to "
@@ -34,7 +36,7 @@ const char kUsage[] =
     "  desnumber5 [CODE]   the bytes of a code number\n"
     "  desnumber3 [CODE]   the UTF-16 text of a code number, shown as UTF-8\n"
     "\n"
-    "Options:\n"
+    "Options (a long option's value may also follow an \"=\": --errors=zero):\n"
     "  --codes           texts in and out are comma-separated decimal character codes\n"
     "                    (bytes for number5/desnumber5, UTF-16 units for\n"
     "                    number3/desnumber3); an empty operand is the empty text\n"
@@ -42,34 +44,49 @@ const char kUsage[] =
     "                    itself, \\\\ \\n \\r \\t, and \\xNN for other bytes\n"
     "                    (number5/desnumber5), or UTF-8 with \\uXXXX for control\n"
     "                    characters and lone surrogates (number3/desnumber3)\n"
+    "  --errors WORD     what a text too long for a code (more than "
+    VORLASK5_STRINGIFY(VORLASK5_NUMBER5_CAPACITY) " bytes, or\n"
+    "                    " VORLASK5_STRINGIFY(VORLASK5_NUMBER3_CAPACITY)
+    " UTF-16 units) gives: raise (the default), a bad line with\n"
+    "                    its length and the limit; zero, the code 0; null, an empty\n"
+    "                    line (an empty cell with --csv); zero and null say nothing\n"
     "  --keep-cr         in a stream, the CR of a CRLF line end is part of the line\n"
-    "  --max-errors N    in a stream, print at most N line messages; the summary\n"
-    "                    still comes and conversion goes on\n"
-    "  --csv             standard input is a CSV file: convert one column in place,\n"
-    "                    every other byte as it is (RFC 4180 quoting, CRLF or LF,\n"
-    "                    a UTF-8 byte-order mark); a bad cell stays as it was and\n"
-    "                    is reported with its row and column; with --escape the\n"
-    "                    column's texts are in the escape form\n"
+    "  --max-errors N    print at most N line (or row) messages; the summary still\n"
+    "                    comes and conversion goes on\n"
+    "  --csv             the input (FILE, or standard input without it or for \"-\")\n"
+    "                    is a CSV file: convert one column in place, every other byte\n"
+    "                    as it is (RFC 4180 quoting, CRLF or LF, a UTF-8 byte-order\n"
+    "                    mark); with --escape the column's texts are in the escape form\n"
     "  --column NAME     with --csv, the column named NAME in the header row\n"
     "  --column-index N  with --csv, the Nth column, counted from 1\n"
     "  --no-header       with --csv and --column-index, the first row is data\n"
-    "  --delimiter C     with --csv, fields are separated by C (default \",\")\n"
+    "  --delimiter C     with --csv, fields are separated by C (default \",\"; \\t a tab)\n"
+    "  --keep-bad        with --csv, a bad cell stays as it was; by default it is\n"
+    "                    written empty, so that no later run reads it as the other\n"
+    "                    kind, and its message quotes it\n"
+    "  --bad-rows FILE   with --csv, also write every bad row to FILE exactly as it\n"
+    "                    came, after the header row: fix them there and run again\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "  --                end of options; an operand may then start with \"-\"\n"
     "\n"
-    "A CODE is a 64-bit integer in the code grammar (README, \"Codes written as\n"
-    "text\"): an optional sign, digits with an optional fraction, an optional\n"
-    "exponent, and a value that is exactly a whole number, no blanks. So 65, +65,\n"
-    "0065, 65., 65.0, .65e2 and 6.5E1 are all 65; 1.5 and 1e19 are errors.\n"
+    "A CODE is a 64-bit integer in the code grammar: an optional sign, digits with\n"
+    "an optional fraction, an optional exponent, and a value that is exactly a\n"
+    "whole number, no blanks. So 65, +65, 0065, 65., 65.0, .65e2 and 6.5E1 are all\n"
+    "65; 1.5 and 1e19 are errors.\n"
     "\n"
-    "Without an operand every line of standard input is one operand (its LF or\n"
-    "CRLF end is not part of it) and gives one line of output. A bad line is\n"
+    "Without an operand every line of standard input is one operand (its LF, CRLF\n"
+    "or final CR is not part of it) and gives one line of output. A bad line is\n"
     "reported on standard error with its number and gives an empty output line;\n"
     "the last message is then \"N of M lines were bad\" and the exit status 1. In\n"
     "a stream a decoded text holding a line break (code 10 or 13) is a bad line:\n"
-    "use --escape or --codes to show it. Usage errors exit with 2; a failed read\n"
-    "or write stops the command with status 1.\n";
+    "use --escape or --codes to show it. In CSV mode a bad row stays in place,\n"
+    "each is reported with its row and column, and a row that is malformed CSV is\n"
+    "written exactly as it came. A header without the column stops before\n"
+    "anything is written. Usage errors exit with 2; bad data, a failed read or\n"
+    "write, or a message that cannot be written, with 1.\n"
+    "\n"
+    "See vorlask5(1) (man vorlask5) for the whole of it.\n";
 // clang-format on
 
 // ---------------------------------------------------------------------------
@@ -82,7 +99,8 @@ struct Options {
   vorlask5_form form = VORLASK5_FORM_RAW;
   bool keep_cr = false;
   std::uint64_t max_errors = ~std::uint64_t{0};
-  const char *operand = nullptr; // nullptr: every line of standard input
+  vorlask5_errors errors = VORLASK5_ERRORS_RAISE; // for a text too long for a code
+  const char *operand = nullptr; // nullptr: every line of standard input; the file with --csv
   csv_mode::Settings csv;
 };
 
@@ -108,6 +126,7 @@ Parsed parse_options(int argc, char **argv) {
   Options &o = parsed.options;
   bool codes = false;
   bool escape = false;
+  bool errors_given = false;
   bool have_command = false;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -117,40 +136,68 @@ Parsed parse_options(int argc, char **argv) {
     bool is_option = !options_done && arg.size() >= 2 &&
                      (arg.substr(0, 2) == "--" || arg == "-h" || arg == "-V");
     if (is_option) {
-      if (arg == "--") {
+      // "--name=value" gives a long option its value in the same argument.
+      std::string_view name = arg;
+      const char *inline_value = nullptr;
+      if (const auto eq = arg.find('='); eq != std::string_view::npos && arg[1] == '-') {
+        name = arg.substr(0, eq);
+        inline_value = argv[i] + eq + 1;
+      }
+      const char *value = inline_value != nullptr ? inline_value
+                          : i + 1 < argc          ? argv[i + 1]
+                                                  : nullptr;
+      int taken = 1; // 1: the option alone, 2: its value too
+      if (name == "--" && inline_value == nullptr) {
         options_done = true;
-      } else if (arg == "--codes") {
+      } else if (name == "--codes") {
         codes = true;
-      } else if (arg == "--escape") {
+      } else if (name == "--escape") {
         escape = true;
-      } else if (arg == "--keep-cr") {
+      } else if (name == "--keep-cr") {
         o.keep_cr = true;
-      } else if (arg == "--max-errors") {
-        const char *count = i + 1 < argc ? argv[++i] : nullptr;
+      } else if (name == "--max-errors") {
         std::int64_t n = -1;
         // A count is plain digits; the decimal forms are for codes.
-        if (count == nullptr || *count == '\0' ||
-            std::strspn(count, "0123456789") != std::strlen(count)) {
-          return usage_error("--max-errors needs a count of 0 or more", count);
+        if (value == nullptr || *value == '\0' ||
+            std::strspn(value, "0123456789") != std::strlen(value)) {
+          return usage_error("--max-errors needs a count of 0 or more", value);
         }
-        if (vorlask5_read_code(count, std::strlen(count), &n) != VORLASK5_OK) {
+        if (vorlask5_read_code(value, std::strlen(value), &n) != VORLASK5_OK) {
           return usage_error("--max-errors: the count is too large (at most 9223372036854775807)",
-                             count);
+                             value);
         }
         o.max_errors = static_cast<std::uint64_t>(n);
-      } else if (arg == "--help" || arg == "-h") {
+        taken = 2;
+      } else if (name == "--errors") {
+        if (value == nullptr ||
+            vorlask5_read_errors(value, std::strlen(value), &o.errors) != VORLASK5_OK) {
+          return usage_error("--errors is raise, zero or null (what a text too long for a code "
+                             "gives)",
+                             value);
+        }
+        errors_given = true;
+        taken = 2;
+      } else if ((name == "--help" || name == "-h") && inline_value == nullptr) {
         parsed.action = Parsed::Action::help;
         return parsed;
-      } else if (arg == "--version" || arg == "-V") {
+      } else if ((name == "--version" || name == "-V") && inline_value == nullptr) {
         parsed.action = Parsed::Action::version;
         return parsed;
+      } else if (name == "--help" || name == "--version") {
+        return usage_error("this option takes no value", argv[i]);
       } else if (const char *bad = nullptr;
-                 const int taken = csv_mode::take_option(argc, argv, i, o.csv, bad)) {
+                 (taken = csv_mode::take_option(name, value, o.csv, bad)) != 0) {
         if (taken < 0) {
-          return usage_error(bad, i + 1 < argc ? argv[i + 1] : nullptr);
+          return usage_error(bad, value);
         }
       } else {
         return usage_error("unknown option", argv[i]);
+      }
+      if (taken == 1 && inline_value != nullptr) {
+        return usage_error("this option takes no value", argv[i]);
+      }
+      if (taken == 2 && inline_value == nullptr) {
+        ++i;
       }
     } else if (!have_command) {
       if (arg == "number5") {
@@ -177,7 +224,12 @@ Parsed parse_options(int argc, char **argv) {
   if (codes && escape) {
     return usage_error("--codes and --escape exclude each other", nullptr);
   }
-  if (const char *what = csv_mode::check(o.csv, o.operand != nullptr, codes, o.keep_cr)) {
+  if (errors_given && (o.command == Command::desnumber5 || o.command == Command::desnumber3)) {
+    return usage_error("--errors is for number5 and number3, whose texts can be too long for a "
+                       "code",
+                       nullptr);
+  }
+  if (const char *what = csv_mode::check(o.csv, codes, o.keep_cr)) {
     return usage_error(what, nullptr);
   }
   o.form = codes ? VORLASK5_FORM_CODES : escape ? VORLASK5_FORM_ESCAPE : VORLASK5_FORM_RAW;
@@ -232,34 +284,6 @@ private:
   int error_ = 0;
 };
 
-// One message line for standard error, made in a fixed buffer and written
-// with one call.
-class Message {
-public:
-  Message() { add("vorlask5: "); }
-  Message &add(std::string_view s) {
-    std::size_t n = s.size() < kRoom - used_ ? s.size() : kRoom - used_;
-    std::memcpy(buf_ + used_, s.data(), n);
-    used_ += n;
-    return *this;
-  }
-  Message &add(std::uint64_t v) {
-    char digits[VORLASK5_INT64_TEXT_MAX];
-    return add(
-        std::string_view(digits, vorlask5_write_int64(static_cast<std::int64_t>(v), digits)));
-  }
-  void say() {
-    buf_[used_] = '\n';
-    buf_[used_ + 1] = '\0';
-    std::fputs(buf_, stderr);
-  }
-
-private:
-  static constexpr std::size_t kRoom = 400;
-  char buf_[kRoom + 2];
-  std::size_t used_ = 0;
-};
-
 // Messages about lines, up to a limit, and the count of bad lines. For a
 // single operand the messages carry no line number.
 class Reporter {
@@ -295,10 +319,17 @@ private:
   std::uint64_t bad_ = 0;
 };
 
-const char kOverLong5[] = "warning: text longer than " VORLASK5_STRINGIFY(
-    VORLASK5_NUMBER5_CAPACITY) " characters encodes as 0";
-const char kOverLong3[] = "warning: text longer than " VORLASK5_STRINGIFY(
-    VORLASK5_NUMBER3_CAPACITY) " UTF-16 units encodes as 0";
+// "6 bytes, longer than the 5 a code holds (...)" for a text too long.
+struct TooLong {
+  char text[160];
+  TooLong(std::size_t count, const char *unit, std::size_t capacity) {
+    char digits[VORLASK5_INT64_TEXT_MAX + 1];
+    digits[vorlask5_write_int64(static_cast<std::int64_t>(count), digits)] = '\0';
+    std::snprintf(text, sizeof text,
+                  "%s %s, longer than the %zu a code holds (--errors=zero gives the code 0)",
+                  digits, unit, capacity);
+  }
+};
 const char kLineBreak[] = "the text holds a line break (code 10 or 13): use --escape or --codes";
 const char kLoneSurrogate[] = "warning: not valid UTF-16, shown with U+FFFD (--escape shows it)";
 
@@ -339,7 +370,7 @@ constexpr std::size_t kChunk = 1024;
 
 // The two kinds of text, for the templates below.
 struct Bytes : ByteTexts {
-  static constexpr const char *kOverLong = kOverLong5;
+  static constexpr const char *kUnitWord = "bytes";
   static void init(vorlask5_text_reader *r, vorlask5_form form, Unit *out, std::size_t room) {
     vorlask5_text_reader_init_bytes(r, form, out, room);
   }
@@ -356,7 +387,7 @@ struct Bytes : ByteTexts {
 };
 
 struct Units : UnitTexts {
-  static constexpr const char *kOverLong = kOverLong3;
+  static constexpr const char *kUnitWord = "UTF-16 units";
   static void init(vorlask5_text_reader *r, vorlask5_form form, Unit *out, std::size_t room) {
     vorlask5_text_reader_init_units(r, form, out, room);
   }
@@ -405,7 +436,7 @@ template <typename Kind> class EncodeMode final : public Mode {
   static constexpr std::size_t kKept = Kind::kCapacity + 1;
 
 public:
-  explicit EncodeMode(vorlask5_form form) : form_(form) {}
+  EncodeMode(vorlask5_form form, vorlask5_errors errors) : form_(form), errors_(errors) {}
 
   void lines(const Lines &l, Output &out, Reporter &reporter) override {
     for (std::size_t done = 0; done < l.n; done += kChunk) {
@@ -430,6 +461,7 @@ public:
         }
         status_[i] = status;
         over_long_[i] = status == VORLASK5_OK && count > Kind::kCapacity;
+        counts_[i] = count;
         std::size_t kept = status != VORLASK5_OK ? 0 : count < kKept ? count : kKept;
         offsets_[i + 1] = static_cast<std::int64_t>(at + kept);
       }
@@ -446,6 +478,7 @@ public:
     std::size_t count = 0;
     status_[0] = vorlask5_text_reader_finish(&reader_, &count);
     over_long_[0] = status_[0] == VORLASK5_OK && count > Kind::kCapacity;
+    counts_[0] = count;
     offsets_[0] = 0;
     offsets_[1] =
         status_[0] != VORLASK5_OK ? 0 : static_cast<std::int64_t>(count < kKept ? count : kKept);
@@ -454,12 +487,14 @@ public:
   }
 
 private:
+  // A text too long for a code gives, by the errors rule, an empty line
+  // with a message (raise), the code 0 (zero) or an empty line (null).
   void write(std::size_t n, std::uint64_t first, Output &out, Reporter &reporter) {
     char *p = out.reserve(n * (VORLASK5_INT64_TEXT_MAX + 1));
     bool any = false; // bad or over-long lines, told after the writing
     for (std::size_t i = 0; i < n; ++i) {
-      bool ok = status_[i] == VORLASK5_OK;
-      any |= !ok || over_long_[i];
+      bool ok = status_[i] == VORLASK5_OK && (!over_long_[i] || errors_ == VORLASK5_ERRORS_ZERO);
+      any |= status_[i] != VORLASK5_OK || over_long_[i];
       p += ok ? vorlask5_write_int64(codes_[i], p) : 0;
       *p++ = '\n';
     }
@@ -467,16 +502,18 @@ private:
     for (std::size_t i = 0; any && i < n; ++i) {
       if (status_[i] != VORLASK5_OK) {
         reporter.bad(first + i, vorlask5_status_text(status_[i]));
-      } else if (over_long_[i]) {
-        reporter.warn(first + i, Kind::kOverLong);
+      } else if (over_long_[i] && errors_ == VORLASK5_ERRORS_RAISE) {
+        reporter.bad(first + i, TooLong(counts_[i], Kind::kUnitWord, Kind::kCapacity).text);
       }
     }
   }
 
   vorlask5_form form_;
+  vorlask5_errors errors_;
   vorlask5_text_reader reader_{};
   vorlask5_status status_[kChunk] = {};
   bool over_long_[kChunk] = {};
+  std::size_t counts_[kChunk] = {};
   std::int64_t offsets_[kChunk + 1] = {};
   std::int64_t codes_[kChunk] = {};
   Unit data_[kChunk * kKept + 8] = {};
@@ -676,7 +713,13 @@ public:
       }
     }
     if (reporter_.bad_lines() > 0 && !out_.failed()) { // a failed write says enough
-      Message().add(reporter_.bad_lines()).add(" of ").add(lines_).add(" lines were bad").say();
+      Message()
+          .add(reporter_.bad_lines())
+          .add(" of ")
+          .add(lines_)
+          .add(lines_ == 1 ? " line " : " lines ")
+          .add(reporter_.bad_lines() == 1 ? "was bad" : "were bad")
+          .say();
     }
     return read_failed || reporter_.bad_lines() > 0 ? kExitBadInput : 0;
   }
@@ -745,17 +788,15 @@ private:
     }
   }
 
-  // The end of the input: a last line without a line end, where a CR is data.
+  // The end of the input: a last line without a line end, whose final CR
+  // ends it as CRLF does (with --keep-cr it is data).
   void last_line(std::size_t have) {
     if (long_line_) {
-      if (cr_held_) {
-        cr_held_ = false;
-        mode_.feed("\r");
-      }
+      cr_held_ = false; // only held without --keep-cr
       mode_.end(++lines_, out_, reporter_);
     } else if (have > 0) {
       start_[0] = 0;
-      length_[0] = static_cast<std::uint32_t>(have);
+      length_[0] = static_cast<std::uint32_t>(have - (!keep_cr_ && buf_[have - 1] == '\r'));
       mode_.lines(Lines{buf_, start_, length_, 1, ++lines_}, out_, reporter_);
     }
   }
@@ -788,8 +829,8 @@ int finish(Output &out, int status) {
 
 // The mode of a command and form; it lives as long as the process.
 Mode &mode_for(const Options &o) {
-  static EncodeMode<Bytes> number5(o.form);
-  static EncodeMode<Units> number3(o.form);
+  static EncodeMode<Bytes> number5(o.form, o.errors);
+  static EncodeMode<Units> number3(o.form, o.errors);
   static DecodeMode<Bytes> desnumber5(o.form);
   static DecodeMode<Units> desnumber3(o.form);
   switch (o.command) {
@@ -810,8 +851,8 @@ int run(const Options &o, Output &out) {
     const vorlask5_csv_conversion conversions[] = {VORLASK5_CSV_NUMBER5, VORLASK5_CSV_NUMBER3,
                                                    VORLASK5_CSV_DESNUMBER5,
                                                    VORLASK5_CSV_DESNUMBER3};
-    return csv_mode::run(o.csv, conversions[static_cast<int>(o.command)],
-                         o.form == VORLASK5_FORM_ESCAPE, o.max_errors);
+    return csv_mode::run(o.csv, o.operand, conversions[static_cast<int>(o.command)],
+                         o.form == VORLASK5_FORM_ESCAPE, o.errors, o.max_errors);
   }
   Mode &mode = mode_for(o);
   if (o.operand == nullptr) {
@@ -866,11 +907,14 @@ int main(int argc, char **argv) {
       m.add(": ").add(parsed.argument);
     }
     m.say();
-    std::fputs("Try 'vorlask5 --help'.\n", stderr);
+    static const char kTry[] = "Try 'vorlask5 --help'.\n";
+    vorlask5::platform::write_message(kTry, sizeof kTry - 1);
     return kExitUsage;
   }
   case Parsed::Action::run:
     break;
   }
-  return run(parsed.options, out);
+  const int status = run(parsed.options, out);
+  // A message that could not be written leaves its news untold.
+  return status == 0 && vorlask5::platform::message_failed() ? kExitBadInput : status;
 }

@@ -45,9 +45,25 @@ check "decimal form" 'A B \n' 0 "" "" desnumber5 6.5066E4
 check "escape form" 'A \ n \n' 0 "" "" desnumber5 --escape 65010
 check "bytes unchanged, raw" '001 377 \n' 0 "" "" desnumber5 1255
 check "CRLF stream" '6 5 0 6 6 \n 6 5 \n' 0 "" 'AB\r\nA\r\n' number5
-check "stream with a bad line" 'A \n \n B \n' 1 "1 of 3 lines were bad" '65\nx\n66\n' desnumber5
+check "stream with a bad line" 'A \n \n B \n' 1 "1 of 3 lines was bad" '65\nx\n66\n' desnumber5
 check "line break in a stream" '\n A \n' 1 "line 1: the text holds a line break" '10\n65\n' desnumber5
-check "over-long operand" '0 \n' 0 "longer than 5" "" number5 123456
+check "too long an operand" '\n' 1 "6 bytes, longer than the 5 a code holds" "" number5 123456
+check "too long, --errors=zero" '0 \n' 0 "" "" number5 --errors=zero 123456
+check "a final CR ends the line" '6 5 \n' 0 "" 'A\r' number5
+# A CSV file by its name (through the UTF-16 path), and its bad rows to a file.
+name=$(printf 'caf\303\251.csv')
+printf 'id,c\r\n1,65\r\n2,x\r\n' >"$tmp/$name"
+here=$(pwd)
+cd "$tmp" || exit 1
+check "CSV file operand, --bad-rows" 'i d , c \r \n 1 , A \r \n 2 , \r \n' 1 "1 of 2 rows was bad" "" \
+  desnumber5 --csv --column=c --bad-rows bad.csv "$name"
+cd "$here" || exit 1
+if [ "$(od -An -c "$tmp/bad.csv" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//')" = 'i d , c \r \n 2 , x \r \n' ]; then
+  passed=$((passed + 1))
+else
+  echo "FAIL the bad rows file: [$(od -An -c "$tmp/bad.csv")]"
+  failed=$((failed + 1))
+fi
 check "unknown option" '' 2 "unknown option" "" number5 --fast
 
 echo "$passed passed, $failed failed"

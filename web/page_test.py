@@ -287,7 +287,8 @@ try:
     bad = driver.execute_script(
         "return [...document.querySelectorAll('#csv-preview tr.bad')].map((tr) => tr.innerText);")
     bad = [" ".join(b.split()) for b in bad]
-    check("tricky.csv: the text too long is a bad row by default", bad == ["3 toolong"], repr(bad))
+    check("tricky.csv: the text too long is a bad row by default",
+          bad == ["3 toolong" if keep_default else "3"], repr(bad))
     for word, cell in (("zero", "0"), ("null", "")):
         Select(by_id("csv-errors")).select_by_value(word)
         wait.until(lambda d, c=cell: preview_rows()[-1:] == [["3", c]])

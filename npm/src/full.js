@@ -88,8 +88,8 @@ export function createFullApi(api) {
   const ERRORS = { raise: 0, zero: 1, null: 2 }; // vorlask5_errors of textforms.h
   // What the command does unless told otherwise: these must stay its
   // defaults, since both write the same bytes.
-  const DEFAULT_BAD_CELLS = KEEP;
-  const CHECK_HEADER = false;
+  const DEFAULT_BAD_CELLS = EMPTY;
+  const CHECK_HEADER = true;
   function csvConverter(options, fn = 'csvConverter') {
     if (typeof options !== 'object' || options === null || Array.isArray(options)) {
       throw new TypeError(

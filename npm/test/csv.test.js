@@ -85,7 +85,7 @@ test('errors and keepBad: the settings of the CSV unit, checked', () => {
     const r = convertCsv(input, { conversion: 'number5', name: 'text', ...options });
     return [String.fromCharCode(...r.output), r.bad];
   };
-  assert.deepEqual(run({}), ['id,text\n1,65066\n2,ABCDEF\n3,\n', 1]);
+  assert.deepEqual(run({}), ['id,text\n1,65066\n2,\n3,\n', 1]);
   assert.deepEqual(run({ errors: 'raise', keepBad: true }), ['id,text\n1,65066\n2,ABCDEF\n3,\n', 1]);
   assert.deepEqual(run({ errors: 'raise', keepBad: false }), ['id,text\n1,65066\n2,\n3,\n', 1]);
   assert.deepEqual(run({ errors: 'zero' }), ['id,text\n1,65066\n2,0\n3,\n', 0]);

@@ -168,6 +168,7 @@ COMMANDS = ("command", "vorlask5.exe")
 RAISE_BY_DEFAULT = ("sqlite", "npm", "postgresql")
 RAISE_BY_DEFAULT += ("python",)
 RAISE_BY_DEFAULT += ("calc", "gnumeric")  # an error value, so that it is seen
+RAISE_BY_DEFAULT += COMMANDS
 TOO_LONG = {"raise": ERROR, "zero": 0, "null": None}
 
 
@@ -284,10 +285,12 @@ def run_program(args, **options):
     return done
 
 
-def run_command(command, function, form, items):
+def run_command(command, function, form, word, items):
     """Runs the command once over all items (id, input line, reader of an
-    output line); an item is an error when its line is reported as bad."""
+    output line), with --errors=WORD unless word is None; an item is an
+    error when its line is reported as bad."""
     args = command + [function] + ([f"--{form}"] if form != "raw" else [])
+    args += [f"--errors={word}"] if word else []
     data = b"".join(line + b"\n" for _, line, _ in items)
     done = run_program(args, input=data, capture_output=True, timeout=120)
     lines = done.stdout.split(b"\n")
@@ -321,8 +324,8 @@ def command_face(requests, command, name):
         for function in ("desnumber5", "desnumber3"):
             read = {"codes": codes_list, "escape": lambda l, w=function == "desnumber3":
                     unescape(l, w), "raw": list if function == "desnumber5" else utf8_units}[form]
-            jobs[(function, form)] = [(i, v.encode("utf-8"), read)
-                                      for i, f, kind, v in requests if f == function and kind == "text"]
+            jobs[(function, form, None)] = [(i, v.encode("utf-8"), read)
+                                            for i, f, kind, v in requests if f == function and kind == "text"]
         for function, kind in (("number5", "bytes"), ("number3", "units")):
             items = []
             for i, f, k, v in requests:
@@ -339,12 +342,17 @@ def command_face(requests, command, name):
                 else:
                     line = bytes(v) if kind == "bytes" else model.utf8_or_cesu(v)
                 items.append((i, line, int))
-            jobs[(function, form)] = items
+            jobs[(function, form, None)] = items
+            # The errors words: null gives an empty line, the model's None.
+            jobs[(function, form, "zero")] = items
+            jobs[(function, form, "null")] = [(i, line, lambda l: int(l) if l else None)
+                                              for i, line, _ in items]
     answers = {}
-    with concurrent.futures.ThreadPoolExecutor(len(jobs)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(min(len(jobs), 8)) as pool:
         runs = {key: pool.submit(run_command, command, *key, items) for key, items in jobs.items()}
-        for (function, form), run in runs.items():
+        for (function, form, word), run in runs.items():
             route = f"{name} {'raw' if form == 'raw' else '--' + form}"
+            route += f" errors={word}" if word else ""
             answers.setdefault(route, []).extend(run.result())
     return answers
 
