@@ -7,10 +7,14 @@
 #                                         stripped vorlask5.exe (scripts/package-windows.sh)
 #   vorlask5-VERSION-linux-ARCH.tar.gz    README.txt and the installed tree: libraries,
 #                                         headers, CMake and pkg-config files, the command,
-#                                         its manual, the SQLite extension, the Python sdist
+#                                         its manual, the SQLite and DuckDB extensions, the
+#                                         Python sdist
 #   vorlask5-VERSION-linux-aarch64.tar.gz its twin for 64-bit ARM, cross-built with
 #                                         cmake/aarch64-linux-gnu.cmake, without the SQLite
-#                                         extension (built for this machine's SQLite)
+#                                         and DuckDB extensions (built for this machine's
+#                                         SQLite and DuckDB)
+#   vorlask5.duckdb_extension             the DuckDB extension (DuckDB takes the entry point's
+#                                         name from the file's, which therefore has no version)
 #   vorlask5-VERSION.tar.gz, vorlask5-VERSION-*.whl   the Python sdist and the wheel for
 #                                         /usr/bin/python3 (python/dist.sh)
 #   *_VERSION_ARCH.deb                    the Debian packages, built with debhelper from
@@ -83,6 +87,10 @@ cmake --install "$out/release" --prefix "$dist/$linux" >/dev/null
 readme "$root/docs/package/README-linux.txt.in" "$dist/$linux/README.txt" "$address" "$note"
 # The SQLite extension has the library linked in; SQLite loads it by path.
 install -D -m 644 "$out/release/sqlite/vorlask5.so" "$dist/$linux/lib/sqlite3/vorlask5.so"
+# So has the DuckDB extension, with its metadata footer; DuckDB loads it by path.
+install -D -m 644 "$out/release/duckdb/vorlask5.duckdb_extension" \
+  "$dist/$linux/lib/duckdb/vorlask5.duckdb_extension"
+cp "$out/release/duckdb/vorlask5.duckdb_extension" "$dist/"
 # The Python package's sdist (and the wheel for this machine's /usr/bin/python3)
 # into build/dist; the sdist goes into the tree too, for pip to build anywhere.
 VORLASK5_MAKER_ADDRESS=$address "$root/python/dist.sh" "$dist" >/dev/null
@@ -100,8 +108,8 @@ if [ "$arch" != aarch64 ]; then
     -DVORLASK5_TESTS=OFF
   cmake --install "$out/release-aarch64" --prefix "$dist/$arm" >/dev/null
   arch=aarch64 readme "$root/docs/package/README-linux.txt.in" "$dist/$arm/README.txt" "$address" "$note"
-  # Its README leaves out the SQLite extension and the Calc extension that it lacks.
-  sed -i -e 's/, the SQLite extension and the Python/ and the Python/' \
+  # Its README leaves out the SQLite, DuckDB and Calc extensions that it lacks.
+  sed -i -e 's/, the SQLite and DuckDB extensions and$/ and/' \
     -e '/^The SQLite extension$/,/^The Python package$/{/^The Python package$/!d}' \
     -e '/^LibreOffice Calc$/,$d' "$dist/$arm/README.txt"
   install -D -m 644 "$dist/vorlask5-$version.tar.gz" "$dist/$arm/python/vorlask5-$version.tar.gz"
@@ -192,7 +200,8 @@ linux_tree() { # NAME: what a Linux tree holds, the SQLite extension aside
 }
 mapfile -t tree < <(linux_tree "$linux")
 check "$linux.tar.gz" "${tree[@]}" "$linux/lib/sqlite3/vorlask5.so" \
-  "$linux/share/vorlask5/vorlask5-$version.oxt"
+  "$linux/share/vorlask5/vorlask5-$version.oxt" "$linux/lib/duckdb/vorlask5.duckdb_extension"
+[ -f "$dist/vorlask5.duckdb_extension" ] || { echo "no vorlask5.duckdb_extension"; exit 1; }
 if [ "$arch" != aarch64 ]; then
   mapfile -t tree < <(linux_tree "$arm")
   check "$arm.tar.gz" "${tree[@]}"
@@ -233,5 +242,5 @@ if [ "$dev" = 1 ]; then
 else
   echo "release packages (maker's address $address) in $dist:"
 fi
-(cd "$dist" && ls -l ./*.zip ./*.tar.gz ./*.whl ./*.tgz ./*.deb ./*.oxt)
+(cd "$dist" && ls -l ./*.zip ./*.tar.gz ./*.whl ./*.tgz ./*.deb ./*.oxt ./*.duckdb_extension)
 echo "package: 4 passed, 0 failed"

@@ -201,6 +201,29 @@ got=$(cd / && env -u LD_LIBRARY_PATH sqlite3 :memory: -cmd ".load $prefix/lib/sq
 grep -qF '.load $PREFIX/lib/sqlite3/vorlask5' "$prefix/README.txt" ||
   fail "README.txt does not say how to load the SQLite extension"
 
+# The DuckDB extension, by its path in the moved tree, as README.txt loads it,
+# in the DuckDB from npm that the native build's tests installed.
+duckdb_node=${VORLASK5_DUCKDB_NODE:-$dist/../native/duckdb/node}
+if [ -d "$duckdb_node/node_modules/@duckdb/node-api" ]; then
+  got=$(cd / && node -e '
+    const [dir, extension] = process.argv.slice(1);
+    const { DuckDBInstance } = require(require.resolve("@duckdb/node-api", { paths: [dir] }));
+    (async () => {
+      const db = await DuckDBInstance.create(":memory:", { allow_unsigned_extensions: "true" });
+      const c = await db.connect();
+      await c.run(`LOAD '"'"'${extension}'"'"'`);
+      const r = await c.runAndReadAll("SELECT vorlask5_desnumber3(650006600067)");
+      console.log(r.getRowsJS()[0][0]);
+    })();' "$duckdb_node" "$prefix/lib/duckdb/vorlask5.duckdb_extension" 2>&1) || true
+  [ "$got" = ABC ] || fail "the tarball's DuckDB extension: $got"
+else
+  fail "no DuckDB from npm in $duckdb_node (the native build's tests install it there)"
+fi
+grep -qF "LOAD '\$PREFIX/lib/duckdb/vorlask5.duckdb_extension'" "$prefix/README.txt" ||
+  fail "README.txt does not say how to load the DuckDB extension"
+cmp -s "$dist/vorlask5.duckdb_extension" "$prefix/lib/duckdb/vorlask5.duckdb_extension" ||
+  fail "build/dist's vorlask5.duckdb_extension is not the tarball's"
+
 # The Python sdist, as its README says: pip builds it offline into a venv
 # that uses the system's numpy, and the package works from there.
 sdist=$(cd "$prefix" && ls python/vorlask5-*.tar.gz 2>/dev/null) || true
