@@ -73,7 +73,7 @@ configure "$out/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
 cmake --build "$out/win32" -j "$jobs"
 ctest --test-dir "$out/win32" -j "$jobs" --output-on-failure
 
-step "every face against the same answers: C API, command, Python, SQLite, PostgreSQL, 32-bit DLL"
+step "every face against the same answers: C API, command, Python, SQLite, PostgreSQL, npm, DuckDB, 32-bit DLL"
 /usr/bin/python3 "$root/tests/crossface/crossface.py" "$out/native" "$out/win32"
 
 step "the model sweeps and every face again, on the portable and the AVX2 paths forced"

@@ -6,9 +6,11 @@ command, the Python package, the SQLite extension (UTF-8 and both UTF-16
 databases), the PostgreSQL extension (bigint, numeric, double precision,
 an untyped literal and an untyped parameter bound by the server), the
 32-bit Vorlask5.dll and vorlask5.exe under Wine, the Calc add-in and the
-Gnumeric plugin (one workbook each, recalculated headless), and the npm package
+Gnumeric plugin (one workbook each, recalculated headless), the npm package
 (BigInt, Number, code text, typed arrays, strings and its batch forms) under
-Node, each held against the slow model in model.py. A face must give the
+Node, and the DuckDB extension (BIGINT, HUGEINT, DECIMAL, DOUBLE, VARCHAR,
+BLOB and the _units forms) in the DuckDB that npm installs, each held
+against the slow model in model.py. A face must give the
 model's result, or an error where the model has none or where its host type
 cannot hold the value. Texts too long for a code go through the faces'
 errors word too, each of raise, zero and null where a face takes one.
@@ -46,6 +48,7 @@ KNOWN_FAULTS = []
 # The npm readCode route is left out: its errors name readCode, which refused.
 NAMING = ("python", "sqlite", "postgresql untyped", "npm BigInt", "npm Number", "npm batch",
           "npm Uint", "npm string")
+NAMING += ("duckdb",)
 
 
 # --- Inputs -------------------------------------------------------------------
@@ -169,6 +172,7 @@ RAISE_BY_DEFAULT = ("sqlite", "npm", "postgresql")
 RAISE_BY_DEFAULT += ("python",)
 RAISE_BY_DEFAULT += ("calc", "gnumeric")  # an error value, so that it is seen
 RAISE_BY_DEFAULT += COMMANDS
+RAISE_BY_DEFAULT += ("duckdb",)
 TOO_LONG = {"raise": ERROR, "zero": 0, "null": None}
 
 
@@ -199,7 +203,8 @@ def expected(route, function, form, value):
         if function == "desnumber3" and not route.endswith("_units"):
             # SQLite's and PostgreSQL's TEXT hold no lone surrogate (SQLite reads
             # every TEXT as Unicode, whatever its encoding); PostgreSQL's no U+0000.
-            if model.lone_surrogates(text) and route.startswith(("sqlite", "postgresql")):
+            # DuckDB's VARCHAR holds U+0000 but no lone surrogate either.
+            if model.lone_surrogates(text) and route.startswith(("sqlite", "postgresql", "duckdb")):
                 return ERROR
             if 0 in text and route.startswith("postgresql"):
                 return ERROR
@@ -402,20 +407,34 @@ def python_faces(face, requests, *args, env=None):
     return json.loads(done.stdout)
 
 
-def npm_face(requests, native):
-    """The npm package under Node, over the WebAssembly module (npm_face.mjs)."""
-    package = os.path.join(native, "npm", "vorlask5", "src", "index.js")
+def node_face(script, args, requests):
+    """A face driven by a Node script of this folder: ints and floats go as
+    decimal strings, and codes come back as them."""
     sent = [[i, f, form, str(v) if form in ("int", "float") else v] for i, f, form, v in requests]
-    done = subprocess.run(["node", os.path.join(HERE, "npm_face.mjs"), package],
-                          input=json.dumps(sent), capture_output=True, text=True, check=False)
+    done = subprocess.run(["node", os.path.join(HERE, script), *args], input=json.dumps(sent),
+                          capture_output=True, text=True, check=False, timeout=300)
     if done.returncode != 0:
-        raise RuntimeError(f"npm_face.mjs: status {done.returncode}: {done.stderr.strip()[-2000:]}")
+        raise RuntimeError(f"{script}: status {done.returncode}: {done.stderr.strip()[-2000:]}")
     answers = json.loads(done.stdout)
     for rows in answers.values():
         for row in rows:
             if row[1] == "ok" and isinstance(row[2], str):
                 row[2] = int(row[2])  # a code
     return answers
+
+
+def npm_face(requests, native):
+    """The npm package under Node, over the WebAssembly module (npm_face.mjs)."""
+    package = os.path.join(native, "npm", "vorlask5", "src", "index.js")
+    return node_face("npm_face.mjs", [package], requests)
+
+
+def duckdb_face(requests, native):
+    """The DuckDB extension in the DuckDB that the build's tests installed
+    from npm (duckdb_face.mjs)."""
+    return node_face("duckdb_face.mjs", [os.path.join(native, "duckdb", "node"),
+                                         os.path.join(native, "duckdb", "vorlask5.duckdb_extension")],
+                     requests)
 
 
 def postgresql_face(requests, native):
@@ -491,6 +510,10 @@ def main(argv):
         runs["spreadsheets"] = pool.submit(
             crossface_face.spreadsheet_faces, requests, oxt if os.path.exists(oxt) else None,
             os.path.join(native, "spreadsheets", "gnumeric"), env)
+        if os.path.exists(os.path.join(native, "duckdb", "node", "node_modules", "@duckdb")):
+            runs["DuckDB"] = pool.submit(duckdb_face, requests, native)
+        else:
+            print("the DuckDB extension is left out: its tests' DuckDB is not installed (needs npm)")
         if win32:
             runs["Vorlask5.dll"] = pool.submit(dll_face, requests, win32)
             runs["vorlask5.exe"] = pool.submit(command_face, requests, [
