@@ -1,8 +1,8 @@
 /* vorlask5.c -- the code-number conversions as DuckDB functions, on DuckDB's
  * stable C extension API, a whole chunk at a time through the batch forms.
  *
- *   SET allow_unsigned_extensions = true   (when the database is opened)
- *   LOAD 'vorlask5.duckdb_extension';
+ *   LOAD 'vorlask5.duckdb_extension';   (in a database opened with
+ *                                         allow_unsigned_extensions)
  *
  *   vorlask5_number5(blob|varchar [, errors])   -> BIGINT
  *   vorlask5_number3(varchar [, errors])        -> BIGINT   (the text's UTF-16 units)
@@ -144,8 +144,14 @@ static const char *type_name(duckdb_type type) {
     return "MAP";
   case DUCKDB_TYPE_BIT:
     return "BIT";
+  case DUCKDB_TYPE_UNION:
+    return "UNION";
+  case DUCKDB_TYPE_TIME_TZ:
+    return "TIME WITH TIME ZONE";
+  case DUCKDB_TYPE_BIGNUM:
+    return "BIGNUM";
   default:
-    return "this type";
+    return "another type";
   }
 }
 
@@ -462,16 +468,15 @@ static void put_string(duckdb_vector result, duckdb_string_t *out, idx_t row, co
     duckdb_vector_assign_string_element_len(result, row, text, n);
     return;
   }
+  /* Masks of the bytes kept, without a branch on the length. */
+  uint64_t keep_low = n >= 8 ? ~(uint64_t)0 : ((uint64_t)1 << (8 * n)) - 1;
+  uint32_t keep_high = n <= 8 ? 0 : (uint32_t)(((uint64_t)1 << (8 * (n - 8))) - 1);
   uint32_t length = (uint32_t)n, high;
   uint64_t low;
   memcpy(&low, text, 8);
   memcpy(&high, text + 8, 4);
-  if (n < 8) {
-    low &= ((uint64_t)1 << (8 * n)) - 1;
-    high = 0;
-  } else {
-    high &= (uint32_t)(((uint64_t)1 << (8 * (n - 8))) - 1);
-  }
+  low &= keep_low;
+  high &= keep_high;
   unsigned char s[sizeof(duckdb_string_t)];
   memcpy(s, &length, 4);
   memcpy(s + 4, &low, 8);
@@ -490,6 +495,16 @@ static void desnumber5_piece(duckdb_vector result, duckdb_string_t *out, idx_t f
   }
 }
 
+/* Bytes of the UTF-8 of each unit of a valid UTF-16 text: a surrogate pair's
+ * four go with its first unit. */
+static size_t utf8_bytes(uint16_t unit) {
+  return unit < 0x80                 ? 1
+         : unit < 0x800              ? 2
+         : (unit & 0xFC00) == 0xD800 ? 4
+         : (unit & 0xFC00) == 0xDC00 ? 0
+                                     : 3;
+}
+
 /* desnumber3 as UTF-8; 0 after reporting a code whose text VARCHAR cannot
  * hold (a lone surrogate has no UTF-8). */
 static int desnumber3_piece(duckdb_function_info info, duckdb_vector result, duckdb_string_t *out,
@@ -499,11 +514,29 @@ static int desnumber3_piece(duckdb_function_info info, duckdb_vector result, duc
   char utf8[VORLASK5_UTF8_MAX(PIECE * VORLASK5_DESNUMBER3_MAX) + INLINED_MAX];
   vorlask5_desnumber3_batch(codes, m, offsets, units);
   size_t total = (size_t)offsets[m], len;
-  /* Texts of ASCII characters alone, as most are, go in one conversion:
-   * their UTF-8 has one byte a unit, so the units' offsets are its own. */
-  if (vorlask5_utf16_to_utf8(units, total, utf8, &len) == VORLASK5_OK && len == total) {
+  /* The whole piece in one conversion, when it is valid UTF-16 and no
+   * surrogate pair is made of the end of one text and the start of the
+   * next; then each text's UTF-8 follows the one before it. */
+  int whole = vorlask5_utf16_to_utf8(units, total, utf8, &len) == VORLASK5_OK;
+  if (whole && len == total) { /* ASCII alone, as most texts are: offsets as the units' */
     for (idx_t i = 0; i < m; ++i) {
       put_string(result, out, from + i, utf8 + offsets[i], (size_t)(offsets[i + 1] - offsets[i]));
+    }
+    return 1;
+  }
+  for (idx_t i = 0; whole && i < m; ++i) {
+    int64_t a = offsets[i], b = offsets[i + 1];
+    whole = a == b || ((units[a] & 0xFC00) != 0xDC00 && (units[b - 1] & 0xFC00) != 0xD800);
+  }
+  if (whole) {
+    size_t at = 0;
+    for (idx_t i = 0; i < m; ++i) {
+      size_t n = 0;
+      for (int64_t k = offsets[i]; k < offsets[i + 1]; ++k) {
+        n += utf8_bytes(units[k]);
+      }
+      put_string(result, out, from + i, utf8 + at, n);
+      at += n;
     }
     return 1;
   }

@@ -43,6 +43,8 @@ test('LOAD needs allow_unsigned_extensions: the extension is not signed by DuckD
   const instance = await DuckDBInstance.create(':memory:');
   const connection = await instance.connect();
   await assert.rejects(connection.run(`LOAD '${extension}'`), /signature|unsigned/i);
+  // and it cannot be allowed once the database is open
+  await assert.rejects(connection.run('SET allow_unsigned_extensions = true'), /allow_unsigned_extensions/);
 });
 
 test('the documented cases', async () => {
@@ -200,6 +202,11 @@ test('a decoded text a VARCHAR cannot hold is an error that names the _units for
     /vorlask5_desnumber3: code 55357 decodes to a lone surrogate \(unit 55357\), which VARCHAR cannot hold; vorlask5_desnumber3_units gives its units/);
   await fails('SELECT vorlask5_desnumber3(5535700065)', /code 5535700065 decodes to a lone surrogate \(unit 55357\)/);
   await fails('SELECT vorlask5_desnumber3(c) FROM (VALUES (65), (6500056320)) v(c)', /unit 56320/);
+  // Two texts in a row, the first ending in the first half of a pair and the
+  // second starting with the second half: two lone surrogates, not a pair.
+  await fails('SELECT vorlask5_desnumber3(c) FROM (VALUES (8364), (6555357), (5683200065)) v(c)',
+    /code 6555357 decodes to a lone surrogate \(unit 55357\)/);
+  await fails('SELECT vorlask5_desnumber3(c) FROM (VALUES (55357), (56832)) v(c)', /code 55357 decodes to a lone surrogate/);
   assert.equal(await one('SELECT vorlask5_desnumber3_units(5535700065)'), '55357,65');
   assert.equal(await one("SELECT vorlask5_number3_units('55357,65')"), 5535700065n);
   // DuckDB's VARCHAR holds U+0000: -1 decodes to the units 0, 1, and back.
