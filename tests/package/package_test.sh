@@ -271,6 +271,13 @@ if [ "$(uname -m)" != aarch64 ]; then
     "$triple-objdump" -f "$prefix/lib/libvorlask5.a" | grep -q 'file format elf64-littleaarch64' &&
       ! "$triple-objdump" -f "$prefix/lib/libvorlask5.a" | grep 'file format' |
         grep -vq elf64-littleaarch64 || fail "the aarch64 tree's libvorlask5.a holds other objects"
+    # The same C API as the native tree's library, under the same soname.
+    exports() { "$1" -D --defined-only "$2" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' '; }
+    [ "$(exports "$triple-nm" "$prefix/lib/libvorlask5.so.1")" = \
+      "$(exports nm "$tmp/tar/moved/lib/libvorlask5.so.1")" ] ||
+      fail "the aarch64 library's exports differ from the native one's"
+    readelf -d "$prefix/lib/libvorlask5.so.1" | grep -q 'SONAME.*\[libvorlask5.so.1\]' ||
+      fail "the aarch64 library's SONAME"
     got=$(cd / && emulate "$prefix/bin/vorlask5" number5 12345) || true
     [ "$got" = 49050051052053 ] || fail "the aarch64 command printed: $got"
     got=$(cd / && printf '650006600067\n-1\n' | emulate "$prefix/bin/vorlask5" desnumber3 --codes) ||
