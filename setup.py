@@ -1,6 +1,7 @@
 """Builds the Python package vorlask5 with setuptools: the extension module
-from python/ext/*.cpp and the library's own core sources, compiled as
-C++20 (the files core-sources.txt lists, which the CMake build compiles).
+from python/ext/*.cpp and the library's own core sources (the files
+core-sources.txt lists, with the flags of core-flags.txt, as the CMake build
+compiles them).
 Metadata is in pyproject.toml; the version comes from
 include/vorlask5/version.h and the project's web address from
 VORLASK5_MAKER_ADDRESS (a release states it; in an unpacked sdist it is the
@@ -23,11 +24,20 @@ from setuptools.command.sdist import sdist
 HERE = os.path.dirname(os.path.abspath(__file__))
 PLACEHOLDER = "https://vorlask5.invalid/"
 
-# The core's sources: the one list the CMake build reads too.
-with open(os.path.join(HERE, "core-sources.txt"), encoding="ascii") as _list:
-    CORE = [line.strip() for line in _list if line.strip() and not line.startswith("#")]
+
+def listed(name):
+    """The lines of one of the lists beside this file that every build reads
+    (core-sources.txt, core-flags.txt), without its comments."""
+    with open(os.path.join(HERE, name), encoding="ascii") as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+
+# The core's sources and flags: the lists the CMake build reads too.
+CORE = listed("core-sources.txt")
+FLAGS = listed("core-flags.txt")
 # The extension's own files, one a concern, as the CMake build finds them.
-EXTENSION = sorted(os.path.relpath(p, HERE) for p in glob.glob(os.path.join(HERE, "python", "ext", "*.cpp")))
+EXTENSION = sorted(os.path.relpath(p, HERE)
+                   for p in glob.glob(os.path.join(HERE, "python", "ext", "*.cpp")))
 
 
 def version():
@@ -83,13 +93,17 @@ setup(
     project_urls={"Homepage": maker_address()},
     options={"egg_info": {"egg_base": "build"}},
     cmdclass={"sdist": Sdist},
+    # The core as an archive, so that the module links only the units it
+    # uses (not the CSV unit).
+    libraries=[("vorlask5core", {"sources": CORE, "cflags": FLAGS,
+                                 "include_dirs": [HERE, os.path.join(HERE, "include")]})],
     ext_modules=[
         Extension(
             "vorlask5._vorlask5",
-            sources=EXTENSION + CORE,
+            sources=EXTENSION,
             include_dirs=[HERE, os.path.join(HERE, "include"), numpy.get_include()],
             language="c++",
-            extra_compile_args=["-std=c++20", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden"],
+            extra_compile_args=FLAGS,
         )
     ],
 )

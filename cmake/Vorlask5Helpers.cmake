@@ -1,10 +1,47 @@
-# Strict warnings for our own targets, and the one way to add a test.
+# The core's flags and the strict warnings for our own targets, and the one
+# way to add a test.
+
+# The core's flags, listed once in core-flags.txt for every build:
+# VORLASK5_CORE_FLAGS as the file says them, for a compiler called by hand
+# (wasm/). CMake's targets get the standard (VORLASK5_CXX_STANDARD) and the
+# visibility as CMake's properties, which CMake words for each compiler (for
+# MinGW, hidden inlines are -fno-keep-inline-dllexport), and the rest as
+# VORLASK5_CORE_OPTIONS.
+set(_flags_file ${PROJECT_SOURCE_DIR}/core-flags.txt)
+file(STRINGS ${_flags_file} VORLASK5_CORE_FLAGS REGEX "^-")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_flags_file})
+set(VORLASK5_CORE_OPTIONS)
+set(VORLASK5_CORE_VISIBILITY)
+foreach(flag IN LISTS VORLASK5_CORE_FLAGS)
+  if(flag MATCHES "^-std=c\\+\\+([0-9]+)$")
+    set(VORLASK5_CXX_STANDARD ${CMAKE_MATCH_1})
+  elseif(flag MATCHES "^-fvisibility=(.+)$")
+    list(APPEND VORLASK5_CORE_VISIBILITY CXX_VISIBILITY_PRESET ${CMAKE_MATCH_1})
+  elseif(flag STREQUAL "-fvisibility-inlines-hidden")
+    list(APPEND VORLASK5_CORE_VISIBILITY VISIBILITY_INLINES_HIDDEN ON)
+  else()
+    list(APPEND VORLASK5_CORE_OPTIONS ${flag})
+  endif()
+endforeach()
+if(NOT VORLASK5_CXX_STANDARD)
+  message(FATAL_ERROR "core-flags.txt names no -std=c++NN")
+endif()
+
+# The core's flags for a target: its C++ compiled as the core is.
+function(vorlask5_core_flags target)
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${VORLASK5_CORE_OPTIONS}>")
+  set_target_properties(${target} PROPERTIES ${VORLASK5_CORE_VISIBILITY})
+endfunction()
+
+# The strict warnings, the one list of them: for our own targets, and for the
+# builds that call a compiler themselves (PGXS, wasm/).
+set(VORLASK5_WARNING_FLAGS -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow)
+if(VORLASK5_WERROR)
+  list(APPEND VORLASK5_WARNING_FLAGS -Werror)
+endif()
 
 function(vorlask5_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow)
-  if(VORLASK5_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
-  endif()
+  target_compile_options(${target} PRIVATE ${VORLASK5_WARNING_FLAGS})
 endfunction()
 
 # vorlask5_add_test(NAME

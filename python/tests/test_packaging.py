@@ -42,7 +42,8 @@ def test_sdist_builds_a_wheel_that_works_in_a_fresh_venv(tmp_path):
                for p in pathlib.Path(SOURCE, d).rglob("*.h")]
     extension = [str(p.relative_to(SOURCE)) for p in pathlib.Path(SOURCE, "python", "ext").iterdir()]
     needs = core + headers + extension + [
-        "core-sources.txt", "include/vorlask5/version.h", "LICENSE", "setup.py", "pyproject.toml",
+        "core-sources.txt", "core-flags.txt", "include/vorlask5/version.h", "LICENSE", "setup.py",
+        "pyproject.toml",
         "python/vorlask5/__init__.pyi", "python/vorlask5/py.typed"]
     for needed in needs:
         assert needed in names, needed
