@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLASK5_BUILD:-$root/build}/bench
 lines=${VORLASK5_BENCH_LINES:-5000000}
 
-cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLASK5_TESTS=ON >/dev/null
+cmake -S "$root" --preset bench -B "$out" >/dev/null
 cmake --build "$out" --target bench_core bench_calls vorlask5 >/dev/null
 
 echo "== core and model, side by side"

@@ -3,10 +3,10 @@
 version=$(cmake -P "$root/cmake/version.cmake")
 arch=$(uname -m)
 
-package_build() { # DIR TARGETS ARGS...
-  local dir=$1 targets=$2
-  shift 2
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+package_build() { # DIR PRESET TARGETS ARGS...: a configure preset of CMakePresets.json, in DIR
+  local dir=$1 preset=$2 targets=$3
+  shift 3
+  cmake -S "$root" --preset "$preset" -B "$dir" "$@" >/dev/null
   # shellcheck disable=SC2086
   cmake --build "$dir" --target $targets >/dev/null
 }

@@ -26,10 +26,8 @@ export SOURCE_DATE_EPOCH
 # The address is given every time, so that none lingers in CMake's cache
 # from an earlier package.
 for bits in 32 64; do
-  toolchain=mingw-x86_64
-  [ "$bits" = 32 ] && toolchain=mingw-i686
-  package_build "$out/win$bits" "Vorlask5 Vorlask5_implib vorlask5" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake" -DVORLASK5_WINEPREFIX="$out/wine" \
+  package_build "$out/win$bits" "win$bits" "Vorlask5 Vorlask5_implib vorlask5" \
+    -DVORLASK5_WINEPREFIX="$out/wine" \
     -DVORLASK5_MAKER_ADDRESS="$address"
 done
 

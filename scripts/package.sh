@@ -74,7 +74,7 @@ if [ "$dev" = 1 ]; then
   dev_flag=--dev
 fi
 
-package_build "$out/release" all -DVORLASK5_TESTS=OFF -DVORLASK5_BENCH=OFF \
+package_build "$out/release" release all -DVORLASK5_TESTS=OFF -DVORLASK5_BENCH=OFF \
   -DVORLASK5_MAKER_ADDRESS="$address" # the npm package's homepage
 rm -rf "$dist"
 mkdir -p "$dist"
@@ -104,8 +104,7 @@ install -D -m 644 "$out/release/spreadsheets/$oxt" "$dist/$linux/share/vorlask5/
 # The aarch64 twin: the same tree from the cross build, and the same sdist.
 arm=vorlask5-$version-linux-aarch64
 if [ "$arch" != aarch64 ]; then
-  package_build "$out/release-aarch64" all -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
-    -DVORLASK5_TESTS=OFF
+  package_build "$out/release-aarch64" aarch64 all -DVORLASK5_TESTS=OFF
   cmake --install "$out/release-aarch64" --prefix "$dist/$arm" >/dev/null
   arch=aarch64 readme "$root/docs/package/README-linux.txt.in" "$dist/$arm/README.txt" "$address" "$note"
   # Its README leaves out the SQLite, DuckDB and Calc extensions that it lacks.

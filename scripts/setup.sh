@@ -8,7 +8,8 @@ out=${VORLASK5_BUILD:-$root/build}
 
 "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The configure lines are CMakePresets.json's.
+cmake -S "$root" --preset release -B "$out/native" >/dev/null
 cmake --build "$out/native"
 # The SQL extensions: SQLite loads sqlite/vorlask5.so from the build itself;
 # PostgreSQL's CREATE EXTENSION needs it in the server's directories: the
@@ -17,8 +18,7 @@ pg_sudo=()
 if [ "$(id -u)" != 0 ]; then pg_sudo=(sudo); fi
 flock /tmp/vorlask5-postgresql.lock "${pg_sudo[@]}" cmake --build "$out/native" \
   --target postgresql_install
-cmake -S "$root" -B "$out/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine" >/dev/null
+cmake -S "$root" --preset win32 -B "$out/win32" -DVORLASK5_WINEPREFIX="$out/wine" >/dev/null
 cmake --build "$out/win32"
 
 # The Python package is built into the native tree; build/python names it

@@ -14,10 +14,10 @@ fuzz_seconds=${VORLASK5_FUZZ_SECONDS:-30}
 
 step() { printf '\n=== %s\n' "$*"; }
 
-configure() { # DIR ARGS...
-  local dir=$1
-  shift
-  cmake -S "$root" -B "$dir" -G Ninja -DVORLASK5_WERROR=ON "$@" >/dev/null
+configure() { # PRESET DIR ARGS...: a configure preset of CMakePresets.json, in DIR
+  local preset=$1 dir=$2
+  shift 2
+  cmake -S "$root" --preset "$preset" -B "$dir" -DVORLASK5_WERROR=ON "$@" >/dev/null
 }
 
 step "paths that differ only by case"
@@ -31,7 +31,7 @@ step "formatting (clang-format)"
 (cd "$root" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror)
 
 step "native build and tests"
-configure "$out/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure native "$out/native"
 cmake --build "$out/native" -j "$jobs"
 # These include the SQL extensions against the sqlite3 shell and a throwaway
 # PostgreSQL cluster; that test first installs the built extension into the
@@ -40,14 +40,12 @@ ctest --test-dir "$out/native" -j "$jobs" --output-on-failure
 
 step "sanitizers (ASan, UBSan), with assertions"
 # Optimised a little so the sweeps stay quick, but with assertions on.
-configure "$out/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DVORLASK5_SANITIZE=ON -DVORLASK5_BENCH=OFF
+configure sanitize "$out/sanitize"
 cmake --build "$out/sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$out/sanitize" -j "$jobs" --output-on-failure
 
 step "fuzzing the core and the text forms, ${fuzz_seconds}s in all, the CSV unit and the command's vector lines"
-configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_COMPILER=clang -DVORLASK5_FUZZ=ON -DVORLASK5_BENCH=OFF
+configure fuzz "$out/fuzz"
 cmake --build "$out/fuzz" -j "$jobs" --target fuzz_core fuzz_textforms fuzz_csv fuzz_vector_lines
 # Half the time each, and a third more each for the CSV unit and the
 # command's vector lines. A finding (a nonzero exit, a crash file) fails the
@@ -68,8 +66,7 @@ for target in fuzz_core fuzz_textforms fuzz_csv fuzz_vector_lines; do
 done
 
 step "32-bit Windows build under Wine: the DLL, the command, the core's tests and sweeps"
-configure "$out/win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine"
+configure win32 "$out/win32" -DVORLASK5_WINEPREFIX="$out/wine"
 cmake --build "$out/win32" -j "$jobs"
 ctest --test-dir "$out/win32" -j "$jobs" --output-on-failure
 
@@ -85,14 +82,12 @@ for path in portable avx2; do
 done
 
 step "64-bit Windows build under Wine: the DLL, the command, the core's tests and sweeps"
-configure "$out/win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVORLASK5_WINEPREFIX="$out/wine"
+configure win64 "$out/win64" -DVORLASK5_WINEPREFIX="$out/wine"
 cmake --build "$out/win64" -j "$jobs"
 ctest --test-dir "$out/win64" -j "$jobs" --output-on-failure
 
 step "aarch64 Linux build under qemu-user: the library, the command, the core's tests, sweeps and batch tests"
-configure "$out/aarch64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
-  -DCMAKE_BUILD_TYPE=Release
+configure aarch64 "$out/aarch64"
 cmake --build "$out/aarch64" -j "$jobs"
 ctest --test-dir "$out/aarch64" -j "$jobs" --output-on-failure
 
