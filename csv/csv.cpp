@@ -177,12 +177,14 @@ struct Csv {
   }
   // Writes pending output; returns whether all of it went.
   bool drain() {
-    if (holding) {
+    if (holding || pending_length == 0) {
       return true;
     }
-    while (pending_at < pending_length && out_used < out_room) {
-      out[out_used++] = pending[pending_at++];
-    }
+    const std::size_t room = out_room - out_used;
+    const std::size_t n = pending_length - pending_at < room ? pending_length - pending_at : room;
+    std::memcpy(out + out_used, pending + pending_at, n);
+    out_used += n;
+    pending_at += n;
     if (pending_at < pending_length) {
       return false;
     }
@@ -392,7 +394,9 @@ struct Csv {
     }
   }
 
-  void end_field() {
+  // A field ends; row_ends says that its row does too, at a line end or the
+  // end of the input.
+  void end_field(bool row_ends) {
     if (in_header) {
       if (by_name && !row_empty && !name_differs && name_at == name_length) {
         if (found++ == 0) {
@@ -400,13 +404,13 @@ struct Csv {
         }
       }
     } else if (chosen) {
-      end_cell();
+      end_cell(row_ends);
     }
   }
 
   // The chosen cell is read: it goes out now when its row is already known
-  // bad or nothing can be held, else it waits for the row's end.
-  void end_cell() {
+  // bad, ends with it, or nothing can be held, else it waits for the row's end.
+  void end_cell(bool row_ends) {
     if (overflow) {
       if (long_reading && !flawed) { // a flawed cell's value is not what was fed
         std::size_t count = 0;
@@ -433,7 +437,7 @@ struct Csv {
     if (!malformed) {
       evaluate();
     }
-    if (!malformed && pending_length == 0) {
+    if (!malformed && !row_ends && pending_length == 0) {
       start_holding(true);
       return;
     }
@@ -660,14 +664,14 @@ struct Csv {
 
   // The next field starts after a delimiter.
   void next_field() {
-    end_field();
+    end_field(false);
     put(delimiter);
     ++column;
     begin_field();
   }
 
   void line_end(unsigned char b) {
-    end_field();
+    end_field(true);
     put(b);
     if (b == '\r') {
       cr = true; // the row ends after an LF that may follow
@@ -793,7 +797,7 @@ struct Csv {
         what = nullptr; // the open quote is the row's problem before any other
         flag(kUnclosed, column + 1);
       }
-      end_field();
+      end_field(true);
       end_row();
     }
     done = true;
@@ -1006,7 +1010,9 @@ vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const unsigned char 
       continue;
     }
     // Bytes of fields that only pass through go in runs, up to the next
-    // byte that means something: to the output, or to what is held.
+    // byte that means something: to the output, or to what is held. Outside
+    // quotes a run goes over delimiters too, counting the fields, but stops
+    // before the one that starts the chosen cell.
     if (s->bom_done && !s->cr && !s->in_header && !s->chosen &&
         (s->holding ? s->pending_length < kHoldEnd : s->pending_length == 0) &&
         (s->field == Field::unquoted || s->field == Field::quoted)) {
@@ -1015,11 +1021,18 @@ vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const unsigned char 
       const std::size_t room =
           s->holding ? kHoldEnd - s->pending_length : s->out_room - s->out_used;
       std::size_t k = used;
+      std::size_t fields = 0;
       const std::size_t stop = in_length - used < room ? in_length : used + room;
       while (k < stop) {
         const unsigned char b = in[k];
-        if (b == '"' || b == 0 || (!quoted && (b == s->delimiter || b == '\r' || b == '\n'))) {
+        if (b == '"' || b == 0 || (!quoted && (b == '\r' || b == '\n'))) {
           break;
+        }
+        if (!quoted && b == s->delimiter) {
+          if (s->column + fields + 1 == s->target) {
+            break; // next_field starts the chosen cell
+          }
+          ++fields;
         }
         ++k;
       }
@@ -1028,6 +1041,10 @@ vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const unsigned char 
         (s->holding ? s->pending_length : s->out_used) += k - used;
         s->offset += k - used;
         used = k;
+        if (fields > 0) { // in a later field of the row: its start, or inside it
+          s->column += fields;
+          s->field = in[k - 1] == s->delimiter ? Field::start : Field::unquoted;
+        }
         continue;
       }
     }

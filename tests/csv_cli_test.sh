@@ -178,6 +178,15 @@ if [ "$io_status" = $'vorlask5: writing /dev/full: No space left on device\nstat
 io_status=$(printf 'c\n65\n' | "$tool" desnumber5 --csv --column c --bad-rows "$tmp/no/such/dir" 2>&1 >/dev/null; echo "status=$?")
 if [ "$io_status" = "vorlask5: $tmp/no/such/dir: No such file or directory"$'\nstatus=2' ]; then
   passed=$((passed + 1)); else echo "FAIL --bad-rows where it cannot be made: [$io_status]"; failed=$((failed + 1)); fi
+# A bad row longer than what is kept for the copy is named, not lost silently.
+{ printf 'c,x\ny,'; head -c 5000000 /dev/zero | tr '\0' a; printf '\n65,b\nz,c\n'; } >"$tmp/long.csv"
+err=$("$tool" desnumber5 --csv --column c --bad-rows "$tmp/bad.csv" "$tmp/long.csv" 2>&1 >/dev/null; echo "status=$?")
+if [ "$err" = 'vorlask5: row 2, column 1 (c): not a 64-bit integer: "y"
+vorlask5: row 2 is longer than 4 MiB: it is not in --bad-rows
+vorlask5: row 4, column 1 (c): not a 64-bit integer: "z"
+vorlask5: 2 of 3 rows were bad
+status=1' ] && [ "$(cat "$tmp/bad.csv")" = $'c,x\nz,c' ]; then
+  passed=$((passed + 1)); else echo "FAIL --bad-rows, a row too long to copy: [$err]"; failed=$((failed + 1)); fi
 # A message that cannot be written makes the status 1 in CSV mode too.
 if ! printf 'c\nx\n' | "$tool" desnumber5 --csv --column c 2>/dev/full >/dev/null &&
    printf 'c\n65\n' | "$tool" desnumber5 --csv --column c 2>/dev/full >/dev/null; then
