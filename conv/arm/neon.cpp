@@ -262,7 +262,11 @@ struct Words4 {
 
 template <unsigned UnitBytes, unsigned K, unsigned Up> struct Unit4 {
   static constexpr Gather kIndex = gather(UnitBytes, K, Up);
-  uint8x16_t first = vld1q_u8(kIndex.first), second = vld1q_u8(kIndex.second);
+  uint8x16_t first, second;
+
+  // (Not in default member initializers, where clang's vld1q_u8, a
+  // statement expression, is not allowed.)
+  Unit4() : first(vld1q_u8(kIndex.first)), second(vld1q_u8(kIndex.second)) {}
 
   [[gnu::always_inline]] uint32x4_t operator()(Words4 w) const {
     return vreinterpretq_u32_u8(vqtbx1q_u8(vqtbl1q_u8(w.w01, first), w.w23, second));
