@@ -17,18 +17,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 x86=${1:-$root/build/loops-x86_64}
 arm=${2:-$root/build/loops-aarch64}
 
-core() { # DIR [ARGS...]: the core's objects, built as the release is
-  local dir=$1
-  shift
+core() { # PRESET DIR: the core's objects, built as the release is (a
+  # configure preset of CMakePresets.json, without the faces)
+  local preset=$1 dir=$2
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DVORLASK5_TESTS=OFF \
+    cmake -S "$root" --preset "$preset" -B "$dir" --no-warn-unused-cli -DVORLASK5_TESTS=OFF \
       -DVORLASK5_BENCH=OFF -DVORLASK5_PYTHON=OFF -DVORLASK5_SQLITE=OFF -DVORLASK5_POSTGRESQL=OFF \
-      -DVORLASK5_WASM=OFF -DVORLASK5_DUCKDB=OFF "$@" >/dev/null
+      -DVORLASK5_WASM=OFF -DVORLASK5_DUCKDB=OFF >/dev/null
   fi
   cmake --build "$dir" --target vorlask5_core >/dev/null
 }
-core "$x86"
-core "$arm" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake"
+core release "$x86"
+core aarch64 "$arm"
 
 # loop OBJDUMP OBJECT FUNCTION: the number of instructions of FUNCTION's
 # vector loop.
