@@ -495,14 +495,12 @@ static void desnumber5_piece(duckdb_vector result, duckdb_string_t *out, idx_t f
   }
 }
 
-/* Bytes of the UTF-8 of each unit of a valid UTF-16 text: a surrogate pair's
- * four go with its first unit. */
+/* Bytes of the UTF-8 of a unit of a valid UTF-16 text, without a branch: a
+ * surrogate pair's four go with its first unit. */
 static size_t utf8_bytes(uint16_t unit) {
-  return unit < 0x80                 ? 1
-         : unit < 0x800              ? 2
-         : (unit & 0xFC00) == 0xD800 ? 4
-         : (unit & 0xFC00) == 0xDC00 ? 0
-                                     : 3;
+  size_t surrogate = (unit & 0xF800) == 0xD800, first = (unit & 0xFC00) == 0xD800;
+  size_t n = 1 + (size_t)(unit >= 0x80) + (size_t)(unit >= 0x800);
+  return surrogate ? 4 * first : n;
 }
 
 /* desnumber3 as UTF-8; 0 after reporting a code whose text VARCHAR cannot
@@ -529,14 +527,15 @@ static int desnumber3_piece(duckdb_function_info info, duckdb_vector result, duc
     whole = a == b || ((units[a] & 0xFC00) != 0xDC00 && (units[b - 1] & 0xFC00) != 0xD800);
   }
   if (whole) {
-    size_t at = 0;
+    /* Where each unit's UTF-8 starts, and so each text's. */
+    uint16_t at[PIECE * VORLASK5_DESNUMBER3_MAX + 1];
+    at[0] = 0;
+    for (size_t k = 0; k < total; ++k) {
+      at[k + 1] = (uint16_t)(at[k] + utf8_bytes(units[k]));
+    }
     for (idx_t i = 0; i < m; ++i) {
-      size_t n = 0;
-      for (int64_t k = offsets[i]; k < offsets[i + 1]; ++k) {
-        n += utf8_bytes(units[k]);
-      }
-      put_string(result, out, from + i, utf8 + at, n);
-      at += n;
+      uint16_t start = at[offsets[i]];
+      put_string(result, out, from + i, utf8 + start, (size_t)(at[offsets[i + 1]] - start));
     }
     return 1;
   }

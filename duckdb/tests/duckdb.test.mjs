@@ -259,6 +259,15 @@ test('decoded VARCHARs of every length are the units of the _units form', async 
   assert.ok(Math.max(...seen) > 12, `no text of more than 12 bytes among ${[...seen]}`);
 });
 
+test('DuckDB folds the functions over constants', async () => {
+  const plan = async (sql) => (await rows(`EXPLAIN ${sql}`)).map((r) => r[1]).join('\n');
+  const folded = await plan(`SELECT i FROM range(3) t(i)
+      WHERE vorlask5_desnumber3(650006600067) = 'ABC' AND vorlask5_number5('AB', 'zero') = 65066 AND i > 0`);
+  assert.doesNotMatch(folded, /vorlask5/);
+  assert.match(folded, /i > 0/);
+  assert.match(await plan(`SELECT i FROM range(3) t(i) WHERE vorlask5_desnumber3(i) = 'A'`), /vorlask5_desnumber3/);
+});
+
 test('SET threads = 8 over 10^7 rows gives what one thread gives', async () => {
   const connection = await open();
   // Codes of every kind for the byte texts and the units, and codes of
