@@ -23,6 +23,16 @@ struct LineKernels {
                                 std::uint16_t *out, std::size_t room, std::size_t *count);
   std::size_t (*line_ends)(const char *text, std::size_t from, std::size_t to, std::size_t *ends,
                            std::size_t room);
+  void (*read_code_lines)(const char *text, const std::uint32_t *start, const std::uint32_t *length,
+                          std::size_t n, std::int64_t *codes, vorlask5_status *status);
+  void (*read_byte_lines)(vorlask5_form form, const char *text, const std::uint32_t *start,
+                          const std::uint32_t *length, std::size_t n, std::size_t keep,
+                          unsigned char *data, std::int64_t *offsets, std::size_t *counts,
+                          vorlask5_status *status);
+  void (*read_unit_lines)(vorlask5_form form, const char *text, const std::uint32_t *start,
+                          const std::uint32_t *length, std::size_t n, std::size_t keep,
+                          std::uint16_t *data, std::int64_t *offsets, std::size_t *counts,
+                          vorlask5_status *status);
   std::size_t (*write_byte_lines)(vorlask5_form form, const unsigned char *data,
                                   const std::int64_t *offsets, const vorlask5_status *status,
                                   std::size_t n, char *out);

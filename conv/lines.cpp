@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conv/kernels.h"
+#include "conv/lines.h"
 #include "vorlask5/textforms.h"
 
 namespace vorlask5::conv::portable {
@@ -96,8 +97,16 @@ std::size_t line_ends(const char *text, std::size_t from, std::size_t to, std::s
 
 } // namespace
 
-constinit const LineKernels kLines = {vorlask5_read_code, vorlask5_read_bytes, vorlask5_read_units,
-                                      line_ends,          write_byte_lines,    write_unit_lines};
+constinit const LineKernels kLines = {
+    vorlask5_read_code,
+    vorlask5_read_bytes,
+    vorlask5_read_units,
+    line_ends,
+    line_blocks::read_code_lines<vorlask5_read_code>,
+    line_blocks::read_text_lines<unsigned char, vorlask5_read_bytes>,
+    line_blocks::read_text_lines<std::uint16_t, vorlask5_read_units>,
+    write_byte_lines,
+    write_unit_lines};
 
 } // namespace vorlask5::conv::portable
 
@@ -137,6 +146,23 @@ vorlask5_status vorlask5_read_bytes_line(vorlask5_form form, const char *text, s
 vorlask5_status vorlask5_read_units_line(vorlask5_form form, const char *text, size_t length,
                                          uint16_t *out, size_t room, size_t *count) {
   return lines().read_units(form, text, length, out, room, count);
+}
+
+void vorlask5_read_code_lines(const char *text, const uint32_t *start, const uint32_t *length,
+                              size_t n, int64_t *codes, vorlask5_status *status) {
+  lines().read_code_lines(text, start, length, n, codes, status);
+}
+
+void vorlask5_read_byte_lines(vorlask5_form form, const char *text, const uint32_t *start,
+                              const uint32_t *length, size_t n, size_t keep, unsigned char *data,
+                              int64_t *offsets, size_t *counts, vorlask5_status *status) {
+  lines().read_byte_lines(form, text, start, length, n, keep, data, offsets, counts, status);
+}
+
+void vorlask5_read_unit_lines(vorlask5_form form, const char *text, const uint32_t *start,
+                              const uint32_t *length, size_t n, size_t keep, uint16_t *data,
+                              int64_t *offsets, size_t *counts, vorlask5_status *status) {
+  lines().read_unit_lines(form, text, start, length, n, keep, data, offsets, counts, status);
 }
 
 size_t vorlask5_line_ends(const char *text, size_t from, size_t to, size_t *ends, size_t room) {

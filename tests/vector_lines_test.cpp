@@ -7,6 +7,7 @@
 // the skip says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -463,6 +464,101 @@ TEST_P(Lines, LineEnds) {
   }
 }
 
+// A block of random lines of every form, and their starts and lengths, with
+// the bytes around them the readers need.
+struct Block {
+  std::string text;
+  std::vector<std::uint32_t> start, length;
+  Block(std::mt19937 &rng, std::size_t n) {
+    text.assign(VORLASK5_LINE_BEFORE, '7');
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string line;
+      switch (rng() % 5) {
+      case 0:
+        line = code_list(rng, 255);
+        break;
+      case 1:
+        line = code_list(rng, 65535);
+        break;
+      case 2:
+        line = utf8(rng);
+        break;
+      case 3:
+        line = digits(rng, 1 + rng() % 20);
+        break;
+      default:
+        line = std::string(rng() % 12, static_cast<char>('a' + rng() % 26));
+        break;
+      }
+      start.push_back(static_cast<std::uint32_t>(text.size()));
+      length.push_back(static_cast<std::uint32_t>(line.size()));
+      text += line;
+      text += rng() % 4 == 0 ? "\r\n" : "\n";
+    }
+    text.append(VORLASK5_LINE_AFTER, '7');
+  }
+};
+
+TEST_P(Lines, BlockReadersAsOneLineAtATime) {
+  std::mt19937 rng(13);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = rng() % 70;
+    const Block b(rng, n);
+    std::vector<std::int64_t> codes(n, 5), want_codes(n, 5);
+    std::vector<vorlask5_status> status(n), want_status(n);
+    g_lines->read_code_lines(b.text.data(), b.start.data(), b.length.data(), n, codes.data(),
+                             status.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      want_status[i] = vorlask5_read_code(b.text.data() + b.start[i], b.length[i], &want_codes[i]);
+      ASSERT_EQ(status[i], want_status[i]) << "line " << i;
+      if (status[i] == VORLASK5_OK) {
+        ASSERT_EQ(codes[i], want_codes[i]) << "line " << i;
+      }
+    }
+    const std::size_t keep = 1 + rng() % 7;
+    for (vorlask5_form form : {VORLASK5_FORM_RAW, VORLASK5_FORM_CODES, VORLASK5_FORM_ESCAPE}) {
+      std::vector<unsigned char> bytes(n * keep + 8);
+      std::vector<std::uint16_t> units(n * keep);
+      std::vector<std::int64_t> offsets(n + 1, -1), unit_offsets(n + 1, -1);
+      std::vector<std::size_t> counts(n), unit_counts(n);
+      std::vector<vorlask5_status> unit_status(n);
+      g_lines->read_byte_lines(form, b.text.data(), b.start.data(), b.length.data(), n, keep,
+                               bytes.data(), offsets.data(), counts.data(), status.data());
+      g_lines->read_unit_lines(form, b.text.data(), b.start.data(), b.length.data(), n, keep,
+                               units.data(), unit_offsets.data(), unit_counts.data(),
+                               unit_status.data());
+      ASSERT_EQ(offsets[0], 0);
+      ASSERT_EQ(unit_offsets[0], 0);
+      for (std::size_t i = 0; i < n; ++i) {
+        const char *line = b.text.data() + b.start[i];
+        std::vector<unsigned char> want(keep);
+        std::size_t count = 0;
+        vorlask5_status s = vorlask5_read_bytes(form, line, b.length[i], want.data(), keep, &count);
+        ASSERT_EQ(status[i], s) << "line " << i << " form " << form;
+        ASSERT_EQ(counts[i], count) << "line " << i << " form " << form;
+        std::size_t kept = s != VORLASK5_OK ? 0 : std::min(count, keep);
+        ASSERT_EQ(offsets[i + 1] - offsets[i], static_cast<std::int64_t>(kept));
+        ASSERT_EQ(
+            std::vector<unsigned char>(bytes.begin() + static_cast<std::ptrdiff_t>(offsets[i]),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(offsets[i + 1])),
+            std::vector<unsigned char>(want.begin(),
+                                       want.begin() + static_cast<std::ptrdiff_t>(kept)));
+        std::vector<std::uint16_t> want_units(keep);
+        s = vorlask5_read_units(form, line, b.length[i], want_units.data(), keep, &count);
+        ASSERT_EQ(unit_status[i], s) << "line " << i << " form " << form;
+        ASSERT_EQ(unit_counts[i], count) << "line " << i << " form " << form;
+        kept = s != VORLASK5_OK ? 0 : std::min(count, keep);
+        ASSERT_EQ(unit_offsets[i + 1] - unit_offsets[i], static_cast<std::int64_t>(kept));
+        ASSERT_EQ(std::vector<std::uint16_t>(
+                      units.begin() + static_cast<std::ptrdiff_t>(unit_offsets[i]),
+                      units.begin() + static_cast<std::ptrdiff_t>(unit_offsets[i + 1])),
+                  std::vector<std::uint16_t>(
+                      want_units.begin(), want_units.begin() + static_cast<std::ptrdiff_t>(kept)));
+      }
+    }
+  }
+}
+
 TEST(Lines, PublicFunctionsRunTheActivePath) {
   // The entry points of textforms.h against the active path's table.
   const auto &active = vorlask5::conv::lines_of(vorlask5::conv::active_kernels());
@@ -485,6 +581,23 @@ TEST(Lines, PublicFunctionsRunTheActivePath) {
   EXPECT_EQ(units[2], 67);
   std::size_t ends[4];
   EXPECT_EQ(vorlask5_line_ends("a\nb\n", 0, 4, ends, 4), 2u);
+  const std::uint32_t start[] = {VORLASK5_LINE_BEFORE, VORLASK5_LINE_BEFORE + 3};
+  const std::uint32_t length[] = {2, 2};
+  std::int64_t codes[2];
+  vorlask5_status status[2];
+  vorlask5_read_code_lines(line.data(), start, length, 2, codes, status);
+  EXPECT_EQ(codes[0], 65);
+  EXPECT_EQ(codes[1], 66);
+  unsigned char kept[2 * 2 + 8];
+  std::int64_t kept_offsets[3];
+  std::size_t counts[2];
+  vorlask5_read_byte_lines(VORLASK5_FORM_CODES, line.data(), start, length, 2, 2, kept,
+                           kept_offsets, counts, status);
+  EXPECT_EQ(kept_offsets[2], 2);
+  std::uint16_t kept_units[2 * 2];
+  vorlask5_read_unit_lines(VORLASK5_FORM_CODES, line.data(), start, length, 2, 2, kept_units,
+                           kept_offsets, counts, status);
+  EXPECT_EQ(kept_units[1], 66);
   const std::int64_t offsets[] = {0, 1, 3};
   const unsigned char data[3 + VORLASK5_LINES_DATA_PAST] = {'A', 'B', 'C'};
   char out[VORLASK5_LINES_MAX(2, 3)];

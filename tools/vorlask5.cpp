@@ -374,9 +374,11 @@ struct Bytes : ByteTexts {
   static void init(vorlask5_text_reader *r, vorlask5_form form, Unit *out, std::size_t room) {
     vorlask5_text_reader_init_bytes(r, form, out, room);
   }
-  static vorlask5_status read(vorlask5_form form, const char *text, std::size_t n, Unit *out,
-                              std::size_t room, std::size_t *count) {
-    return vorlask5_read_bytes_line(form, text, n, out, room, count);
+  static void read_lines(vorlask5_form form, const Lines &l, std::size_t done, std::size_t n,
+                         std::size_t keep, Unit *data, std::int64_t *offsets, std::size_t *counts,
+                         vorlask5_status *status) {
+    vorlask5_read_byte_lines(form, l.text, l.start + done, l.length + done, n, keep, data, offsets,
+                             counts, status);
   }
   static std::size_t write_codes(const Unit *t, std::size_t n, char *out) {
     return vorlask5_write_byte_codes(t, n, out);
@@ -391,9 +393,11 @@ struct Units : UnitTexts {
   static void init(vorlask5_text_reader *r, vorlask5_form form, Unit *out, std::size_t room) {
     vorlask5_text_reader_init_units(r, form, out, room);
   }
-  static vorlask5_status read(vorlask5_form form, const char *text, std::size_t n, Unit *out,
-                              std::size_t room, std::size_t *count) {
-    return vorlask5_read_units_line(form, text, n, out, room, count);
+  static void read_lines(vorlask5_form form, const Lines &l, std::size_t done, std::size_t n,
+                         std::size_t keep, Unit *data, std::int64_t *offsets, std::size_t *counts,
+                         vorlask5_status *status) {
+    vorlask5_read_unit_lines(form, l.text, l.start + done, l.length + done, n, keep, data, offsets,
+                             counts, status);
   }
   static std::size_t write_codes(const Unit *t, std::size_t n, char *out) {
     return vorlask5_write_unit_codes(t, n, out);
@@ -441,29 +445,9 @@ public:
   void lines(const Lines &l, Output &out, Reporter &reporter) override {
     for (std::size_t done = 0; done < l.n; done += kChunk) {
       std::size_t n = l.n - done < kChunk ? l.n - done : kChunk;
-      offsets_[0] = 0;
+      Kind::read_lines(form_, l, done, n, kKept, data_, offsets_, counts_, status_);
       for (std::size_t i = 0; i < n; ++i) {
-        const char *text = l.text + l.start[done + i];
-        std::size_t length = l.length[done + i];
-        auto at = static_cast<std::size_t>(offsets_[i]);
-        std::size_t count = 0;
-        vorlask5_status status = VORLASK5_OK;
-        if constexpr (sizeof(Unit) == 1) {
-          if (form_ == VORLASK5_FORM_RAW) {
-            // Eight bytes at once: the buffers have room past every line.
-            std::memcpy(data_ + at, text, 8);
-            count = length;
-          } else {
-            status = Kind::read(form_, text, length, data_ + at, kKept, &count);
-          }
-        } else {
-          status = Kind::read(form_, text, length, data_ + at, kKept, &count);
-        }
-        status_[i] = status;
-        over_long_[i] = status == VORLASK5_OK && count > Kind::kCapacity;
-        counts_[i] = count;
-        std::size_t kept = status != VORLASK5_OK ? 0 : count < kKept ? count : kKept;
-        offsets_[i + 1] = static_cast<std::int64_t>(at + kept);
+        over_long_[i] = status_[i] == VORLASK5_OK && counts_[i] > Kind::kCapacity;
       }
       Kind::encode_batch(offsets_, data_, n, codes_);
       write(n, l.first + done, out, reporter);
@@ -533,9 +517,8 @@ public:
   void lines(const Lines &l, Output &out, Reporter &reporter) override {
     for (std::size_t done = 0; done < l.n; done += kChunk) {
       std::size_t n = l.n - done < kChunk ? l.n - done : kChunk;
+      vorlask5_read_code_lines(l.text, l.start + done, l.length + done, n, codes_, status_);
       for (std::size_t i = 0; i < n; ++i) {
-        status_[i] =
-            vorlask5_read_code_line(l.text + l.start[done + i], l.length[done + i], &codes_[i]);
         if (status_[i] != VORLASK5_OK) {
           codes_[i] = kBadLineCode;
         }
@@ -638,37 +621,6 @@ private:
 // ---------------------------------------------------------------------------
 // The stream.
 
-// Finds the line ends of a buffer one after another, a few hundred at a
-// time by the library's vorlask5_line_ends, which reads nothing past the end.
-class LineEnds {
-public:
-  static constexpr std::size_t kReadPast = 0;
-  LineEnds(const char *begin, const char *end)
-      : text_(begin), to_(static_cast<std::size_t>(end - begin)) {}
-  // Returns the next LF, or nullptr when there is none before the end.
-  const char *next() {
-    if (at_ == count_) {
-      count_ = from_ < to_ ? vorlask5_line_ends(text_, from_, to_, ends_, kEnds) : 0;
-      at_ = 0;
-      if (count_ == 0) {
-        from_ = to_;
-        return nullptr;
-      }
-      from_ = ends_[count_ - 1] + 1;
-    }
-    return text_ + ends_[at_++];
-  }
-
-private:
-  static constexpr std::size_t kEnds = 256;
-  const char *text_;
-  std::size_t to_;
-  std::size_t from_ = 0;
-  std::size_t at_ = 0;
-  std::size_t count_ = 0;
-  std::size_t ends_[kEnds];
-};
-
 // Converts every line of standard input in bounded memory: whole lines are
 // converted in runs straight from the read block; a line longer than the
 // block is fed to the mode in the pieces the reads give.
@@ -732,19 +684,17 @@ private:
   // Converts the whole lines of buf_[pos, end) in runs; returns where the
   // first line without its end begins.
   std::size_t whole_lines(std::size_t pos, std::size_t end) {
-    LineEnds ends(buf_ + pos, buf_ + end);
     for (;;) {
-      std::size_t n = 0;
-      const char *nl = nullptr;
-      while (n < kRun && (nl = ends.next()) != nullptr) {
-        auto stop = static_cast<std::size_t>(nl - buf_);
+      // The next run's line ends, found by the library a window at a time.
+      const std::size_t n = vorlask5_line_ends(buf_, pos, end, ends_, kRun);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t stop = ends_[i];
         std::size_t length = stop - pos;
         if (!keep_cr_ && length > 0 && buf_[stop - 1] == '\r') {
           --length;
         }
-        start_[n] = static_cast<std::uint32_t>(pos);
-        length_[n] = static_cast<std::uint32_t>(length);
-        ++n;
+        start_[i] = static_cast<std::uint32_t>(pos);
+        length_[i] = static_cast<std::uint32_t>(length);
         pos = stop + 1;
       }
       if (n > 0) {
@@ -811,10 +761,10 @@ private:
   bool long_line_ = false;
   bool cr_held_ = false;
   std::uint64_t lines_ = 0;
+  std::size_t ends_[kRun];
   std::uint32_t start_[kRun];
   std::uint32_t length_[kRun];
-  char storage_[kReadBefore + kBlock +
-                (kReadPast > LineEnds::kReadPast ? kReadPast : LineEnds::kReadPast)];
+  char storage_[kReadBefore + kBlock + kReadPast];
   char *const buf_ = storage_ + kReadBefore;
 };
 

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstring>
 
+#include "conv/lines.h"
 #include "conv/portable.h"
 #include "conv/x86/lines_sse2.h"
 #include "conv/x86/x86.h"
@@ -238,7 +239,11 @@ char *plain_byte_lines(const unsigned char *data, const std::int64_t *offsets,
       const auto length = static_cast<std::size_t>(offsets[i + 1] - offsets[i]);
       // One word for the short texts (the room past the lines takes its
       // spare bytes), the exact bytes for the others.
-      std::memcpy(p, data + offsets[i], length <= 8 ? 8 : length);
+      if (length <= 8) [[likely]] {
+        std::memcpy(p, data + offsets[i], 8); // one move, not a call
+      } else {
+        std::memcpy(p, data + offsets[i], length);
+      }
       p += length;
     }
     *p++ = '\n';
@@ -321,6 +326,18 @@ std::size_t line_ends(const char *text, std::size_t from, std::size_t to, std::s
   std::size_t found = 0;
   std::size_t at = from;
   const __m128i lf = _mm_set1_epi8('\n');
+  // While a whole window's ends fit, with no check of the room an end.
+  while (to - at >= 64 && room - found >= 64) {
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i b = load(text + at + 16 * static_cast<std::size_t>(k));
+      mask |= std::uint64_t{bits(_mm_cmpeq_epi8(b, lf))} << (16 * k);
+    }
+    for (; mask != 0; mask &= mask - 1) {
+      ends[found++] = at + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+    at += 64;
+  }
   while (found < room && to - at >= 64) {
     std::uint64_t mask = 0;
     for (int k = 0; k < 4; ++k) {
@@ -385,12 +402,20 @@ void unit_code_list_lanes_avx2(const char *text, CodeListLanes &c) {
 
 namespace vorlask5::conv::x86 {
 
-constinit const LineKernels kLinesSse2 = {lines::read_code,         lines::read_bytes<false>,
-                                          lines::read_units<false>, lines::line_ends,
-                                          lines::write_byte_lines,  lines::write_unit_lines};
-constinit const LineKernels kLinesAvx2 = {lines::read_code,        lines::read_bytes<true>,
-                                          lines::read_units<true>, lines::line_ends,
-                                          lines::write_byte_lines, lines::write_unit_lines};
+template <bool Avx2>
+constexpr LineKernels line_kernels = {
+    lines::read_code,
+    lines::read_bytes<Avx2>,
+    lines::read_units<Avx2>,
+    lines::line_ends,
+    line_blocks::read_code_lines<lines::read_code>,
+    line_blocks::read_text_lines<unsigned char, lines::read_bytes<Avx2>>,
+    line_blocks::read_text_lines<std::uint16_t, lines::read_units<Avx2>>,
+    lines::write_byte_lines,
+    lines::write_unit_lines};
+
+constinit const LineKernels kLinesSse2 = line_kernels<false>;
+constinit const LineKernels kLinesAvx2 = line_kernels<true>;
 
 namespace {
 bool always() {

@@ -263,6 +263,32 @@ VORLASK5_API vorlask5_status vorlask5_read_units_line(vorlask5_form form, const 
                                                       size_t length, uint16_t *out, size_t room,
                                                       size_t *count);
 
+/* The readers of a block's lines: line i is text[start[i] .. start[i] +
+ * length[i]), in 32-bit offsets (a block of at most 4 GiB), with the bytes
+ * around it that the line readers above need.
+ *
+ * Reads each of the n lines as vorlask5_read_code_line does: status[i], and
+ * codes[i] where it is VORLASK5_OK. */
+VORLASK5_API void vorlask5_read_code_lines(const char *text, const uint32_t *start,
+                                           const uint32_t *length, size_t n, int64_t *codes,
+                                           vorlask5_status *status);
+/* Reads each of the n lines in form as vorlask5_read_bytes_line does,
+ * keeping at most `keep` bytes of each, one line after another: line i's
+ * are data[offsets[i] .. offsets[i + 1]), from offsets[0] = 0, none where
+ * status[i] is not VORLASK5_OK, so that data is a column in the batch
+ * layout; counts[i] is the reader's count (the bytes of the whole text, or
+ * where its error lies). data has room for n * keep bytes and 8 more. */
+VORLASK5_API void vorlask5_read_byte_lines(vorlask5_form form, const char *text,
+                                           const uint32_t *start, const uint32_t *length, size_t n,
+                                           size_t keep, unsigned char *data, int64_t *offsets,
+                                           size_t *counts, vorlask5_status *status);
+/* The same for UTF-16 texts, as vorlask5_read_units_line reads each; data
+ * has room for n * keep units. */
+VORLASK5_API void vorlask5_read_unit_lines(vorlask5_form form, const char *text,
+                                           const uint32_t *start, const uint32_t *length, size_t n,
+                                           size_t keep, uint16_t *data, int64_t *offsets,
+                                           size_t *counts, vorlask5_status *status);
+
 /* Finds the line ends ("\n") in text[from..to): writes the offset from text
  * of each into ends, in order, at most room of them; returns how many it
  * wrote. Reads nothing outside text[from..to). */
