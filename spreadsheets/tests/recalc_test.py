@@ -52,8 +52,11 @@ def escape3(units):
 
 
 def expected(host, function, value, form, in_range):
-    """("number", code), ("text", str), ("error",) or ("empty",)."""
+    """("number", code), ("text", str), ("error",) or ("empty",). in_range:
+    the inputs of the array formula the case is in, or None."""
     kind = value[0]
+    if kind == "error" or (in_range and ["error"] in in_range):
+        return ("error",)
     if kind == "empty":
         # Calc hands an add-in a single empty cell as the number 0, and an
         # empty cell within a range as the empty text.
@@ -238,7 +241,8 @@ def main(argv):
         if without:
             want = ("error",)
         else:
-            want = xml_safe(expected(host, function, value, form, block is not None))
+            inputs = None if block is None else [row[2] for row in table[block[0] : block[0] + block[1]]]
+            want = xml_safe(expected(host, function, value, form, inputs))
         if have != want:
             bad += 1
             if bad <= 20:

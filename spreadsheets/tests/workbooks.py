@@ -34,7 +34,7 @@ TWO_53 = 2**53
 
 # --- The cases ----------------------------------------------------------------
 # An input is ["text", str], ["number", int or float], ["empty"] (an empty
-# cell) or ["empty text"] (a cell with ="").
+# cell), ["empty text"] (a cell with ="") or ["error"] (a cell with =1/0).
 
 
 def cell_text(s):
@@ -73,7 +73,7 @@ def edges():
                       ["number", 123456], ["empty"], ["empty text"], ["text", "\u00e9"],
                       ["text", "\u20ac"], ["text", "\U0001F600"], ["text", "a\U0001F600"],
                       ["text", "ab\U0001F600"], ["text", "\u20ac\u20ac"], ["text", "\t"],
-                      ["text", "0"]):
+                      ["text", "0"], ["error"]):
             e.append([f, value, None])
     for f in ("DESNUMBER5", "DESNUMBER3"):
         for value in (["number", TWO_53], ["number", TWO_53 - 1], ["number", -(TWO_53 - 1)],
@@ -85,6 +85,7 @@ def edges():
                       ["text", " 65"], ["text", "abc"], ["empty"], ["empty text"]):
             for form in (None, "escape", "codes"):
                 e.append([f, value, form])
+        e.append([f, ["error"], None])
         e.append([f, ["number", 65], "bogus"])
         e.append([f, ["number", 65], "ESCAPE"])
     return e
@@ -97,9 +98,12 @@ def ranges():
     codes = [["number", 49050051052053], ["empty"], ["text", "9223372036854775807"],
              ["number", 65000], ["text", "x"], ["number", 1.5], ["number", 55296],
              ["number", 8364]]
+    # An error value in a range makes the whole result one.
+    broken = [["text", "A"], ["error"], ["number", 65]]
     return [["NUMBER5", texts, None], ["NUMBER3", texts, None],
             ["DESNUMBER5", codes, None], ["DESNUMBER5", codes, "escape"],
-            ["DESNUMBER3", codes, None], ["DESNUMBER3", codes, "codes"]]
+            ["DESNUMBER3", codes, None], ["DESNUMBER3", codes, "codes"],
+            ["NUMBER5", broken, None], ["DESNUMBER3", broken, "codes"]]
 
 
 def rows(singles, blocks):
@@ -131,6 +135,8 @@ def fods_cell(value):
         return "<table:table-cell/>"
     if value[0] == "empty text":
         return '<table:table-cell table:formula="of:=&quot;&quot;"/>'
+    if value[0] == "error":
+        return '<table:table-cell table:formula="of:=1/0"/>'
     if value[0] == "number":
         return (f'<table:table-cell office:value-type="float" '
                 f'office:value="{number_text(value[1])}"/>')
@@ -190,6 +196,8 @@ def gnumeric_cell(r, c, value):
         return None
     if value[0] == "empty text":
         return f'<gnm:Cell Row="{r}" Col="{c}">=""</gnm:Cell>'
+    if value[0] == "error":
+        return f'<gnm:Cell Row="{r}" Col="{c}">=1/0</gnm:Cell>'
     if value[0] == "number":
         return f'<gnm:Cell Row="{r}" Col="{c}" ValueType="40">{number_text(value[1])}</gnm:Cell>'
     return f'<gnm:Cell Row="{r}" Col="{c}" ValueType="60">{escape(value[1])}</gnm:Cell>'
