@@ -45,7 +45,7 @@ std::size_t count(const benchmark::State &state) {
 
 // The two text kinds, as the benchmarks below need them.
 struct Bytes {
-  using Kind = vorlask5::conv::ByteText;
+  using Kind = vorlask5::ByteKind;
   using Unit = unsigned char;
   static constexpr std::size_t kCapacity = VORLASK5_NUMBER5_CAPACITY;
   static constexpr std::size_t kMax = VORLASK5_DESNUMBER5_MAX;
@@ -56,7 +56,7 @@ struct Bytes {
 };
 
 struct Units {
-  using Kind = vorlask5::conv::WideText;
+  using Kind = vorlask5::UnitKind;
   using Unit = std::uint16_t;
   static constexpr std::size_t kCapacity = VORLASK5_NUMBER3_CAPACITY;
   static constexpr std::size_t kMax = VORLASK5_DESNUMBER3_MAX;

@@ -20,7 +20,7 @@ namespace vorlask5::conv {
 namespace {
 
 // The group arithmetic below is written out for these two widths.
-static_assert(ByteText::kGroupWidth == 3 && WideText::kGroupWidth == 5);
+static_assert(ByteKind::kGroupWidth == 3 && UnitKind::kGroupWidth == 5);
 
 // Base of one digit group: 1000 for three digits, 100000 for five.
 template <typename Kind> constexpr std::uint64_t kGroupBase = numtext::pow10(Kind::kGroupWidth);
@@ -39,7 +39,7 @@ constexpr std::size_t kSplitGroups = ((numtext::kCompactTextMax + Kind::kGroupWi
                                       (Kind::kGroupWidth - 1)) /
                                          Kind::kGroupWidth
                                      + 1;
-static_assert(kSplitGroups<ByteText> == 7 && kSplitGroups<WideText> == 5);
+static_assert(kSplitGroups<ByteKind> == 7 && kSplitGroups<UnitKind> == 5);
 
 // The largest value split below: the working magnitude of the smallest code.
 inline constexpr std::uint64_t kSplitMax = 9223372036854775810u;
@@ -157,10 +157,10 @@ template <typename Kind> std::size_t decode_plain(std::uint64_t x, typename Kind
 // with five-digit groups the mask is at most 25 digits, 26 characters with
 // the sign, six pieces; with three-digit groups it is at most 21 (a multiple
 // of three, and longer than any 19-digit magnitude), 22 with the sign, eight.
-static_assert((numtext::kZeroMaskTextMax + WideText::kGroupWidth - 1) / WideText::kGroupWidth ==
-              WideText::kDecodedMax);
-static_assert((numtext::kCompactTextMax + 1 + ByteText::kGroupWidth - 1) / ByteText::kGroupWidth ==
-              ByteText::kDecodedMax);
+static_assert((numtext::kZeroMaskTextMax + UnitKind::kGroupWidth - 1) / UnitKind::kGroupWidth ==
+              UnitKind::kDecodedMax);
+static_assert((numtext::kCompactTextMax + 1 + ByteKind::kGroupWidth - 1) / ByteKind::kGroupWidth ==
+              ByteKind::kDecodedMax);
 
 // Weight of the character at i in a text of n characters:
 // kWeights[n][i] = base^(n - 1 - i), and 0 past the text's end.
@@ -319,7 +319,7 @@ template <typename Kind> constexpr bool first_piece_multipliers_fit() {
   }
   return true;
 }
-static_assert(first_piece_multipliers_fit<ByteText>() && first_piece_multipliers_fit<WideText>());
+static_assert(first_piece_multipliers_fit<ByteKind>() && first_piece_multipliers_fit<UnitKind>());
 #endif
 
 // Returns m = floor(n / width) for the n digits of 1 <= a <= kPlainMax.
@@ -585,7 +585,7 @@ template <typename Kind> std::int64_t encode(const typename Kind::Unit *text, st
   if (length == 0) {
     return VORLASK5_EMPTY_CODE;
   }
-  if constexpr (std::is_same_v<Kind, ByteText> && !groups::kNative64) {
+  if constexpr (std::is_same_v<Kind, ByteKind> && !groups::kNative64) {
     return static_cast<std::int64_t>(groups::join32(text, length));
   }
   // Every position is summed, with no branch on the length, which mixed
@@ -607,9 +607,9 @@ template <typename Kind> std::size_t decode(std::int64_t code, typename Kind::Un
   return decode_pieces<Kind>(code, out);
 }
 
-template std::int64_t encode<ByteText>(const unsigned char *, std::size_t);
-template std::int64_t encode<WideText>(const std::uint16_t *, std::size_t);
-template std::size_t decode<ByteText>(std::int64_t, unsigned char *);
-template std::size_t decode<WideText>(std::int64_t, std::uint16_t *);
+template std::int64_t encode<ByteKind>(const unsigned char *, std::size_t);
+template std::int64_t encode<UnitKind>(const std::uint16_t *, std::size_t);
+template std::size_t decode<ByteKind>(std::int64_t, unsigned char *);
+template std::size_t decode<UnitKind>(std::int64_t, std::uint16_t *);
 
 } // namespace vorlask5::conv

@@ -6,23 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vorlask5/vorlask5.h"
+#include "numtext/kinds.h"
 
 namespace vorlask5::conv {
-
-struct ByteText {
-  using Unit = unsigned char;
-  static constexpr std::size_t kCapacity = VORLASK5_NUMBER5_CAPACITY;
-  static constexpr unsigned kGroupWidth = VORLASK5_NUMBER5_GROUP_WIDTH;
-  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER5_MAX;
-};
-
-struct WideText {
-  using Unit = std::uint16_t;
-  static constexpr std::size_t kCapacity = VORLASK5_NUMBER3_CAPACITY;
-  static constexpr unsigned kGroupWidth = VORLASK5_NUMBER3_GROUP_WIDTH;
-  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER3_MAX;
-};
 
 // Returns the code number of text[0..length): -1 for the empty text, 0 for
 // one longer than the kind's capacity (decided before text is read).

@@ -124,13 +124,13 @@ std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t
   }
 }
 
-template void encode_batch<ByteText>(const std::int64_t *, const unsigned char *, std::size_t,
+template void encode_batch<ByteKind>(const std::int64_t *, const unsigned char *, std::size_t,
                                      std::int64_t *);
-template void encode_batch<WideText>(const std::int64_t *, const std::uint16_t *, std::size_t,
+template void encode_batch<UnitKind>(const std::int64_t *, const std::uint16_t *, std::size_t,
                                      std::int64_t *);
-template std::int64_t decode_batch<ByteText>(const std::int64_t *, std::size_t, std::int64_t *,
+template std::int64_t decode_batch<ByteKind>(const std::int64_t *, std::size_t, std::int64_t *,
                                              unsigned char *);
-template std::int64_t decode_batch<WideText>(const std::int64_t *, std::size_t, std::int64_t *,
+template std::int64_t decode_batch<UnitKind>(const std::int64_t *, std::size_t, std::int64_t *,
                                              std::uint16_t *);
 
 } // namespace vorlask5::conv

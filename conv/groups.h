@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "conv/codec.h"
 #include "numtext/decimal.h"
+#include "numtext/kinds.h"
 
 namespace vorlask5::conv {
 
@@ -21,7 +21,7 @@ inline constexpr auto kPlainMax = static_cast<std::int64_t>(numtext::kPlainMax);
 namespace vorlask5::conv::groups {
 
 // The cuts below are written out for these two widths.
-static_assert(ByteText::kGroupWidth == 3 && WideText::kGroupWidth == 5);
+static_assert(ByteKind::kGroupWidth == 3 && UnitKind::kGroupWidth == 5);
 
 // Three-digit groups by fixed point, one multiplication each. For y < 10^9,
 // t = y * ceil(2^51 / 10^6) is y / 10^6 with 51 fraction bits plus less than
@@ -207,13 +207,13 @@ constexpr unsigned kFullZeros = [] {
 // join32's weights: for a text of n characters, each position's weight
 // within the low or the high sum, 0 past the end.
 struct JoinWeights {
-  std::uint32_t low[ByteText::kCapacity + 1][ByteText::kCapacity];
-  std::uint32_t high[ByteText::kCapacity + 1][2];
+  std::uint32_t low[ByteKind::kCapacity + 1][ByteKind::kCapacity];
+  std::uint32_t high[ByteKind::kCapacity + 1][2];
 };
 inline constexpr JoinWeights kJoinWeights = [] {
-  static_assert(ByteText::kCapacity == 5);
+  static_assert(ByteKind::kCapacity == 5);
   JoinWeights t{};
-  for (std::size_t n = 1; n <= ByteText::kCapacity; ++n) {
+  for (std::size_t n = 1; n <= ByteKind::kCapacity; ++n) {
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t place = n - 1 - i; // groups below this character's
       const std::uint32_t weight = place % 3 == 0 ? 1 : place % 3 == 1 ? 1000 : 1000000;
@@ -230,10 +230,10 @@ inline constexpr JoinWeights kJoinWeights = [] {
 // As in encode, every position is summed with no branch on the length: one
 // past the end reads the last character again, with weight 0. Only the
 // first two positions can fall in the high sum.
-inline std::uint64_t join32(const ByteText::Unit *text, std::size_t length) {
+inline std::uint64_t join32(const ByteKind::Unit *text, std::size_t length) {
   std::uint32_t low = 0;
   std::uint32_t high = 0;
-  for (std::size_t i = 0; i < ByteText::kCapacity; ++i) {
+  for (std::size_t i = 0; i < ByteKind::kCapacity; ++i) {
     const std::uint32_t c = text[i < length - 1 ? i : length - 1];
     low += c * kJoinWeights.low[length][i];
     if (i < 2) {

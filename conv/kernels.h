@@ -61,14 +61,14 @@ struct Kernels {
 
 // The kernels of a table for one kind of text.
 template <typename Kind> constexpr auto encoder(const Kernels &k) {
-  if constexpr (Kind::kGroupWidth == ByteText::kGroupWidth) {
+  if constexpr (Kind::kGroupWidth == ByteKind::kGroupWidth) {
     return k.encode5;
   } else {
     return k.encode3;
   }
 }
 template <typename Kind> constexpr auto decoder(const Kernels &k) {
-  if constexpr (Kind::kGroupWidth == ByteText::kGroupWidth) {
+  if constexpr (Kind::kGroupWidth == ByteKind::kGroupWidth) {
     return k.decode5;
   } else {
     return k.decode3;

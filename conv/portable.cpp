@@ -28,19 +28,19 @@ bool always() {
 
 void encode5(const std::int64_t *offsets, const unsigned char *data, std::size_t n,
              std::int64_t *codes) {
-  encode_all<ByteText>(offsets, data, n, codes);
+  encode_all<ByteKind>(offsets, data, n, codes);
 }
 void encode3(const std::int64_t *offsets, const std::uint16_t *data, std::size_t n,
              std::int64_t *codes) {
-  encode_all<WideText>(offsets, data, n, codes);
+  encode_all<UnitKind>(offsets, data, n, codes);
 }
 std::int64_t decode5(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
                      unsigned char *data) {
-  return decode_all<ByteText>(codes, n, offsets, data);
+  return decode_all<ByteKind>(codes, n, offsets, data);
 }
 std::int64_t decode3(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
                      std::uint16_t *data) {
-  return decode_all<WideText>(codes, n, offsets, data);
+  return decode_all<UnitKind>(codes, n, offsets, data);
 }
 
 bool copy_offsets(const std::int64_t *from, std::size_t n, std::int64_t *to) {

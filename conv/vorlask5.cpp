@@ -32,29 +32,29 @@ vorlask5_status encode_checked(const typename Kind::Unit *text, std::size_t leng
 extern "C" {
 
 int64_t vorlask5_number5(const unsigned char *text, size_t length) {
-  return vorlask5::conv::encode<vorlask5::conv::ByteText>(text, length);
+  return vorlask5::conv::encode<vorlask5::ByteKind>(text, length);
 }
 
 int64_t vorlask5_number3(const uint16_t *units, size_t length) {
-  return vorlask5::conv::encode<vorlask5::conv::WideText>(units, length);
+  return vorlask5::conv::encode<vorlask5::UnitKind>(units, length);
 }
 
 size_t vorlask5_desnumber5(int64_t code, unsigned char *out) {
-  return vorlask5::conv::decode<vorlask5::conv::ByteText>(code, out);
+  return vorlask5::conv::decode<vorlask5::ByteKind>(code, out);
 }
 
 size_t vorlask5_desnumber3(int64_t code, uint16_t *out) {
-  return vorlask5::conv::decode<vorlask5::conv::WideText>(code, out);
+  return vorlask5::conv::decode<vorlask5::UnitKind>(code, out);
 }
 
 vorlask5_status vorlask5_number5_checked(const unsigned char *text, size_t length,
                                          vorlask5_errors errors, int64_t *code) {
-  return vorlask5::conv::encode_checked<vorlask5::conv::ByteText>(text, length, errors, code);
+  return vorlask5::conv::encode_checked<vorlask5::ByteKind>(text, length, errors, code);
 }
 
 vorlask5_status vorlask5_number3_checked(const uint16_t *units, size_t length,
                                          vorlask5_errors errors, int64_t *code) {
-  return vorlask5::conv::encode_checked<vorlask5::conv::WideText>(units, length, errors, code);
+  return vorlask5::conv::encode_checked<vorlask5::UnitKind>(units, length, errors, code);
 }
 
 const char *vorlask5_version(void) {
@@ -68,22 +68,22 @@ extern "C" {
 
 void vorlask5_number5_batch(const int64_t *offsets, const unsigned char *data, size_t n,
                             int64_t *codes) {
-  vorlask5::conv::encode_batch<vorlask5::conv::ByteText>(offsets, data, n, codes);
+  vorlask5::conv::encode_batch<vorlask5::ByteKind>(offsets, data, n, codes);
 }
 
 void vorlask5_number3_batch(const int64_t *offsets, const uint16_t *units, size_t n,
                             int64_t *codes) {
-  vorlask5::conv::encode_batch<vorlask5::conv::WideText>(offsets, units, n, codes);
+  vorlask5::conv::encode_batch<vorlask5::UnitKind>(offsets, units, n, codes);
 }
 
 int64_t vorlask5_desnumber5_batch(const int64_t *codes, size_t n, int64_t *offsets,
                                   unsigned char *data) {
-  return vorlask5::conv::decode_batch<vorlask5::conv::ByteText>(codes, n, offsets, data);
+  return vorlask5::conv::decode_batch<vorlask5::ByteKind>(codes, n, offsets, data);
 }
 
 int64_t vorlask5_desnumber3_batch(const int64_t *codes, size_t n, int64_t *offsets,
                                   uint16_t *units) {
-  return vorlask5::conv::decode_batch<vorlask5::conv::WideText>(codes, n, offsets, units);
+  return vorlask5::conv::decode_batch<vorlask5::UnitKind>(codes, n, offsets, units);
 }
 
 } // extern "C"

@@ -9,6 +9,7 @@
 #include "conv/x86/sse2.h" // defines VORLASK5_SSE2_DIGITS where the target has SSE2
 #include "numtext/decimal.h"
 #include "numtext/fixed_point.h"
+#include "numtext/kinds.h"
 
 namespace vorlask5::numtext {
 namespace {
@@ -21,8 +22,8 @@ constexpr std::uint64_t kInt64Max = ~std::uint64_t{0} >> 1;
 // a text can reach, so a saturated exponent never changes a result.
 constexpr std::uint64_t kExponentCap = std::uint64_t{1} << 60;
 
-constexpr std::uint32_t kByteCodeMax = 255;
-constexpr std::uint32_t kUnitCodeMax = 65535;
+constexpr std::uint32_t kByteCodeMax = ByteKind::kCodeMax;
+constexpr std::uint32_t kUnitCodeMax = UnitKind::kCodeMax;
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -408,23 +409,6 @@ enum class Escape : unsigned char { plain, backslash, hex };
 // The two kinds of text a reader fills: what a unit is, the largest code of
 // a code list, the escape of a unit by number and its digits, and the
 // errors.
-struct ByteKind {
-  using Unit = unsigned char;
-  static constexpr std::uint32_t kCodeMax = kByteCodeMax;
-  static constexpr char kEscapeMark = 'x';
-  static constexpr unsigned char kHexDigits = 2;
-  static constexpr vorlask5_status kRangeError = VORLASK5_BYTE_CODE_RANGE;
-  static constexpr vorlask5_status kEscapeError = VORLASK5_BAD_BYTE_ESCAPE;
-};
-struct UnitKind {
-  using Unit = std::uint16_t;
-  static constexpr std::uint32_t kCodeMax = kUnitCodeMax;
-  static constexpr char kEscapeMark = 'u';
-  static constexpr unsigned char kHexDigits = 4;
-  static constexpr vorlask5_status kRangeError = VORLASK5_UNIT_CODE_RANGE;
-  static constexpr vorlask5_status kEscapeError = VORLASK5_BAD_UNIT_ESCAPE;
-};
-
 template <typename Kind> void add(vorlask5_text_reader &r, std::uint32_t unit) {
   if (r.count < r.room) {
     static_cast<typename Kind::Unit *>(r.out)[r.count] = static_cast<typename Kind::Unit>(unit);
@@ -977,6 +961,8 @@ vorlask5_status read_code_list(const char *text, std::size_t length, Unit *out, 
 } // namespace vorlask5::numtext
 
 using namespace vorlask5::numtext;
+using vorlask5::ByteKind;
+using vorlask5::UnitKind;
 
 extern "C" {
 

@@ -84,18 +84,18 @@ row() { # PATH KERNEL OBJDUMP OBJECT FUNCTION WIDTH
   printf '%-8s %-24s %6s %6s %8s   %s\n' "$1" "$2" "$n" "$6" "$(per_code "$n" "$6")" \
     "$(basename "$4") $where"
 }
-for kind in ByteText WideText; do
-  case $kind in ByteText) form=5 ;; *) form=3 ;; esac
+for kind in ByteKind UnitKind; do
+  case $kind in ByteKind) form=5 ;; *) form=3 ;; esac
   # The AVX-512 table takes the AVX2 encoders; its decoders' plain loop
   # takes sixteen codes a trip.
   row avx512 "desnumber${form}_batch" objdump "$o86/avx512.cpp.o" \
-    "unsigned long ${ns86}decode_run_avx512<vorlask5::conv::$kind>" 16
+    "unsigned long ${ns86}decode_run_avx512<vorlask5::$kind>" 16
   row avx2 "desnumber${form}_batch" objdump "$o86/avx2.cpp.o" \
-    "long ${ns86}decode_avx2<vorlask5::conv::$kind>" 4
+    "long ${ns86}decode_avx2<vorlask5::$kind>" 4
   row avx2 "number${form}_batch" objdump "$o86/avx2.cpp.o" \
-    "void ${ns86}encode_all<vorlask5::conv::$kind>" 4
+    "void ${ns86}encode_all<vorlask5::$kind>" 4
   row neon "desnumber${form}_batch" aarch64-linux-gnu-objdump "$oarm/neon.cpp.o" \
-    "unsigned long ${nsarm}decode_run<vorlask5::conv::$kind>" 4
+    "unsigned long ${nsarm}decode_run<vorlask5::$kind>" 4
   row neon "number${form}_batch" aarch64-linux-gnu-objdump "$oarm/neon.cpp.o" \
-    "void ${nsarm}encode_all<vorlask5::conv::$kind>" 4
+    "void ${nsarm}encode_all<vorlask5::$kind>" 4
 done

@@ -247,10 +247,10 @@ template <typename Kind>::testing::AssertionResult plain_groups_match_model(std:
   if (s.high != x / 1000000000u || s.low != x % 1000000000u) {
     return ::testing::AssertionFailure() << "code " << x << ": split " << s.high << ", " << s.low;
   }
-  if (auto r = same_plain_groups<vorlask5::conv::ByteText>(x); !r) {
+  if (auto r = same_plain_groups<vorlask5::ByteKind>(x); !r) {
     return r;
   }
-  return same_plain_groups<vorlask5::conv::WideText>(x);
+  return same_plain_groups<vorlask5::UnitKind>(x);
 }
 
 TEST(PlainGroups, AroundEveryMultipleOfTenToTheNine) {
@@ -314,16 +314,16 @@ TEST(PlainGroups, ThirtyTwoBitCutAgainstTheModel) {
                                                       nt::pow10(digits) - 1);
     for (int i = 0; i < 20000; ++i) {
       const std::uint64_t x = pick(rng);
-      ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::ByteText>(x));
-      ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::WideText>(x));
+      ASSERT_TRUE(plain_groups_match_model<vorlask5::ByteKind>(x));
+      ASSERT_TRUE(plain_groups_match_model<vorlask5::UnitKind>(x));
     }
   }
   for (std::uint64_t x = 0; x <= 200000; ++x) {
-    ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::ByteText>(x));
-    ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::WideText>(x));
+    ASSERT_TRUE(plain_groups_match_model<vorlask5::ByteKind>(x));
+    ASSERT_TRUE(plain_groups_match_model<vorlask5::UnitKind>(x));
   }
-  ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::ByteText>(nt::kPlainMax));
-  ASSERT_TRUE(plain_groups_match_model<vorlask5::conv::WideText>(nt::kPlainMax));
+  ASSERT_TRUE(plain_groups_match_model<vorlask5::ByteKind>(nt::kPlainMax));
+  ASSERT_TRUE(plain_groups_match_model<vorlask5::UnitKind>(nt::kPlainMax));
 }
 
 // The 32-bit join of byte texts, whichever target: against the model on

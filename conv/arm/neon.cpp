@@ -110,7 +110,7 @@ template <typename Kind> struct Cut4;
 // byte of a character. The count is one more than the thresholds 10^3,
 // 10^6, 10^9 and 10^12 that x reaches: l1, l0, high or h0 not zero, with
 // the groups above.
-template <> struct Cut4<ByteText> {
+template <> struct Cut4<ByteKind> {
   Splitter split;
   Quotient<1000, 1000000, 31> by1e3;
   Quotient<1000000, 1000000000, 50> by1e6;
@@ -144,7 +144,7 @@ template <> struct Cut4<ByteText> {
 // g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5, each one unit. The
 // count is one more than the thresholds 10^5 and 10^10 that x reaches:
 // high or low / 10^5 not zero, and g0 not zero.
-template <> struct Cut4<WideText> {
+template <> struct Cut4<UnitKind> {
   Splitter split;
   Quotient<10, 1000000, 31> by10;
   Quotient<100000, 1000000000, 47> by1e5;
@@ -277,7 +277,7 @@ template <typename Kind> struct Weigh4;
 
 // b0 10^12 + b1 10^9 + b2 10^6 + b3 10^3 + b4 as (b0 10^3 + b1) 10^9 plus
 // the rest, both below 2^32.
-template <> struct Weigh4<ByteText> {
+template <> struct Weigh4<ByteKind> {
   static_assert(std::uint64_t{255} * 1000000 + 255 * 1000 + 255 < std::uint64_t{1} << 32);
   Unit4<1, 0, 0> b0;
   Unit4<1, 1, 0> b1;
@@ -297,7 +297,7 @@ template <> struct Weigh4<ByteText> {
 
 // u0 10^10 + u1 10^5 + u2, with u0 gathered a byte up (u0 * 2^8, below
 // 2^24) so that its weight, 10^10 / 2^8, fits 32 bits.
-template <> struct Weigh4<WideText> {
+template <> struct Weigh4<UnitKind> {
   static constexpr std::uint32_t kTopWeight = 39062500;
   static_assert(std::uint64_t{kTopWeight} << 8 == 10000000000u);
   Unit4<2, 0, 1> u0;
@@ -378,10 +378,10 @@ bool always() {
 
 constinit const Kernels kNeon = {"neon",
                                  always,
-                                 encode_all<ByteText>,
-                                 encode_all<WideText>,
-                                 decode_all<ByteText>,
-                                 decode_all<WideText>,
+                                 encode_all<ByteKind>,
+                                 encode_all<UnitKind>,
+                                 decode_all<ByteKind>,
+                                 decode_all<UnitKind>,
                                  nullptr,  // the portable line forms
                                  nullptr}; // the portable copy of offsets
 

@@ -100,7 +100,7 @@ template <typename Kind> struct Avx2Cut;
 // v % 1000 in its high half, off by less than 0.24 < 1. The counts are
 // four compares each, which the vector unit does cheaper than the general
 // registers, already busy with the offsets and stores.
-template <> struct Avx2Cut<ByteText> {
+template <> struct Avx2Cut<ByteKind> {
   static constexpr bool shifted = true;
   [[VORLASK5_AVX2]] static Cut4 cut(__m256i x) {
     __m256i high, low;
@@ -132,7 +132,7 @@ template <> struct Avx2Cut<ByteText> {
 // g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5. The two compares of
 // the count and the shift are left to the general registers, which then
 // keep pace with the vector unit.
-template <> struct Avx2Cut<WideText> {
+template <> struct Avx2Cut<UnitKind> {
   static constexpr bool shifted = false;
   [[VORLASK5_AVX2]] static Cut4 cut(__m256i x) {
     __m256i high, low;
@@ -210,7 +210,7 @@ template <typename Kind> __m256i encode4(__m256i w);
 
 // Bytes to 16-bit lanes, then pairs l0 * 1000 + l1 and l2 * 1000 + l3 in
 // each half of a lane by one multiply-add (all below 2^18).
-template <> [[VORLASK5_AVX2]] __m256i encode4<ByteText>(__m256i w) {
+template <> [[VORLASK5_AVX2]] __m256i encode4<ByteKind>(__m256i w) {
   const __m256i spread = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1,
                                           0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1);
   const __m256i pairs =
@@ -222,7 +222,7 @@ template <> [[VORLASK5_AVX2]] __m256i encode4<ByteText>(__m256i w) {
 }
 
 // u0 * 10^10 as u0 * 5^10 * 2^10, as every factor must be below 2^32.
-template <> [[VORLASK5_AVX2]] __m256i encode4<WideText>(__m256i w) {
+template <> [[VORLASK5_AVX2]] __m256i encode4<UnitKind>(__m256i w) {
   const __m256i mask = splat(0xFFFF);
   const __m256i u0 = _mm256_and_si256(w, mask);
   const __m256i u1 = _mm256_and_si256(_mm256_srli_epi64(w, 16), mask);
@@ -315,20 +315,20 @@ bool runs_avx2() {
 
 void encode5_avx2(const std::int64_t *offsets, const unsigned char *data, std::size_t n,
                   std::int64_t *codes) {
-  encode_all<ByteText>(offsets, data, n, codes);
+  encode_all<ByteKind>(offsets, data, n, codes);
 }
 
 void encode3_avx2(const std::int64_t *offsets, const std::uint16_t *data, std::size_t n,
                   std::int64_t *codes) {
-  encode_all<WideText>(offsets, data, n, codes);
+  encode_all<UnitKind>(offsets, data, n, codes);
 }
 
 constinit const Kernels kAvx2 = {"avx2",
                                  runs_avx2,
                                  encode5_avx2,
                                  encode3_avx2,
-                                 decode_all<ByteText>,
-                                 decode_all<WideText>,
+                                 decode_all<ByteKind>,
+                                 decode_all<UnitKind>,
                                  &kLinesAvx2,
                                  copy_offsets_avx2};
 

@@ -152,14 +152,14 @@ template <typename Kind> struct PlainCut8;
 // x = 10^9 * high + low, both exact (x < 2^50); high < 10^6 as two groups
 // by 52-bit fixed point (off by less than 10^6 / 2^52), low as three. The
 // count by table, as kCountTables describes.
-template <> struct PlainCut8<ByteText> {
+template <> struct PlainCut8<ByteKind> {
   __m512i join1, join2, join4, guess, next, keep;
 
   [[VORLASK5_AVX512_IFMA]] PlainCut8()
       : join1(joiner(1, 1)), join2(joiner(2, 2)), join4(joiner(4, 1)),
-        guess(_mm512_load_si512(kCountTables<ByteText>.guess)),
-        next(_mm512_load_si512(kCountTables<ByteText>.next)),
-        keep(_mm512_load_si512(kCountTables<ByteText>.keep)) {}
+        guess(_mm512_load_si512(kCountTables<ByteKind>.guess)),
+        next(_mm512_load_si512(kCountTables<ByteKind>.next)),
+        keep(_mm512_load_si512(kCountTables<ByteKind>.keep)) {}
 
   [[VORLASK5_AVX512_IFMA, gnu::always_inline]] Cut8 operator()(__m512i x) const {
     static_assert(numtext::kPlainMax < std::uint64_t{1} << 50);
@@ -188,12 +188,12 @@ template <> struct PlainCut8<ByteText> {
 // q * ceil(2^52 / 10^5) is q / 10^5 with 52 fraction bits, off by less than
 // 10^10 / 2^52 < 2.3e-6 < 10^-5, and times 10^5 by less than 0.23. The
 // count by two comparisons, cheaper than the table for two thresholds.
-template <> struct PlainCut8<WideText> {
+template <> struct PlainCut8<UnitKind> {
   __m512i join2, join4, keep;
 
   [[VORLASK5_AVX512_IFMA]] PlainCut8()
       : join2(joiner(2, 2)), join4(joiner(4, 2)),
-        keep(_mm512_load_si512(kCountTables<WideText>.keep)) {}
+        keep(_mm512_load_si512(kCountTables<UnitKind>.keep)) {}
 
   [[VORLASK5_AVX512_IFMA, gnu::always_inline]] Cut8 operator()(__m512i x) const {
     constexpr std::uint64_t kOver1e5 = (std::uint64_t{1} << 52) / 100000u + 1;
@@ -489,8 +489,8 @@ template <typename Kind>
                                      std::uint64_t (&slots)[8], std::uint64_t (&lengths)[8]) {
   for (; others != 0; others &= others - 1) {
     const auto k = static_cast<unsigned>(std::countr_zero(others));
-    unsigned char text[ByteText::kDecodedMax];
-    lengths[k] = decode<ByteText>(codes[k], text);
+    unsigned char text[ByteKind::kDecodedMax];
+    lengths[k] = decode<ByteKind>(codes[k], text);
     std::memcpy(&slots[k], text, sizeof slots[k]);
   }
 }
@@ -498,11 +498,11 @@ template <typename Kind>
 // The same for two-byte texts, units 0 to 3 in slots[0], 4 and 5 in slots[1].
 [[gnu::noinline]] void decode_others(const std::int64_t *codes, unsigned others,
                                      std::uint64_t (&slots)[2][8], std::uint64_t (&lengths)[8]) {
-  static_assert(WideText::kDecodedMax <= 8);
+  static_assert(UnitKind::kDecodedMax <= 8);
   for (; others != 0; others &= others - 1) {
     const auto k = static_cast<unsigned>(std::countr_zero(others));
     std::uint16_t text[8] = {};
-    lengths[k] = decode<WideText>(codes[k], text);
+    lengths[k] = decode<UnitKind>(codes[k], text);
     std::memcpy(&slots[0][k], text, 8);
     std::memcpy(&slots[1][k], text + 4, 8);
   }
@@ -530,11 +530,11 @@ struct Texts8 {
 // zeros go one at a time.
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Texts8 texts8(const std::int64_t *codes,
                                                                   const unsigned char *) {
-  static_assert(ByteText::kDecodedMax == 8);
+  static_assert(ByteKind::kDecodedMax == 8);
   const __m512i x = _mm512_loadu_si512(codes);
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = splat8(1);
-  const Full8 f = full8<ByteText>(x);
+  const Full8 f = full8<ByteKind>(x);
   const __mmask8 sign = f.sign;
   // v = 10^9 * (10^9 * top + middle) + low; top < 10 as v < 10^19.
   const __m512i top = divide52<1000000000u, 34>(f.high);
@@ -594,7 +594,7 @@ struct Texts8 {
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline std::int64_t
 store_texts8(Texts8 t, std::int64_t *offsets, unsigned char *data, std::int64_t end) {
   const __m512i keep = t.keep_low;
-  return store8<ByteText>(t.lanes, t.counts, _mm512_test_epi8_mask(keep, keep), offsets, data, end);
+  return store8<ByteKind>(t.lanes, t.counts, _mm512_test_epi8_mask(keep, keep), offsets, data, end);
 }
 
 // The same for two-byte texts, which take up to twelve bytes: each text in
@@ -611,12 +611,12 @@ store_texts8(Texts8 t, std::int64_t *offsets, unsigned char *data, std::int64_t 
 // codes whose mantissa ends in more zeros go one at a time.
 [[VORLASK5_AVX512_IFMA, gnu::always_inline]] inline Texts8 texts8(const std::int64_t *codes,
                                                                   const std::uint16_t *) {
-  static_assert(WideText::kDecodedMax == 6);
+  static_assert(UnitKind::kDecodedMax == 6);
   const __m512i x = _mm512_loadu_si512(codes);
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = splat8(1);
   const __m512i units = splat8(0xFFFF);
-  const Full8 f = full8<WideText>(x);
+  const Full8 f = full8<UnitKind>(x);
   const __mmask8 sign = f.sign;
   // above < 10^9, rest < 10^10: each one 52-bit product from its groups.
   const __m512i above = f.high, rest = f.low;
@@ -806,7 +806,7 @@ bool runs_avx512() {
 } // namespace
 
 constinit const Kernels kAvx512 = {"avx512",     runs_avx512,          encode5_avx2,
-                                   encode3_avx2, decode_all<ByteText>, decode_all<WideText>,
+                                   encode3_avx2, decode_all<ByteKind>, decode_all<UnitKind>,
                                    &kLinesAvx2,  copy_offsets_avx2};
 
 } // namespace vorlask5::conv::x86
