@@ -210,6 +210,9 @@ try:
           and not by_id("panel-convert").is_displayed())
     check("no download before a conversion", not by_id("csv-download").is_displayed()
           and not by_id("csv-bad-download").is_displayed())
+    check("the command's defaults: bad cells empty, a text too long a bad cell",
+          not by_id("csv-keep-bad").is_selected()
+          and Select(by_id("csv-errors")).first_selected_option.get_attribute("value") == "raise")
     labels = [" ".join(e.text.split()) for e in driver.find_elements(By.CSS_SELECTOR, "#csv-conversion label")]
     check("the conversions in plain words, the names second",
           labels == ["Number \u2192 text, as bytes (UTF-8) desnumber5",
@@ -349,14 +352,24 @@ try:
              b"3,abc,\"bad\r\none\"\r\n4,65010,\"\"\"q\"\"\"\r\n5,,empty\r\n6,255,y\r\n")
     rows = [b"id,code,name"] + [b"%d,%d,\"n,%d\"" % (k, (k * 7919) % 10**15, k) for k in range(100000)]
     big = b"\n".join(rows) + b"\n"
-    files = [("small.csv", small, "desnumber5", False, 2),
-             ("small-wide.csv", small, "desnumber3", True, 2),
-             ("big.csv", big, "desnumber5", True, 2)]
-    for name, data, conv, escape, column in files:
+    texts = b"id;code\n1;AB\n2;ABCDEF\n3;\\xFF\n4;\"x;y\"\n"
+    # name, bytes, conversion, escape, column, keep bad cells, errors word
+    files = [("small.csv", small, "desnumber5", False, 2, False, "raise"),
+             ("small-kept.csv", small, "desnumber5", False, 2, True, "raise"),
+             ("small-wide.csv", small, "desnumber3", True, 2, False, "raise"),
+             ("texts-zero.csv", texts, "number5", True, 2, False, "zero"),
+             ("texts-null.csv", texts, "number3", False, 2, True, "null"),
+             ("texts-raise.csv", texts, "number5", False, 2, True, "raise"),
+             ("big.csv", big, "desnumber5", True, 2, False, "raise")]
+    for name, data, conv, escape, column, kept, word in files:
         conversion(conv)
         load(name, data)
         if by_id("csv-escape").is_selected() != escape:
             by_id("csv-escape").click()
+        if by_id("csv-keep-bad").is_selected() != kept:
+            by_id("csv-keep-bad").click()
+        if by_id("csv-errors").is_enabled():
+            Select(by_id("csv-errors")).select_by_value(word)
         Select(by_id("csv-column")).select_by_value(str(column))
         by_id("csv-convert").click()
         wait.until(lambda d: by_id("csv-download").is_displayed() or "Not converted" in by_id("csv-status").text)
@@ -369,9 +382,24 @@ try:
             os.remove(os.path.join(downloads, old))
         link.click()
         got = downloaded(downloads, target)
-        want = command([conv, "--csv", "--column", "code"] + (["--escape"] if escape else []), data)
-        check(f"{name} {conv}{' --escape' if escape else ''}: the page writes the command's bytes",
+        bad_file = os.path.join(tmp, "bad-rows.csv")
+        args = [conv, "--csv", "--column", "code", "--bad-rows", bad_file]
+        args += [] if conv.startswith("des") else [f"--errors={word}"]
+        args += (["--escape"] if escape else []) + (["--keep-bad"] if kept else [])
+        args += ["--delimiter", ";"] if data is texts else []
+        want = command(args, data)
+        check(f"{name}: the page writes the bytes of vorlask5 {' '.join(args)}",
               got == want.stdout, f"page {got[:200] if got else got!r}, command {want.stdout[:200]!r}")
+        if by_id("csv-bad-download").is_displayed():
+            bad_link = by_id("csv-bad-download")
+            bad_link.click()
+            with open(bad_file, "rb") as f:
+                want_bad = f.read()
+            got_bad = downloaded(downloads, bad_link.get_attribute("download"))
+            check(f"{name}: the bad rows download is the command's --bad-rows", got_bad == want_bad,
+                  f"page {got_bad!r}, command {want_bad!r}")
+        else:
+            check(f"{name}: no bad rows, as the command found", b" bad" not in want.stderr, repr(want.stderr))
         if name == "small.csv" and not escape:
             status = by_id("csv-status").text
             problems = by_id("csv-problems").text

@@ -2,7 +2,9 @@
 // the same bytes and the same messages, whole and in pieces of every size.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { convertCsv, csvConverter } from '../src/csv.js';
@@ -27,7 +29,28 @@ const cases = [
   [texts, { conversion: 'number5', name: 'text', delimiter: ';', escape: true }, ['number5', '--csv', '--column', 'text', '--delimiter', ';', '--escape']],
   [texts, { conversion: 'number3', index: 2, delimiter: ';' }, ['number3', '--csv', '--column-index', '2', '--delimiter', ';']],
   [texts, { conversion: 'number3', name: 'nope', delimiter: ';' }, ['number3', '--csv', '--column', 'nope', '--delimiter', ';']],
+  [small, { conversion: 'desnumber5', name: 'code', keepBad: true }, ['desnumber5', '--csv', '--column', 'code', '--keep-bad']],
+  [texts, { conversion: 'number5', name: 'text', delimiter: ';', escape: true, errors: 'zero' }, ['number5', '--csv', '--column=text', '--delimiter', ';', '--escape', '--errors=zero']],
+  [texts, { conversion: 'number3', index: 2, delimiter: ';', errors: 'null' }, ['number3', '--csv', '--column-index', '2', '--delimiter', ';', '--errors=null']],
+  [texts, { conversion: 'number3', index: 2, delimiter: ';', errors: 'raise', keepBad: true }, ['number3', '--csv', '--column-index', '2', '--delimiter', ';', '--errors=raise', '--keep-bad']],
 ];
+
+test('the bad rows: the bytes of the command\'s --bad-rows', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'vorlask5-csv-'));
+  try {
+    for (const [input, options, args] of cases) {
+      const file = join(dir, 'bad.csv');
+      rmSync(file, { force: true });
+      const want = command([...args, '--bad-rows', file], input);
+      const whole = convertCsv(input, options);
+      assert.deepEqual(whole.output, want.stdout, args.join(' '));
+      if (whole.failed) continue;
+      assert.deepEqual(whole.badRows, new Uint8Array(readFileSync(file)), args.join(' '));
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
 
 test('the same bytes and messages as the command, whole and in pieces', () => {
   for (const [input, options, args] of cases) {
