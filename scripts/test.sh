@@ -86,8 +86,9 @@ configure win64 "$out/win64" -DVORLASK5_WINEPREFIX="$out/wine"
 cmake --build "$out/win64" -j "$jobs"
 ctest --test-dir "$out/win64" -j "$jobs" --output-on-failure
 
-step "aarch64 Linux build under qemu-user: the library, the command, the core's tests, sweeps and batch tests"
-configure aarch64 "$out/aarch64"
+step "aarch64 Linux build under qemu-user: the library, the command, the core's tests, sweeps and batch tests, the fuzzers' corpora"
+# The corpora that the fuzzing step above grew, replayed on this target's paths.
+configure aarch64 "$out/aarch64" -DVORLASK5_FUZZ_CORPORA="$out/fuzz"
 cmake --build "$out/aarch64" -j "$jobs"
 ctest --test-dir "$out/aarch64" -j "$jobs" --output-on-failure
 
