@@ -20,7 +20,8 @@
 #   *_VERSION_ARCH.deb                    the Debian packages, built with debhelper from
 #                                         debian/ in a copy of the sources: libvorlask5-1,
 #                                         libvorlask5-dev, vorlask5, python3-vorlask5,
-#                                         postgresql-15-vorlask5, sqlite3-vorlask5, and for
+#                                         postgresql-NN-vorlask5 (one a PostgreSQL
+#                                         major installed), sqlite3-vorlask5, and for
 #                                         all architectures libreoffice-vorlask5 and
 #                                         gnumeric-plugin-vorlask5
 #   vorlask5-VERSION.tgz                  the npm package (npm pack), over the WebAssembly module
@@ -157,9 +158,11 @@ fi
 }
 # The -dbgsym packages (debug information) stay in build/deb with the
 # .changes file.
-debs=(libvorlask5-1 libvorlask5-dev vorlask5 python3-vorlask5 postgresql-15-vorlask5
-  sqlite3-vorlask5)
 deb_arch=$(dpkg --print-architecture)
+# The PostgreSQL extension's packages: one a major it was built for.
+pg_debs=$(cd "$deb" && ls postgresql-*-vorlask5_"${version}_$deb_arch.deb" | sed 's/_.*//')
+# shellcheck disable=SC2206
+debs=(libvorlask5-1 libvorlask5-dev vorlask5 python3-vorlask5 $pg_debs sqlite3-vorlask5)
 for p in "${debs[@]}"; do
   cp "$deb/${p}_${version}_$deb_arch.deb" "$dist/"
 done

@@ -37,7 +37,16 @@ flock 9
 version=$(cmake -P "$root/cmake/version.cmake")
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-packages=(libvorlask5-1 libvorlask5-dev vorlask5 python3-vorlask5 postgresql-15-vorlask5
+# The PostgreSQL extension's packages, one a major it was built for; the
+# newest is the one tested in a cluster.
+pg_packages=$(cd "$dist" && ls postgresql-*-vorlask5_"${version}_$arch".deb 2>/dev/null |
+  sed 's/_.*//' | sort -V)
+[ -n "$pg_packages" ] || { echo "FAIL: no postgresql-NN-vorlask5 package in $dist"; exit 1; }
+pg_package=$(tail -1 <<<"$pg_packages")
+pg_major=${pg_package#postgresql-}
+pg_major=${pg_major%-vorlask5}
+# shellcheck disable=SC2206
+packages=(libvorlask5-1 libvorlask5-dev vorlask5 python3-vorlask5 $pg_packages
   sqlite3-vorlask5 libreoffice-vorlask5 gnumeric-plugin-vorlask5)
 deb_name() { # PACKAGE: its file name; the spreadsheet ones are for all architectures
   case $1 in
@@ -74,7 +83,7 @@ present() { # PACKAGE: whether dpkg knows it as anything but not installed
 installed_list() {
   dpkg-query -W -f '${Package}:${Architecture} ${Version} ${db:Status-Abbrev}\n' | sort
 }
-pg_bin=/usr/lib/postgresql/15/bin
+pg_bin=/usr/lib/postgresql/$pg_major/bin
 as=()
 [ "$(id -u)" = 0 ] && as=(/usr/sbin/runuser -u postgres --)
 clean() { env -i PATH=/usr/bin:/bin HOME="$tmp/work" LANG=C.UTF-8 "$@"; }
@@ -147,7 +156,7 @@ if [ -n "$others" ]; then
 fi
 # The command, the Python package and the SQL extensions each install on
 # their own: they have the library inside.
-for p in vorlask5 python3-vorlask5 postgresql-15-vorlask5 sqlite3-vorlask5; do
+for p in vorlask5 python3-vorlask5 $pg_packages sqlite3-vorlask5; do
   alone=$(apt-get install -s --no-install-recommends "$tmp/${p}_${version}_$arch.deb" 2>/dev/null |
     awk '$1 == "Inst" { print $2 }')
   [ "$alone" = "$p" ] || fail "apt install of $p alone would install: $alone"
@@ -235,7 +244,7 @@ for name in vorlask5 "/usr/lib/$multiarch/vorlask5"; do
     "SELECT vorlask5_desnumber3(650006600067) || '|' || hex(vorlask5_desnumber5(-1));") || true
   [ "$got" = 'ABC|0001' ] || fail "sqlite3 .load $name: $got"
 done
-for module in "/usr/lib/$multiarch/vorlask5.so" /usr/lib/postgresql/15/lib/vorlask5.so; do
+for module in "/usr/lib/$multiarch/vorlask5.so" /usr/lib/postgresql/*/lib/vorlask5.so; do
   ! readelf -d "$module" | grep -q 'NEEDED.*libvorlask5' || fail "$module needs libvorlask5.so"
 done
 
