@@ -1,7 +1,8 @@
 // The mixed inputs that the benchmarks share: texts of random lengths and
 // the general path's codes. Long enough that the branch predictor cannot
 // learn the sequence.
-#pragma once
+#ifndef VORLASK5_BENCH_MIXES_H
+#define VORLASK5_BENCH_MIXES_H
 
 #include <cstddef>
 #include <cstdint>
@@ -47,3 +48,5 @@ inline std::vector<std::int64_t> general_codes() {
 }
 
 } // namespace mixes
+
+#endif

@@ -1,7 +1,8 @@
 // Whole arrays of texts and codes in Arrow's large layout (n + 1 int64_t
 // offsets into one data buffer), with the same results as encode and decode,
 // by the table of kernels conv/kernels.h's dispatcher chose.
-#pragma once
+#ifndef VORLASK5_CONV_BATCH_H
+#define VORLASK5_CONV_BATCH_H
 
 #include <cstddef>
 #include <cstdint>
@@ -25,3 +26,5 @@ std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t
                           typename Kind::Unit *data);
 
 } // namespace vorlask5::conv
+
+#endif

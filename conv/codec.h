@@ -1,7 +1,8 @@
 // Encoders and decoders between short texts and code numbers. The two text
 // kinds share one algorithm each way; only capacity, group width and the
 // character type differ.
-#pragma once
+#ifndef VORLASK5_CONV_CODEC_H
+#define VORLASK5_CONV_CODEC_H
 
 #include <cstddef>
 #include <cstdint>
@@ -19,3 +20,5 @@ template <typename Kind> std::int64_t encode(const typename Kind::Unit *text, st
 template <typename Kind> std::size_t decode(std::int64_t code, typename Kind::Unit *out);
 
 } // namespace vorlask5::conv
+
+#endif

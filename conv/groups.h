@@ -2,7 +2,8 @@
 // layout of a code of 16 to 19 digits, shared by the per-call and the batch
 // decoders; and, for 32-bit targets, joining a byte text's groups into its
 // code.
-#pragma once
+#ifndef VORLASK5_CONV_GROUPS_H
+#define VORLASK5_CONV_GROUPS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -244,3 +245,5 @@ inline std::uint64_t join32(const ByteKind::Unit *text, std::size_t length) {
 }
 
 } // namespace vorlask5::conv::groups
+
+#endif

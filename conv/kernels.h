@@ -2,7 +2,8 @@
 // instruction set (conv/x86/, conv/arm/), the portable table beside the
 // dispatcher, and the dispatcher (conv/dispatch.cpp), which picks one table
 // per process.
-#pragma once
+#ifndef VORLASK5_CONV_KERNELS_H
+#define VORLASK5_CONV_KERNELS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -115,3 +116,5 @@ extern const Kernels kNeon;
 #endif
 
 } // namespace vorlask5::conv
+
+#endif

@@ -9,7 +9,8 @@
 // every lane its fixed weight, again with no branch on the length. The last
 // few texts, whose first word would reach past the data, go through
 // encode<Kind>; the last few codes, whose store would, through decode<Kind>.
-#pragma once
+#ifndef VORLASK5_CONV_PORTABLE_H
+#define VORLASK5_CONV_PORTABLE_H
 
 #include <bit>
 #include <cassert>
@@ -157,3 +158,5 @@ std::int64_t decode3(const std::int64_t *codes, std::size_t n, std::int64_t *off
                      std::uint16_t *data);
 
 } // namespace vorlask5::conv::portable
+
+#endif

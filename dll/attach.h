@@ -1,6 +1,7 @@
 // What the library does when a process loads it, apart from the Windows calls
 // themselves, so that it can be tested with any platform answer.
-#pragma once
+#ifndef VORLASK5_DLL_ATTACH_H
+#define VORLASK5_DLL_ATTACH_H
 
 #include <cstdint>
 
@@ -24,3 +25,5 @@ struct AttachHooks {
 bool process_attach(const AttachHooks &hooks);
 
 } // namespace vorlask5::dll
+
+#endif

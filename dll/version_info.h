@@ -1,6 +1,7 @@
 // What Vorlask5.dll's version resource states. The DLL keeps this version
 // whatever the release of the project: callers check it.
-#pragma once
+#ifndef VORLASK5_DLL_VERSION_INFO_H
+#define VORLASK5_DLL_VERSION_INFO_H
 
 #include <cstdint>
 
@@ -47,3 +48,5 @@ inline constexpr Entry kStrings[] = {
 };
 
 } // namespace vorlask5::dll::version
+
+#endif

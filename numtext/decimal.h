@@ -11,7 +11,8 @@
 // (compact_text, zero_mask_format, parse_leading) are the steps done
 // literally, which the tests and the fuzzer hold the inline measures and the
 // conversions against.
-#pragma once
+#ifndef VORLASK5_NUMTEXT_DECIMAL_H
+#define VORLASK5_NUMTEXT_DECIMAL_H
 
 #include <bit>
 #include <cassert>
@@ -193,3 +194,5 @@ inline std::int64_t parse_leading(const char *text, std::size_t length) {
 }
 
 } // namespace vorlask5::numtext
+
+#endif

@@ -1,6 +1,7 @@
 // Division by a constant as a multiplication and a shift, and the one proof
 // that every such step cites in a static_assert beside its constants.
-#pragma once
+#ifndef VORLASK5_NUMTEXT_FIXED_POINT_H
+#define VORLASK5_NUMTEXT_FIXED_POINT_H
 
 #include <cstdint>
 
@@ -27,3 +28,5 @@ constexpr bool exact_quotient(std::uint64_t m, unsigned k, std::uint64_t d, std:
 static_assert(!exact_quotient(5242, 19, 100, 2)); // not the rounded-up reciprocal
 
 } // namespace vorlask5::numtext
+
+#endif

@@ -1,7 +1,8 @@
 // The line forms' slow model, for the tests and the fuzzer: each line by
 // the library's writer of one text, a column apart by its definition, the
 // line ends by a look at every byte.
-#pragma once
+#ifndef VORLASK5_TESTS_LINES_MODEL_H
+#define VORLASK5_TESTS_LINES_MODEL_H
 
 #include <cstddef>
 #include <cstdint>
@@ -67,3 +68,5 @@ inline std::vector<std::size_t> line_ends(const char *text, std::size_t from, st
 }
 
 } // namespace lines_model
+
+#endif

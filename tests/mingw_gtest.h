@@ -2,7 +2,8 @@
 // Notification needs std::mutex, which the Windows thread model of MinGW's
 // GCC lacks; it waits only for threads GoogleTest starts itself, which these
 // tests never ask for, so a flag does.
-#pragma once
+#ifndef VORLASK5_TESTS_MINGW_GTEST_H
+#define VORLASK5_TESTS_MINGW_GTEST_H
 
 #include <atomic>
 
@@ -23,3 +24,5 @@ private:
 };
 
 } // namespace testing::internal
+
+#endif

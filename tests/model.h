@@ -1,6 +1,7 @@
 // A slow, literal model of the conversions: every step is done on strings,
 // exactly as the rules are worded, and no code is shared with the library.
-#pragma once
+#ifndef VORLASK5_TESTS_MODEL_H
+#define VORLASK5_TESTS_MODEL_H
 
 #include <cstdint>
 #include <string>
@@ -31,3 +32,5 @@ inline std::vector<unsigned> desnumber3(std::int64_t code) {
 }
 
 } // namespace model
+
+#endif

@@ -3,7 +3,8 @@
 // whatever these steps do not take (a longer line, a sign, a rare
 // character, any error) goes to the library's whole-text reader, so that
 // results and errors are its own. Nothing here decides an error.
-#pragma once
+#ifndef VORLASK5_CONV_X86_LINES_SSE2_H
+#define VORLASK5_CONV_X86_LINES_SSE2_H
 
 #include <emmintrin.h>
 
@@ -246,3 +247,5 @@ inline bool short_code_list(const char *text, std::size_t length, Unit *out, std
 }
 
 } // namespace vorlask5::conv::x86::lines
+
+#endif

@@ -2,7 +2,8 @@
 // when the library is compiled): both eight-digit halves of a sixteen-digit
 // read or write at once. Where the target lacks SSE2 this header defines
 // nothing, and the text forms take their word-at-a-time steps.
-#pragma once
+#ifndef VORLASK5_CONV_X86_SSE2_H
+#define VORLASK5_CONV_X86_SSE2_H
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #define VORLASK5_SSE2_DIGITS 1
@@ -67,5 +68,7 @@ inline char *put_sixteen_digits_sse2(std::uint32_t high, std::uint32_t low, unsi
 }
 
 } // namespace vorlask5::x86
+
+#endif
 
 #endif

@@ -1,6 +1,7 @@
 // What the x86-64 paths share across their files: the AVX2 encoders, which
 // the AVX-512 table uses too, the line forms, and the CPU tests.
-#pragma once
+#ifndef VORLASK5_CONV_X86_X86_H
+#define VORLASK5_CONV_X86_X86_H
 
 #include <cstddef>
 #include <cstdint>
@@ -24,3 +25,5 @@ extern const LineKernels kLinesSse2;
 extern const LineKernels kLinesAvx2;
 
 } // namespace vorlask5::conv::x86
+
+#endif

@@ -5,7 +5,8 @@
 // statically linked programs whose checks sit right around assembly thunks
 // and import-table patches, where a failed check must report and carry on,
 // never throw.
-#pragma once
+#ifndef VORLASK5_DLL_TESTS_CHECK_H
+#define VORLASK5_DLL_TESTS_CHECK_H
 
 #include <cstdio>
 
@@ -29,3 +30,5 @@ inline int check_summary(const char *program) {
   std::fflush(stdout);
   return g_checks_failed == 0 ? 0 : 1;
 }
+
+#endif

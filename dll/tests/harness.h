@@ -1,7 +1,8 @@
 // What every test group of dll_test stands on: the loaded DLL and its four
 // exports, calls through the convention-checking thunk, text-handle helpers
 // and the core linked into the program for comparison.
-#pragma once
+#ifndef VORLASK5_DLL_TESTS_HARNESS_H
+#define VORLASK5_DLL_TESTS_HARNESS_H
 
 #include <windows.h>
 
@@ -50,3 +51,5 @@ Codes handle_text(BSTR s, bool wide);
 // The core linked into this program, for comparison.
 Codes native5(std::int64_t code);
 Codes native3(std::int64_t code);
+
+#endif

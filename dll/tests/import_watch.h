@@ -3,7 +3,8 @@
 // fenced strings), SysFreeString and any C runtime allocator it may import.
 // Every slot is put back when the watch goes out of scope; one watch at a
 // time.
-#pragma once
+#ifndef VORLASK5_DLL_TESTS_IMPORT_WATCH_H
+#define VORLASK5_DLL_TESTS_IMPORT_WATCH_H
 
 #include <windows.h>
 
@@ -38,3 +39,5 @@ private:
   HMODULE dll_;
   std::vector<std::pair<void *, void *>> redirected_; // {real, replacement}
 };
+
+#endif

@@ -1,7 +1,8 @@
 // Calls a one-argument export through an assembly thunk that records what
 // the calling convention promises: the stack pointer after the return, the
 // callee-saved registers, and the x87 register stack (popped by the thunk).
-#pragma once
+#ifndef VORLASK5_DLL_TESTS_THUNK_H
+#define VORLASK5_DLL_TESTS_THUNK_H
 
 #include <cstddef>
 #include <cstdint>
@@ -41,3 +42,5 @@ inline constexpr std::uint64_t kThunkMask = ~0ull;
 #endif
 
 extern "C" void thunk_call(const void *fn, const void *arg, ThunkRecord *record);
+
+#endif

@@ -1,5 +1,6 @@
 // The calling thread's x87 control word, read and set directly.
-#pragma once
+#ifndef VORLASK5_DLL_TESTS_X87_H
+#define VORLASK5_DLL_TESTS_X87_H
 
 #include <cstdint>
 
@@ -12,3 +13,5 @@ inline std::uint16_t control_word() {
 inline void set_control_word(std::uint16_t cw) {
   __asm__ __volatile__("fldcw %0" : : "m"(cw));
 }
+
+#endif

@@ -1,7 +1,7 @@
 // The encoders and decoders over buffers: an (offsets, data) column of
 // texts in or out, into new arrays or the caller's.
-#ifndef VORLASK5_PYTHON_BUFFERS_H
-#define VORLASK5_PYTHON_BUFFERS_H
+#ifndef VORLASK5_PYTHON_EXT_BUFFERS_H
+#define VORLASK5_PYTHON_EXT_BUFFERS_H
 
 #include "texts.h"
 

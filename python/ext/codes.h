@@ -1,7 +1,7 @@
 // Codes in: numbers of every Python and numpy kind read as int64 codes,
 // offsets or units.
-#ifndef VORLASK5_PYTHON_CODES_H
-#define VORLASK5_PYTHON_CODES_H
+#ifndef VORLASK5_PYTHON_EXT_CODES_H
+#define VORLASK5_PYTHON_EXT_CODES_H
 
 #include "errors.h"
 

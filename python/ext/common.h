@@ -1,8 +1,8 @@
 // What every file of the extension includes: CPython's and numpy's C APIs.
 // numpy's table of functions is filled once, by module.cpp's import_array;
 // the other files refer to it by name.
-#ifndef VORLASK5_PYTHON_COMMON_H
-#define VORLASK5_PYTHON_COMMON_H
+#ifndef VORLASK5_PYTHON_EXT_COMMON_H
+#define VORLASK5_PYTHON_EXT_COMMON_H
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>

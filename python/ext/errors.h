@@ -1,6 +1,6 @@
 // Positions in error messages, and the encoders' errors argument.
-#ifndef VORLASK5_PYTHON_ERRORS_H
-#define VORLASK5_PYTHON_ERRORS_H
+#ifndef VORLASK5_PYTHON_EXT_ERRORS_H
+#define VORLASK5_PYTHON_EXT_ERRORS_H
 
 #include "common.h"
 

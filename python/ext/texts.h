@@ -1,7 +1,7 @@
 // The two kinds of text (bytes for number5, UTF-16 units for number3) as
 // Python has them, and the encoders and decoders over Python objects.
-#ifndef VORLASK5_PYTHON_TEXTS_H
-#define VORLASK5_PYTHON_TEXTS_H
+#ifndef VORLASK5_PYTHON_EXT_TEXTS_H
+#define VORLASK5_PYTHON_EXT_TEXTS_H
 
 #include "codes.h"
 

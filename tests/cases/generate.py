@@ -154,7 +154,8 @@ def cpp_header(cases):
            "// the DLL's tests under Wine. number3 texts hold no unit 0, which would end",
            "// a zero-terminated text.",
            "// Made by tests/cases/generate.py from tests/cases/documented.txt: edit those.",
-           "#pragma once", "", "#include <cstdint>", "#include <vector>", "", "namespace cases {",
+           "#ifndef VORLASK5_TESTS_CASES_H", "#define VORLASK5_TESTS_CASES_H", "",
+           "#include <cstdint>", "#include <vector>", "", "namespace cases {",
            "", "using Codes = std::vector<unsigned>;", "",
            "struct Encode {", "  Codes text;", "  std::int64_t code;", "};", "",
            "struct Decode {", "  std::int64_t code;", "  Codes text;", "};", "",
@@ -170,7 +171,7 @@ def cpp_header(cases):
             pair = (text, cpp_code(c.code)) if c.encodes else (cpp_code(c.code), text)
             out.append(f"    {{{pair[0]}, {pair[1]}}},")
         out.append("};")
-    out += ["", "} // namespace cases", ""]
+    out += ["", "} // namespace cases", "", "#endif", ""]
     return "\n".join(out)
 
 
