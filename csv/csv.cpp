@@ -83,7 +83,7 @@ struct Csv {
   unsigned char too_long; // a vorlask5_errors: what a text too long for a code gives
   bool check_header;      // the header is held until it is known good
   bool started;           // convert was called: the settings are fixed
-  // A checked header that failed: its bytes, at pending[kGap], for its names.
+  // A checked header that failed: its bytes, at the start of pending, for its names.
   std::uint16_t header_held;
   std::size_t target; // the chosen column from 0; known after the header when by name
   std::size_t name_length;
@@ -192,10 +192,12 @@ struct Csv {
     return true;
   }
 
+  // Holds what follows: after the chosen cell from kGap on, the header from
+  // the start (it has no cell to put in front).
   void start_holding(bool cell) {
     holding = true;
     hold_cell = cell;
-    pending_at = pending_length = kGap;
+    pending_at = pending_length = cell ? kGap : 0;
   }
 
   // Ends holding: the chosen cell, when there is one, goes in front.
@@ -608,7 +610,7 @@ struct Csv {
     problem_cell = problem_note = false;
     if (check_header && holding) { // nothing of a header found wrong goes out
       holding = false;
-      header_held = static_cast<std::uint16_t>(pending_length - kGap); // at most kHoldMax
+      header_held = static_cast<std::uint16_t>(pending_length); // at most kHoldEnd
       pending_at = pending_length = 0;
     }
   }
@@ -805,6 +807,7 @@ struct Csv {
 };
 
 static_assert(sizeof(Csv) <= sizeof(vorlask5_csv), "vorlask5_csv too small");
+static_assert(kHoldEnd == VORLASK5_CSV_HEADER_HOLD_MAX);
 static_assert(alignof(Csv) <= alignof(vorlask5_csv));
 
 Csv *state(vorlask5_csv *csv) {
@@ -1083,7 +1086,7 @@ std::size_t vorlask5_csv_message(const vorlask5_csv *csv, char *out) {
   line.add(": ");
   line.add(p.what);
   if (s->failed && p.column == 0 && s->header_held > 0) {
-    line.names(s->pending + kGap, s->header_held, static_cast<char>(s->delimiter));
+    line.names(s->pending, s->header_held, static_cast<char>(s->delimiter));
   }
   if (s->problem_cell) {
     line.add(": ");

@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (whole.end == VORLASK5_CSV_FAILED) {
     // Only the header went out, as it came; nothing of a short one held to be checked.
     check(whole.out.size() <= size && std::memcmp(whole.out.data(), data, whole.out.size()) == 0);
-    check(!((settings >> 3) & 1) || whole.out.empty() || whole.out.size() >= VORLASK5_CSV_HOLD_MAX);
+    check(!((settings >> 3) & 1) || whole.out.empty() ||
+          whole.out.size() >= VORLASK5_CSV_HEADER_HOLD_MAX);
     check(whole.reports.size() == 1 && whole.rows == 0);
   } else {
     check(whole.bad == whole.reports.size() && whole.bad <= whole.rows);

@@ -63,6 +63,12 @@ vorlask5: 1 of 1 row was bad" -- desnumber5 --csv --column c
 check "no such column: nothing written, the header's names listed" '\xef\xbb\xbf\na,"b,c",\n1,2\n' '' 1 \
   "vorlask5: row 2 (code): no column of that name in the header; the header's columns: \"a\", \"b,c\", \"\"" \
   -- desnumber5 --csv --column code
+# A header too long for the unit to hold is held by the command: still nothing.
+long_names=$(awk 'BEGIN { for (i = 1; i <= 300; i++) printf "%scolumn%d", (i > 1 ? "," : ""), i }')
+check "no such column in a long header: nothing written" "$long_names\n1,65\n" '' 1 \
+  "vorlask5: row 1 (code): no column of that name in the header" -- desnumber5 --csv --column code
+check "a long header that has the column goes out whole" "$long_names,code\n$(printf '1,%.0s' $(seq 300))65\n" \
+  "$long_names,code\n$(printf '1,%.0s' $(seq 300))A\n" 0 "" -- desnumber5 --csv --column code
 check "a column named twice" 'c,c\n65,66\n' '' 1 \
   "vorlask5: row 1 (c): the header names that column more than once: choose it with --column-index; the header's columns: \"c\", \"c\"" \
   -- desnumber5 --csv --column c

@@ -506,10 +506,16 @@ const Case kSettingCases[] = {
      "65\nx\n",
      "A\n\n",
      {"row 2, column 1: not a 64-bit integer: \"x\""}},
+    {"checked header: a long one is held whole",
+     with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
+     std::string(VORLASK5_CSV_HEADER_HOLD_MAX - 3, 'h') + ",x\n65\n",
+     "",
+     {"row 1 (code): no column of that name in the header; the header's columns: \"" +
+      std::string(24, 'h') + "...\", \"x\""}},
     {"checked header longer than what is held goes out before it fails",
      with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
-     std::string(VORLASK5_CSV_HOLD_MAX + 10, 'h') + "\n65\n",
-     std::string(VORLASK5_CSV_HOLD_MAX + 10, 'h') + "\n",
+     std::string(VORLASK5_CSV_HEADER_HOLD_MAX + 10, 'h') + "\n65\n",
+     std::string(VORLASK5_CSV_HEADER_HOLD_MAX + 10, 'h') + "\n",
      {"row 1 (code): no column of that name in the header"}},
 };
 

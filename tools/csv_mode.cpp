@@ -205,6 +205,10 @@ int run(const Settings &s, const char *file, vorlask5_csv_conversion conversion,
   };
   static unsigned char kept_bytes[kKeptMax];
   Kept kept{kept_bytes};
+  // The output until the header is known good.
+  static unsigned char held[kKeptMax];
+  std::size_t held_length = 0;
+  bool header_known = s.no_header;
   bool header_done = s.no_header; // the header is in the bad-rows file, or there is none
   static unsigned char in[std::size_t{1} << 16];
   static unsigned char out[std::size_t{1} << 16];
@@ -239,6 +243,28 @@ int run(const Settings &s, const char *file, vorlask5_csv_conversion conversion,
     const vorlask5_csv_status st =
         vorlask5_csv_convert(&csv, in + at, have - at, &used, out, sizeof out, &written, last);
     at += used;
+    // A header longer than the unit holds is held here until it is known
+    // good, so that a failed one writes nothing.
+    if (!header_known && st == VORLASK5_CSV_FAILED) {
+      written = 0;
+    } else if (!header_known) {
+      std::uint64_t header_end = 0, row_start = 0;
+      vorlask5_csv_positions(&csv, &header_end, &row_start);
+      if (written > 0 && held_length + written <= kKeptMax) {
+        std::memcpy(held + held_length, out, written);
+        held_length += written;
+        written = 0;
+      }
+      if (header_end > 0 || written > 0) { // known good, or too long to hold
+        header_known = true;
+        if (held_length > 0 &&
+            !platform::write_output(reinterpret_cast<char *>(held), held_length)) {
+          Message().add("writing standard output: ").add(std::strerror(errno)).say();
+          status = kExitBadInput;
+          break;
+        }
+      }
+    }
     if (written > 0 && !platform::write_output(reinterpret_cast<char *>(out), written)) {
       Message().add("writing standard output: ").add(std::strerror(errno)).say();
       status = kExitBadInput;

@@ -99,10 +99,12 @@ typedef struct vorlask5_csv_problem {
 } vorlask5_csv_problem;
 
 /* Output held after the chosen cell until its row ends, so that a row found
- * malformed there still goes out as it came; also the longest header held
- * with VORLASK5_CSV_HEADER_CHECKED (a longer one is written before it is
- * checked). */
+ * malformed there still goes out as it came. */
 #define VORLASK5_CSV_HOLD_MAX 384
+/* The longest header held with VORLASK5_CSV_HEADER_CHECKED, a byte-order
+ * mark and empty lines before it included: a longer one is written before
+ * it is checked, and a message about it lists no names. */
+#define VORLASK5_CSV_HEADER_HOLD_MAX (VORLASK5_CSV_CELL_MAX + VORLASK5_CSV_HOLD_MAX)
 
 /* What vorlask5_csv_set sets, and the values each takes; the first value
  * of each is the default of vorlask5_csv_init. A text too long for a code
