@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine: installs what is missing (Debian packages), builds
-# the native library, the command, the Python package, the SQL extensions and
-# the 32-bit DLL, and shows them at work.
+# the native library, the command, the Python package, the SQL and DuckDB
+# extensions and the 32-bit DLL, and shows them at work.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORLASK5_BUILD:-$root/build}
@@ -42,3 +42,4 @@ echo "libraries:  $out/native/libvorlask5.a, $out/native/libvorlask5.so"
 echo "32-bit DLL: $out/win32/bin/Vorlask5.dll"
 echo "Python:     PYTHONPATH=$out/python $python -c 'import vorlask5'"
 echo "SQLite:     .load $out/native/sqlite/vorlask5   PostgreSQL: CREATE EXTENSION vorlask5;"
+echo "DuckDB:     LOAD '$out/native/duckdb/vorlask5.duckdb_extension';   (duckdb -unsigned)"
