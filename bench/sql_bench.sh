@@ -14,7 +14,7 @@ out=${VORLASK5_BUILD:-$root/build}/bench-sql
 rows=${VORLASK5_SQL_BENCH_ROWS:-1000000}
 
 if [ "${1:-}" != --installed ]; then
-  cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLASK5_TESTS=OFF \
+  cmake -S "$root" --preset release -B "$out" -DVORLASK5_TESTS=OFF \
     -DVORLASK5_BENCH=OFF ${VORLASK5_PG_CONFIG:+-DVORLASK5_PG_CONFIG="$VORLASK5_PG_CONFIG"} >/dev/null
   cmake --build "$out" --target vorlask5_sqlite vorlask5_postgresql >/dev/null
   pg_config=$(sed -n 's/^VORLASK5_PG_CONFIG:[A-Z]*=//p' "$out/CMakeCache.txt")
@@ -23,18 +23,13 @@ if [ "${1:-}" != --installed ]; then
 fi
 pg_config=$2
 
+# shellcheck source=tests/lib.sh
+. "$root/tests/lib.sh"
 tmp=$(mktemp -d /tmp/vorlask5-bench.XXXXXX)
-chmod 755 "$tmp"
-as=()
-if [ "$(id -u)" = 0 ]; then
-  as=(runuser -u postgres --)
-  chown postgres: "$tmp"
-fi
+pg_own "$tmp"
 bindir=$("$pg_config" --bindir)
 cleanup() {
-  if [ -f "$tmp/data/postmaster.pid" ]; then
-    "${as[@]}" "$bindir/pg_ctl" -D "$tmp/data" -m immediate -w stop >/dev/null 2>&1 || true
-  fi
+  pg_stop "$bindir" "$tmp"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -102,9 +97,7 @@ report_pairs "${queries[@]}"
 
 echo
 echo "== PostgreSQL $("$pg_config" --version | cut -d' ' -f2), $rows rows, serial plans"
-"${as[@]}" "$bindir/initdb" -D "$tmp/data" -E UTF8 --locale=C -A trust >/dev/null
-"${as[@]}" "$bindir/pg_ctl" -D "$tmp/data" -w -l "$tmp/server.log" -o "-c listen_addresses='' \
-  -c unix_socket_directories='$tmp' -c fsync=off -c shared_buffers=256MB" start >/dev/null
+pg_start "$bindir" "$tmp" shared_buffers=256MB || exit 1
 pg_queries=(
   "sum(length(c5::text))"
   "sum(length(vorlask5_desnumber5(c5)))"
@@ -136,7 +129,7 @@ pg_queries=(
   for q in "${pg_queries[@]}"; do
     for _ in 1 2 3; do echo "SELECT $q FROM t;"; done
   done
-} | "${as[@]}" "$bindir/psql" -X -q -h "$tmp" -d postgres -v ON_ERROR_STOP=1 >"$tmp/pg.out" 2>&1 ||
+} | "${pg_as[@]}" "$bindir/psql" -X -q -h "$tmp" -d postgres -v ON_ERROR_STOP=1 >"$tmp/pg.out" 2>&1 ||
   { cat "$tmp/pg.out"; exit 1; }
 runs=$((3 * ${#pg_queries[@]}))
 mapfile -t times < <(awk '/^Time:/ { print $2 }' "$tmp/pg.out" | tail -n $runs)

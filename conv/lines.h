@@ -1,7 +1,8 @@
 // The readers of a block's lines over a one-line reader, for every table:
 // the one-line reader is a template argument, so that each table's own is
 // inlined into its loop.
-#pragma once
+#ifndef VORLASK5_CONV_LINES_H
+#define VORLASK5_CONV_LINES_H
 
 #include <cstddef>
 #include <cstdint>
@@ -50,3 +51,5 @@ void read_text_lines(vorlask5_form form, const char *text, const std::uint32_t *
 }
 
 } // namespace vorlask5::conv::line_blocks
+
+#endif

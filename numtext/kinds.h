@@ -2,7 +2,8 @@
 // (number5, desnumber5) and UnitKind (number3, desnumber3), each naming its
 // unit, its bounds and how the text forms write it. The faces use
 // include/vorlask5/kinds.h, the same two kinds over the C API.
-#pragma once
+#ifndef VORLASK5_NUMTEXT_KINDS_H
+#define VORLASK5_NUMTEXT_KINDS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -38,3 +39,5 @@ struct UnitKind {
 };
 
 } // namespace vorlask5
+
+#endif

@@ -18,33 +18,24 @@ pg_config=$2
 build=$(realpath "$3")
 bindir=$("$pg_config" --bindir)
 
-as=()
+# shellcheck source=tests/lib.sh
+. "$src/../tests/lib.sh"
 user=()
-if [ "$(id -u)" = 0 ]; then
-  as=(runuser -u postgres --)
-  user=(env PGUSER=postgres)
-fi
+[ ${#pg_as[@]} -eq 0 ] || user=(env PGUSER=postgres)
 tmp=$(mktemp -d /tmp/vorlask5-pg.XXXXXX)
-chmod 755 "$tmp"
-[ ${#as[@]} -eq 0 ] || chown postgres: "$tmp"
+pg_own "$tmp"
 cleanup() {
   # VORLASK5_PG_RESULTS=DIR keeps what the tests printed, to update expected/.
   if [ -n "${VORLASK5_PG_RESULTS:-}" ] && [ -d "$build/results" ]; then
     mkdir -p "$VORLASK5_PG_RESULTS" && cp "$build"/results/*.out "$VORLASK5_PG_RESULTS/"
   fi
-  if [ -f "$tmp/data/postmaster.pid" ]; then
-    "${as[@]}" "$bindir/pg_ctl" -D "$tmp/data" -m immediate -w stop >/dev/null 2>&1 || true
-  fi
+  pg_stop "$bindir" "$tmp"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-"${as[@]}" "$bindir/initdb" -D "$tmp/data" -E UTF8 --locale=C -A trust >"$tmp/initdb.log" 2>&1 ||
-  { cat "$tmp/initdb.log"; exit 1; }
-# No TCP at all; enough worker processes for a 4-worker parallel query.
-"${as[@]}" "$bindir/pg_ctl" -D "$tmp/data" -w -l "$tmp/server.log" -o "-c listen_addresses='' \
-  -c unix_socket_directories='$tmp' -c port=5432 -c fsync=off -c max_worker_processes=8 \
-  -c max_parallel_workers=8" start >/dev/null || { cat "$tmp/server.log"; exit 1; }
+# Enough worker processes for a 4-worker parallel query.
+pg_start "$bindir" "$tmp" port=5432 max_worker_processes=8 max_parallel_workers=8 || exit 1
 
 failed=0
 rm -rf "$build/results" "$build/regression.diffs"
