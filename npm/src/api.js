@@ -410,6 +410,6 @@ export function createApi(wasm) {
     desnumber3Batch,
     readCode,
     version,
-    internal: { wasm, reserve, arena, views: () => (views(), { u8, u16, i32, i64 }) },
+    internal: { wasm, reserve, arena, describe, views: () => (views(), { u8, u16, i32, i64 }) },
   };
 }

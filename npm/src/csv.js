@@ -1,6 +1,7 @@
 // vorlask5/csv: the library's CSV unit, as in `vorlask5 CONVERSION --csv`:
 // one column converted in place, every other byte as it came, bad rows kept
-// and reported with their row and column. On vorlask5-full.wasm, an instance
+// in place (their bad cells empty, unless keepBad) and reported with their
+// row and column. On vorlask5-full.wasm, an instance
 // of its own.
 import wasmBase64 from './wasm-full.js';
 import { createApi } from './api.js';

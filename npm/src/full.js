@@ -4,7 +4,7 @@
 // kept free of imports, so that the page can take it in as a plain script.
 
 export function createFullApi(api) {
-  const { wasm, reserve, arena } = api.internal;
+  const { wasm, reserve, arena, describe } = api.internal;
   const views = api.internal.views;
   const utf8 = new TextEncoder();
   const text = new TextDecoder();
@@ -93,8 +93,7 @@ export function createFullApi(api) {
   function csvConverter(options, fn = 'csvConverter') {
     if (typeof options !== 'object' || options === null || Array.isArray(options)) {
       throw new TypeError(
-        `${fn}: the options are ${options === null ? 'null' : typeof options}, not an object such as ` +
-          "{ conversion: 'desnumber5', name: 'code' }",
+        `${fn}: the options are ${describe(options)}, not an object such as { conversion: 'desnumber5', name: 'code' }`,
       );
     }
     for (const key in options) {
@@ -104,13 +103,16 @@ export function createFullApi(api) {
     }
     const delimiter = options.delimiter ?? ',';
     if (typeof delimiter !== 'string' || delimiter.length !== 1 || delimiter.charCodeAt(0) > 127) {
-      throw new RangeError(`${fn}: the delimiter must be one ASCII character`);
+      throw new RangeError(`${fn}: the delimiter is ${describe(delimiter)}; it is one ASCII character, such as ';'`);
     }
     if (options.name != null && typeof options.name !== 'string') {
-      throw new TypeError(`${fn}: the column name is not a string`);
+      throw new TypeError(`${fn}: the column name is ${describe(options.name)}, not a string`);
     }
     if (options.name == null && !(Number.isSafeInteger(options.index) && options.index >= 1 && options.index < 2 ** 31)) {
-      throw new RangeError(`${fn}: give the column as name, or as index counted from 1`);
+      throw new RangeError(
+        `${fn}: ${options.index === undefined ? 'no column is given' : `the index is ${describe(options.index)}`}: ` +
+          'give the column as name, or as index counted from 1',
+      );
     }
     const mine = ++generation; // the arena is this converter's until another is made
     const state = arena;
@@ -133,7 +135,9 @@ export function createFullApi(api) {
     }
     const conversion = CONVERSIONS[options.conversion];
     if (conversion === undefined) {
-      throw new RangeError(`${fn}: the conversion is one of number5, number3, desnumber5, desnumber3`);
+      throw new RangeError(
+        `${fn}: the conversion is ${describe(options.conversion)}; it is one of number5, number3, desnumber5, desnumber3`,
+      );
     }
     const o = optionsAt >> 2;
     i32[o] = conversion;
@@ -144,10 +148,12 @@ export function createFullApi(api) {
     i32[o + 5] = options.escape ? 1 : 0;
     i32[o + 6] = delimiter.charCodeAt(0);
     if (options.errors !== undefined && !(typeof options.errors === 'string' && Object.hasOwn(ERRORS, options.errors))) {
-      throw new RangeError(`${fn}: errors is one of 'raise', 'zero' and 'null', for a text too long for a code`);
+      throw new RangeError(
+        `${fn}: errors is ${describe(options.errors)}; it is one of 'raise', 'zero' and 'null', for a text too long for a code`,
+      );
     }
     if (options.keepBad !== undefined && typeof options.keepBad !== 'boolean') {
-      throw new TypeError(`${fn}: keepBad is true or false`);
+      throw new TypeError(`${fn}: keepBad is ${describe(options.keepBad)}, not true or false`);
     }
     const settings = [
       [BAD_CELLS, options.keepBad === undefined ? DEFAULT_BAD_CELLS : options.keepBad ? KEEP : EMPTY],
@@ -184,7 +190,7 @@ export function createFullApi(api) {
       push(bytes, last) {
         mustBeCurrent();
         if (!(bytes instanceof Uint8Array)) {
-          throw new TypeError(`${fn} push: the input is ${typeof bytes}, not a Uint8Array`);
+          throw new TypeError(`${fn} push: the input is ${describe(bytes)}, not a Uint8Array`);
         }
         const output = [];
         const problems = [];
@@ -281,7 +287,7 @@ export function createFullApi(api) {
   function convertCsv(input, options) {
     const converter = csvConverter(options, 'convertCsv');
     if (!(input instanceof Uint8Array)) {
-      throw new TypeError(`convertCsv: the input is ${typeof input}, not a Uint8Array`);
+      throw new TypeError(`convertCsv: the input is ${describe(input)}, not a Uint8Array`);
     }
     const r = converter.push(input, true);
     const join = (pieces) => {

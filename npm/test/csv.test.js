@@ -89,7 +89,7 @@ test('a round trip through all four conversions keeps every byte', () => {
 });
 
 test('options are checked, and one converter at a time', () => {
-  assert.throws(() => csvConverter({ conversion: 'number7', index: 1 }), { name: 'RangeError', message: /conversion is one of/ });
+  assert.throws(() => csvConverter({ conversion: 'number7', index: 1 }), { name: 'RangeError', message: /the conversion is .*; it is one of/ });
   assert.throws(() => csvConverter({ conversion: 'number5' }), { name: 'RangeError', message: /as name, or as index/ });
   assert.throws(() => csvConverter({ conversion: 'number5', index: 1, delimiter: ';;' }), { name: 'RangeError', message: /one ASCII character/ });
   assert.throws(() => csvConverter({ conversion: 'number5', index: 1, delimiter: '"' }), { name: 'RangeError', message: /quote or a line break/ });
@@ -97,7 +97,18 @@ test('options are checked, and one converter at a time', () => {
   const first = csvConverter({ conversion: 'number5', index: 1 });
   csvConverter({ conversion: 'number5', index: 1 });
   assert.throws(() => first.push(new Uint8Array(1), true), /a newer converter/);
-  assert.throws(() => csvConverter({ conversion: 'number5', index: 1 }).push('abc', true), { name: 'TypeError' });
+  assert.throws(() => csvConverter({ conversion: 'number5', index: 1 }).push('abc', true), {
+    name: 'TypeError',
+    message: 'csvConverter push: the input is a string ("abc"), not a Uint8Array',
+  });
+  const said = [
+    [{ conversion: 'number7', index: 1 }, 'csvConverter: the conversion is a string ("number7"); it is one of number5, number3, desnumber5, desnumber3'],
+    [{ conversion: 'number5' }, 'csvConverter: no column is given: give the column as name, or as index counted from 1'],
+    [{ conversion: 'number5', index: 0 }, 'csvConverter: the index is the Number 0: give the column as name, or as index counted from 1'],
+    [{ conversion: 'number5', index: 1, delimiter: ';;' }, 'csvConverter: the delimiter is a string (";;"); it is one ASCII character, such as \';\''],
+    [{ conversion: 'number5', name: 65 }, 'csvConverter: the column name is the Number 65, not a string'],
+  ];
+  for (const [options, message] of said) assert.throws(() => csvConverter(options), { message });
   // The package's own functions keep working beside it.
   assert.equal(v.number5(latin1('12345')), 49050051052053n);
 });
@@ -116,16 +127,16 @@ test('errors and keepBad: the settings of the CSV unit, checked', () => {
   const message = convertCsv(input, { conversion: 'number5', name: 'text' }).problems[0].message;
   assert.match(message, /^row 3, column 2 \(text\): .*longer than the 5 a code holds/);
   for (const [options, name, pattern] of [
-    [{ errors: 'ignore' }, 'RangeError', /^csvConverter: errors is one of 'raise', 'zero' and 'null'/],
-    [{ errors: null }, 'RangeError', /errors is one of/],
-    [{ keepBad: 'yes' }, 'TypeError', /^csvConverter: keepBad is true or false/],
+    [{ errors: 'ignore' }, 'RangeError', /^csvConverter: errors is a string \("ignore"\); it is one of 'raise', 'zero' and 'null'/],
+    [{ errors: null }, 'RangeError', /^csvConverter: errors is null; it is one of/],
+    [{ keepBad: 'yes' }, 'TypeError', /^csvConverter: keepBad is a string \("yes"\), not true or false/],
     [{ keep_bad: true }, 'TypeError', /^csvConverter: no option "keep_bad"; the options are conversion, .*keepBad/],
   ]) {
     assert.throws(() => csvConverter({ conversion: 'number5', index: 1, ...options }), { name, message: pattern });
   }
   assert.throws(() => convertCsv(input, { conversion: 'number5', index: 1, errors: 'x' }), { message: /^convertCsv: errors/ });
   assert.throws(() => convertCsv(input), { name: 'TypeError', message: /^convertCsv: the options are undefined/ });
-  assert.throws(() => convertCsv('id\n', { conversion: 'number5', index: 1 }), { name: 'TypeError', message: /^convertCsv: the input is string/ });
+  assert.throws(() => convertCsv('id\n', { conversion: 'number5', index: 1 }), { name: 'TypeError', message: /^convertCsv: the input is a string \("id\\n"\), not a Uint8Array/ });
 });
 
 test('the bad rows: the header and each bad row as they were read', () => {
