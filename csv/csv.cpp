@@ -844,22 +844,17 @@ struct Line {
     }
     add(")");
   }
-  // A cell's value in quotes, its control bytes as \xNN, and the bytes
-  // above 0x7F too when they are not UTF-8.
-  void quoted(const unsigned char *s, std::size_t n, bool cut) {
-    std::size_t units = 0;
-    const bool utf8 = vorlask5_utf8_to_utf16(reinterpret_cast<const char *>(s), n, nullptr, 0,
-                                             &units) == VORLASK5_OK;
+  // A value in quotes, as messages show texts (vorlask5_write_shown): the
+  // first `most` bytes, "..." after them when there is more.
+  void quoted(const unsigned char *s, std::size_t n, std::size_t most, bool cut) {
+    char shown[VORLASK5_FORM_MAX(kShownMax)];
+    int left_out = 0;
+    const std::size_t m =
+        vorlask5_write_shown(reinterpret_cast<const char *>(s), n,
+                             most < kShownMax ? most : kShownMax, shown, &left_out);
     add("\"");
-    for (std::size_t k = 0; k < n; ++k) {
-      if (s[k] < 0x20 || s[k] == 0x7F || (s[k] > 0x7F && !utf8)) {
-        char escaped[VORLASK5_FORM_MAX(1)];
-        add(escaped, vorlask5_write_byte_escapes(s + k, 1, escaped));
-      } else {
-        add(reinterpret_cast<const char *>(s + k), 1);
-      }
-    }
-    add(cut ? "...\"" : "\"");
+    add(shown, m);
+    add(cut || left_out != 0 ? "...\"" : "\"");
   }
   // "; the header's columns: "id", "name"", from the header's bytes.
   void names(const unsigned char *header, std::size_t n, char delimiter) {
@@ -873,15 +868,15 @@ struct Line {
     add("; the header's columns: ");
     constexpr std::size_t kNameShown = 24;
     for (bool first = true; at < n; first = false) {
-      unsigned char value[kNameShown];
+      unsigned char value[kNameShown + 4]; // whole UTF-8 characters up to kNameShown
       std::size_t value_length = 0;
       int more = 0;
       vorlask5_csv_field(header, n, &at, delimiter, value, sizeof value, &value_length, &more);
       if (!first) {
         add(", ");
       }
-      quoted(value, value_length < kNameShown ? value_length : kNameShown,
-             value_length > kNameShown);
+      quoted(value, value_length < sizeof value ? value_length : sizeof value, kNameShown,
+             value_length > sizeof value);
       if (more == 0) {
         break;
       }
@@ -1090,7 +1085,7 @@ std::size_t vorlask5_csv_message(const vorlask5_csv *csv, char *out) {
   }
   if (s->problem_cell) {
     line.add(": ");
-    line.quoted(s->shown, s->shown_length, s->shown_cut);
+    line.quoted(s->shown, s->shown_length, kShownMax, s->shown_cut);
   }
   if (s->problem_note) {
     line.add("; column ");
