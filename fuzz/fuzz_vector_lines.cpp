@@ -26,6 +26,7 @@ enum class Op : unsigned {
   unit_writers,
   byte_writers,
   ends,
+  blocks,
   count
 };
 
@@ -110,6 +111,60 @@ template <typename Unit> void check_writers(const LineKernels &k, const std::str
   }
 }
 
+// The input cut at its "\n" into a block of lines, read by the block
+// readers and one line at a time by the whole-text readers: the same.
+void check_blocks(const LineKernels &k, std::size_t form_pick, const std::string &s) {
+  const auto form = static_cast<vorlask5_form>(form_pick % 3);
+  std::string text(VORLASK5_LINE_BEFORE, '9');
+  std::vector<std::uint32_t> start, length;
+  std::size_t at = 0;
+  while (at <= s.size()) {
+    std::size_t end = s.find('\n', at);
+    end = end == std::string::npos ? s.size() : end;
+    start.push_back(static_cast<std::uint32_t>(text.size()));
+    length.push_back(static_cast<std::uint32_t>(end - at));
+    text.append(s, at, end - at);
+    text += '\n';
+    at = end + 1;
+  }
+  text.append(VORLASK5_LINE_AFTER, '9');
+  const std::size_t n = start.size();
+  const std::size_t keep = 1 + form_pick % 7;
+  std::vector<std::int64_t> codes(n);
+  std::vector<vorlask5_status> status(n);
+  k.read_code_lines(text.data(), start.data(), length.data(), n, codes.data(), status.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::int64_t code = 0;
+    const vorlask5_status want = vorlask5_read_code(text.data() + start[i], length[i], &code);
+    check(status[i] == want && (want != VORLASK5_OK || codes[i] == code));
+  }
+  std::vector<unsigned char> bytes(n * keep + 8);
+  std::vector<std::uint16_t> units(n * keep);
+  std::vector<std::int64_t> offsets(n + 1), unit_offsets(n + 1);
+  std::vector<std::size_t> counts(n), unit_counts(n);
+  std::vector<vorlask5_status> unit_status(n);
+  k.read_byte_lines(form, text.data(), start.data(), length.data(), n, keep, bytes.data(),
+                    offsets.data(), counts.data(), status.data());
+  k.read_unit_lines(form, text.data(), start.data(), length.data(), n, keep, units.data(),
+                    unit_offsets.data(), unit_counts.data(), unit_status.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<unsigned char> b(keep);
+    std::vector<std::uint16_t> u(keep);
+    std::size_t count = 0;
+    vorlask5_status want =
+        vorlask5_read_bytes(form, text.data() + start[i], length[i], b.data(), keep, &count);
+    std::size_t kept = want != VORLASK5_OK ? 0 : count < keep ? count : keep;
+    check(status[i] == want && counts[i] == count &&
+          offsets[i + 1] - offsets[i] == static_cast<std::int64_t>(kept) &&
+          std::memcmp(bytes.data() + offsets[i], b.data(), kept) == 0);
+    want = vorlask5_read_units(form, text.data() + start[i], length[i], u.data(), keep, &count);
+    kept = want != VORLASK5_OK ? 0 : count < keep ? count : keep;
+    check(unit_status[i] == want && unit_counts[i] == count &&
+          unit_offsets[i + 1] - unit_offsets[i] == static_cast<std::int64_t>(kept) &&
+          std::memcmp(units.data() + unit_offsets[i], u.data(), kept * 2) == 0);
+  }
+}
+
 void check_path(const LineKernels &k, Op op, std::size_t room, const std::string &s) {
   switch (op) {
   case Op::code: {
@@ -164,6 +219,9 @@ void check_path(const LineKernels &k, Op op, std::size_t room, const std::string
     check(ends == lines_model::line_ends(s.data(), from, s.size(), cap));
     break;
   }
+  case Op::blocks:
+    check_blocks(k, room, s);
+    break;
   case Op::count:
     break;
   }

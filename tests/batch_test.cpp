@@ -16,6 +16,7 @@
 #include "conv/codec.h"
 #include "conv/kernels.h"
 #include "numtext/decimal.h"
+#include "paths.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
@@ -106,48 +107,23 @@ void check_decode(const std::vector<std::int64_t> &codes,
   }
 }
 
-// Every test of a batch form runs once for each path built in, by its name;
-// a path this CPU does not run is skipped, and the skip says so.
-const vorlask5::conv::Kernels *g_path = nullptr;
-
-class Path : public ::testing::TestWithParam<const char *> {
-protected:
-  void SetUp() override {
-    g_path = vorlask5::conv::kernels_named(GetParam());
-    if (g_path == nullptr) {
-      GTEST_SKIP() << "this CPU does not run the " << GetParam() << " path";
-    }
-  }
-};
-
-std::vector<const char *> path_names() {
-  std::vector<const char *> names;
-  for (const auto *k : vorlask5::conv::built_kernels()) {
-    names.push_back(k->name);
-  }
-  return names;
-}
-
-std::string path_name(const ::testing::TestParamInfo<const char *> &info) {
-  return info.param;
-}
-
-using DecodeBatch = Path;
-using EncodeBatch = Path;
-using CopyOffsets = Path;
-INSTANTIATE_TEST_SUITE_P(Paths, DecodeBatch, ::testing::ValuesIn(path_names()), path_name);
-INSTANTIATE_TEST_SUITE_P(Paths, EncodeBatch, ::testing::ValuesIn(path_names()), path_name);
-INSTANTIATE_TEST_SUITE_P(Paths, CopyOffsets, ::testing::ValuesIn(path_names()), path_name);
+// Every test of a batch form runs on each path by name (tests/paths.h).
+using DecodeBatch = paths::Test;
+using EncodeBatch = paths::Test;
+using CopyOffsets = paths::Test;
+VORLASK5_ON_EVERY_PATH(DecodeBatch);
+VORLASK5_ON_EVERY_PATH(EncodeBatch);
+VORLASK5_ON_EVERY_PATH(CopyOffsets);
 
 // The path under test, and the public function, which runs the active path.
 void check_desnumber5(const std::vector<std::int64_t> &codes) {
-  for (auto *batch : {g_path->decode5, vorlask5_desnumber5_batch}) {
+  for (auto *batch : {paths::current->decode5, vorlask5_desnumber5_batch}) {
     check_decode<unsigned char, VORLASK5_DESNUMBER5_MAX>(codes, batch, vorlask5_desnumber5);
   }
 }
 
 void check_desnumber3(const std::vector<std::int64_t> &codes) {
-  for (auto *batch : {g_path->decode3, vorlask5_desnumber3_batch}) {
+  for (auto *batch : {paths::current->decode3, vorlask5_desnumber3_batch}) {
     check_decode<std::uint16_t, VORLASK5_DESNUMBER3_MAX>(codes, batch, vorlask5_desnumber3);
   }
 }
@@ -426,13 +402,13 @@ void check_encode_column(const std::vector<std::int64_t> &offsets, const std::ve
 
 void check_number5_column(const std::vector<std::int64_t> &offsets,
                           const std::vector<unsigned char> &data) {
-  check_encode_column<unsigned char>(offsets, data, g_path->encode5, vorlask5_number5_batch,
+  check_encode_column<unsigned char>(offsets, data, paths::current->encode5, vorlask5_number5_batch,
                                      vorlask5_number5);
 }
 
 void check_number3_column(const std::vector<std::int64_t> &offsets,
                           const std::vector<std::uint16_t> &data) {
-  check_encode_column<std::uint16_t>(offsets, data, g_path->encode3, vorlask5_number3_batch,
+  check_encode_column<std::uint16_t>(offsets, data, paths::current->encode3, vorlask5_number3_batch,
                                      vorlask5_number3);
 }
 
@@ -562,7 +538,7 @@ TEST_P(CopyOffsets, EveryFallAtEveryPlace) {
   // Rising offsets of every length around the vector steps, with one fall
   // (by 1, or to the lowest value) at every place or none, and equal
   // neighbours, which do not fall; the copy is exact either way.
-  const auto copy_of = vorlask5::conv::copy_offsets_of(*g_path);
+  const auto copy_of = vorlask5::conv::copy_offsets_of(*paths::current);
   std::mt19937_64 rng(31);
   for (std::size_t n = 0; n <= 40; ++n) {
     for (std::size_t at = 0; at <= n; ++at) {

@@ -17,6 +17,7 @@
 #include "conv/kernels.h"
 #include "model.h"
 #include "numtext/decimal.h"
+#include "paths.h"
 #include "vorlask5/vorlask5.h"
 
 namespace nt = vorlask5::numtext;
@@ -509,30 +510,8 @@ TEST(Bounds, DecodersNeverPassTheirPublishedMaxima) {
 // The batch forms of each path built in, by name, against the model: codes
 // of every digit length and both signs, texts of every length. A path this
 // CPU does not run is skipped, and the skip says so.
-class BatchPath : public ::testing::TestWithParam<const char *> {
-protected:
-  void SetUp() override {
-    path = vorlask5::conv::kernels_named(GetParam());
-    if (path == nullptr) {
-      GTEST_SKIP() << "this CPU does not run the " << GetParam() << " path";
-    }
-  }
-  const vorlask5::conv::Kernels *path = nullptr;
-};
-
-std::vector<const char *> path_names() {
-  std::vector<const char *> names;
-  for (const auto *k : vorlask5::conv::built_kernels()) {
-    names.push_back(k->name);
-  }
-  return names;
-}
-
-std::string path_name(const ::testing::TestParamInfo<const char *> &param) {
-  return param.param;
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, BatchPath, ::testing::ValuesIn(path_names()), path_name);
+using BatchPath = paths::Test;
+VORLASK5_ON_EVERY_PATH(BatchPath);
 
 // The text of code i of a decoded batch.
 template <typename Unit>
@@ -560,11 +539,11 @@ TEST_P(BatchPath, RandomCodesOfEveryDigitLength) {
   std::vector<std::int64_t> offsets(n + 1);
   std::vector<unsigned char> bytes(n * VORLASK5_DESNUMBER5_MAX);
   std::vector<std::uint16_t> units(n * VORLASK5_DESNUMBER3_MAX);
-  path->decode5(codes.data(), n, offsets.data(), bytes.data());
+  paths::current->decode5(codes.data(), n, offsets.data(), bytes.data());
   for (std::size_t i = 0; i < n; ++i) {
     ASSERT_EQ(text_at(offsets, bytes, i), model::desnumber5(codes[i])) << "code " << codes[i];
   }
-  path->decode3(codes.data(), n, offsets.data(), units.data());
+  paths::current->decode3(codes.data(), n, offsets.data(), units.data());
   for (std::size_t i = 0; i < n; ++i) {
     ASSERT_EQ(text_at(offsets, units, i), model::desnumber3(codes[i])) << "code " << codes[i];
   }
@@ -594,11 +573,11 @@ TEST_P(BatchPath, RandomTextsOfEveryLength) {
   }
   const std::size_t n = texts5.size();
   std::vector<std::int64_t> codes(n);
-  path->encode5(offsets5.data(), bytes.data(), n, codes.data());
+  paths::current->encode5(offsets5.data(), bytes.data(), n, codes.data());
   for (std::size_t i = 0; i < n; ++i) {
     ASSERT_EQ(codes[i], model::number5(texts5[i])) << "number5 " << show(texts5[i]);
   }
-  path->encode3(offsets3.data(), units.data(), n, codes.data());
+  paths::current->encode3(offsets3.data(), units.data(), n, codes.data());
   for (std::size_t i = 0; i < n; ++i) {
     ASSERT_EQ(codes[i], model::number3(texts3[i])) << "number3 " << show(texts3[i]);
   }

@@ -16,6 +16,7 @@
 
 #include "conv/kernels.h"
 #include "lines_model.h"
+#include "paths.h"
 #include "vorlask5/textforms.h"
 
 namespace {
@@ -23,31 +24,16 @@ namespace {
 // The line forms of the path under test.
 const vorlask5::conv::LineKernels *g_lines = nullptr;
 
-class Path : public ::testing::TestWithParam<const char *> {
+class Lines : public paths::Test {
 protected:
   void SetUp() override {
-    const vorlask5::conv::Kernels *k = vorlask5::conv::kernels_named(GetParam());
-    if (k == nullptr) {
-      GTEST_SKIP() << "this CPU does not run the " << GetParam() << " path";
+    paths::Test::SetUp();
+    if (paths::current != nullptr) {
+      g_lines = &vorlask5::conv::lines_of(*paths::current);
     }
-    g_lines = &vorlask5::conv::lines_of(*k);
   }
 };
-
-std::vector<const char *> path_names() {
-  std::vector<const char *> names;
-  for (const auto *k : vorlask5::conv::built_kernels()) {
-    names.push_back(k->name);
-  }
-  return names;
-}
-
-std::string path_name(const ::testing::TestParamInfo<const char *> &param) {
-  return param.param;
-}
-
-using Lines = Path;
-INSTANTIATE_TEST_SUITE_P(Paths, Lines, ::testing::ValuesIn(path_names()), path_name);
+VORLASK5_ON_EVERY_PATH(Lines);
 
 // A line in a buffer with the bytes around it that the readers may read,
 // filled with digits and commas so that a read outside the line shows.

@@ -352,15 +352,8 @@ std::size_t line_ends(const char *text, std::size_t from, std::size_t to, std::s
     }
     at += 64;
   }
-  for (; found < room && at < to; ++at) {
-    const auto *nl = static_cast<const char *>(std::memchr(text + at, '\n', to - at));
-    if (nl == nullptr) {
-      break;
-    }
-    at = static_cast<std::size_t>(nl - text);
-    ends[found++] = at;
-  }
-  return found;
+  // The last bytes, fewer than a window, as the portable form finds them.
+  return found + portable::kLines.line_ends(text, at, to, ends + found, room - found);
 }
 
 template <bool Avx2>
