@@ -27,7 +27,7 @@ export function createApi(wasm) {
     }
   };
   views();
-  // The terminated ASCII text at at.
+  // The zero-terminated ASCII text at address at.
   const cString = (at) => {
     let end = at;
     while (u8[end] !== 0) end++;
@@ -191,7 +191,7 @@ export function createApi(wasm) {
   const VORLASK5_OK = 0;
   const { vorlask5_number5_checked: checked5, vorlask5_number3_checked: checked3 } = wasm;
   const codeAt = single + 56;
-  const lengthOf = (text) => Math.min(text.length, 0x7fffffff);
+  const lengthOf = (text) => Math.min(text.length, 0x7fffffff); // within wasm32's size_t
 
   function number5(text, options) {
     if (!(text instanceof Uint8Array)) throw textError('number5', text, 'a Uint8Array of bytes');
