@@ -32,6 +32,7 @@ PASS_IDL = """#include <com/sun/star/uno/XInterface.idl>
 module org { module vorlask5 { module bench {
   interface XPassThrough : com::sun::star::uno::XInterface {
     sequence< sequence< any > > passthrough([in] any value);
+    sequence< sequence< any > > passtexts([in] any value);
   };
 }; }; };
 """
@@ -49,6 +50,15 @@ class PassThrough(unohelper.Base, XPassThrough):
     def passthrough(self, value):
         return value if isinstance(value, tuple) else ((value,),)
 
+    def passtexts(self, value):
+        # Numbers in, texts of 1 to 5 characters out: the shape of DESNUMBER5
+        # with no conversion at all.
+        rows = value if isinstance(value, tuple) else ((value,),)
+        return tuple((TEXTS[i % 5],) * len(row) for i, row in enumerate(rows))
+
+
+TEXTS = ("a", "ab", "abc", "abcd", "abcde")
+
 
 g_ImplementationHelper = unohelper.ImplementationHelper()
 g_ImplementationHelper.addImplementation(PassThrough, "org.vorlask5.bench.PassThrough",
@@ -61,6 +71,15 @@ PASS_XCU = """<?xml version="1.0" encoding="UTF-8"?>
     <node oor:name="AddInFunctions"><node oor:name="passthrough" oor:op="replace">
       <prop oor:name="DisplayName"><value xml:lang="en">PASSTHROUGH</value></prop>
       <prop oor:name="Description"><value xml:lang="en">The range as it came.</value></prop>
+      <prop oor:name="Category"><value>Add-In</value></prop>
+      <node oor:name="Parameters"><node oor:name="value" oor:op="replace">
+        <prop oor:name="DisplayName"><value xml:lang="en">value</value></prop>
+        <prop oor:name="Description"><value xml:lang="en">a range</value></prop>
+      </node></node>
+    </node>
+    <node oor:name="passtexts" oor:op="replace">
+      <prop oor:name="DisplayName"><value xml:lang="en">PASSTEXTS</value></prop>
+      <prop oor:name="Description"><value xml:lang="en">A short text for each cell.</value></prop>
       <prop oor:name="Category"><value>Add-In</value></prop>
       <node oor:name="Parameters"><node oor:name="value" oor:op="replace">
         <prop oor:name="DisplayName"><value xml:lang="en">value</value></prop>
@@ -134,6 +153,7 @@ def bench(context, rows):
         "LEN of the texts": "=LEN(A1:A{n})",
         "DESNUMBER5": "=DESNUMBER5(B1:B{n})", "pass-through of the codes": "=PASSTHROUGH(B1:B{n})",
         "LEN of the codes": "=LEN(B1:B{n})",
+        "pass-through, codes to texts": "=PASSTEXTS(B1:B{n})",
     }
     target = sheet.getCellRangeByName(f"D1:D{rows}")
     best = {name: float("inf") for name in runs}
@@ -157,6 +177,8 @@ def bench(context, rows):
     for function, kind in (("NUMBER5", "texts"), ("DESNUMBER5", "codes")):
         print(f"{function}: {best[function] / best[f'pass-through of the {kind}']:.2f}x the "
               f"pass-through, {best[function] / best[f'LEN of the {kind}']:.1f}x LEN")
+    print(f"DESNUMBER5: {best['DESNUMBER5'] / best['pass-through, codes to texts']:.2f}x the "
+          "pass-through of the same shape (codes in, texts out)")
     return 0
 
 
