@@ -4,7 +4,7 @@
 # unprivileged user postgres: pg_as is the prefix that runs its programs so,
 # and pg_own DIR lets that user write DIR.
 pg_as=()
-[ "$(id -u)" != 0 ] || pg_as=(runuser -u postgres --)
+[ "$(id -u)" != 0 ] || pg_as=(/usr/sbin/runuser -u postgres --)
 pg_own() {
   chmod 755 "$1"
   [ ${#pg_as[@]} -eq 0 ] || chown postgres: "$1"

@@ -84,8 +84,11 @@ installed_list() {
   dpkg-query -W -f '${Package}:${Architecture} ${Version} ${db:Status-Abbrev}\n' | sort
 }
 pg_bin=/usr/lib/postgresql/$pg_major/bin
-as=()
-[ "$(id -u)" = 0 ] && as=(/usr/sbin/runuser -u postgres --)
+# shellcheck source=tests/lib.sh
+. "$root/tests/lib.sh"
+# The server's programs run with nothing of this environment.
+as=(clean "${pg_as[@]}")
+pg_as=("${as[@]}")
 clean() { env -i PATH=/usr/bin:/bin HOME="$tmp/work" LANG=C.UTF-8 "$@"; }
 purge() {
   local on=()
@@ -101,9 +104,7 @@ restore() { # the files that were here before, as they were
   done
 }
 cleanup() {
-  if [ -f "$tmp/pg/data/postmaster.pid" ]; then
-    clean "${as[@]}" "$pg_bin/pg_ctl" -D "$tmp/pg/data" -m immediate -w stop >/dev/null 2>&1 || true
-  fi
+  pg_stop "$pg_bin" "$tmp/pg"
   if [ -e "$tmp/installing" ]; then
     purge || { echo "FAIL: the purge after the test failed:"; cat "$tmp/purge.log"; }
   fi
@@ -250,15 +251,13 @@ done
 
 # PostgreSQL: a throwaway cluster, its socket in the temporary folder, run as
 # the unprivileged user postgres when this is root.
-mkdir -m 755 "$tmp/pg"
-[ ${#as[@]} -eq 0 ] || chown postgres: "$tmp/pg"
-if clean "${as[@]}" "$pg_bin/initdb" -D "$tmp/pg/data" -E UTF8 --locale=C -A trust >"$tmp/pg/initdb.log" 2>&1 &&
-  clean "${as[@]}" "$pg_bin/pg_ctl" -D "$tmp/pg/data" -w -l "$tmp/pg/server.log" \
-    -o "-c listen_addresses='' -c unix_socket_directories='$tmp/pg' -c fsync=off" start >/dev/null; then
+mkdir "$tmp/pg"
+pg_own "$tmp/pg"
+if pg_start "$pg_bin" "$tmp/pg"; then
   # The default version, then the oldest one packaged brought up to date
   # through every update script.
   default=$(sed -n "s/^default_version = '\(.*\)'$/\1/p" "$root/postgresql/vorlask5.control")
-  psql=(clean "${as[@]}" "$pg_bin/psql" -h "$tmp/pg" -d postgres -X -q -A -t -v ON_ERROR_STOP=1)
+  psql=("${as[@]}" "$pg_bin/psql" -h "$tmp/pg" -d postgres -X -q -A -t -v ON_ERROR_STOP=1)
   got=$("${psql[@]}" -c 'CREATE EXTENSION vorlask5' -c \
     "SELECT vorlask5_desnumber3(650006600067) || '|' || vorlask5_number5('\x3132333435'::bytea)
        || '|' || extversion FROM pg_extension WHERE extname = 'vorlask5'" 2>&1) || true
@@ -268,9 +267,8 @@ if clean "${as[@]}" "$pg_bin/initdb" -D "$tmp/pg/data" -E UTF8 --locale=C -A tru
     "SELECT vorlask5_desnumber3(650006600067) || '|' || extversion FROM pg_extension
        WHERE extname = 'vorlask5'" 2>&1) || true
   [ "$(tail -1 <<<"$got")" = "ABC|$default" ] || fail "vorlask5 0.9 updated to $default: $got"
-  clean "${as[@]}" "$pg_bin/pg_ctl" -D "$tmp/pg/data" -m fast -w stop >/dev/null
+  "${as[@]}" "$pg_bin/pg_ctl" -D "$tmp/pg/data" -m fast -w stop >/dev/null
 else
-  cat "$tmp/pg"/*.log
   fail "the throwaway PostgreSQL cluster did not start"
 fi
 # The spreadsheets: the bundled Calc extension in a fresh profile, and the
