@@ -5,10 +5,9 @@
 set -u
 tool=$1
 version=$2
-failed=0
-passed=0
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
+test_frame
 
 # check NAME EXPECTED-STDOUT EXPECTED-STATUS STDERR-PATTERN -- ARGS... [< input via $stdin]
 check() {
@@ -24,11 +23,10 @@ check() {
   if [ "$out" != "$want_out" ] || [ "$status" != "$want_status" ] ||
      { [ -n "$want_err" ] && ! grep -qE -- "$want_err" <<<"$err"; } ||
      { [ -z "$want_err" ] && [ -n "$err" ]; }; then
-    echo "FAIL $name: got status $status, stdout [$out], stderr [$err]"
-    echo "     wanted status $want_status, stdout [$want_out], stderr matching [$want_err]"
-    failed=$((failed + 1))
+    fail "$name: got status $status, stdout [$out], stderr [$err]" \
+      "     wanted status $want_status, stdout [$want_out], stderr matching [$want_err]"
   else
-    passed=$((passed + 1))
+    pass
   fi
 }
 
@@ -114,11 +112,10 @@ check_stderr() {
   local err
   err=$(printf '%b' "${stdin-}" | "$tool" "$@" 2>&1 >/dev/null)
   if [ "$err" != "$want_err" ]; then
-    echo "FAIL $name: stderr [$err]"
-    echo "     wanted [$want_err]"
-    failed=$((failed + 1))
+    fail "$name: stderr [$err]" \
+      "     wanted [$want_err]"
   else
-    passed=$((passed + 1))
+    pass
   fi
 }
 
@@ -215,11 +212,10 @@ io() {
   V=$tool PY=$py T=$tmp timeout 20 bash -c "$4" 2>"$tmp/err"
   status=$?
   if [ "$status" != "$want_status" ] || [ "$(cat "$tmp/err")" != "$want_err" ]; then
-    echo "FAIL $name: got status $status, stderr [$(cat "$tmp/err")]"
-    echo "     wanted status $want_status, stderr [$want_err]"
-    failed=$((failed + 1))
+    fail "$name: got status $status, stderr [$(cat "$tmp/err")]" \
+      "     wanted status $want_status, stderr [$want_err]"
   else
-    passed=$((passed + 1))
+    pass
   fi
 }
 py=$(command -v /usr/bin/python3 python3 | head -1)
@@ -278,7 +274,7 @@ awk 'BEGIN { n = split("0 9 10 13 31 92 127 159 160 8364 55357 56832 57343 65535
 "$tool" number3 --escape <"$tmp/e3" >"$tmp/c3b"
 if cmp -s "$tmp/c5" "$tmp/c5b" && cmp -s "$tmp/c3" "$tmp/c3b" &&
    [ "$(wc -l <"$tmp/e5")" = 65792 ] && [ "$(wc -l <"$tmp/e3")" = 2744 ]; then
-  passed=$((passed + 1)); else echo "FAIL escape round trip"; failed=$((failed + 1)); fi
+  pass; else fail "escape round trip"; fi
 
 # bounded NAME EXPECTED-STDOUT PRODUCER ARGS...: the command reads what the
 # shell command PRODUCER writes; once its output is EXPECTED-STDOUT (or after
@@ -314,10 +310,9 @@ bounded() {
   out=$(cat "$tmp/bout")
   if [ -z "$hwm" ] || [ "$hwm" -gt "$rss_max_kb" ] ||
      { [ "$want_out" != endless ] && [ "$out" != "$want_out" ]; }; then
-    echo "FAIL $name: stdout [${out:0:40}], peak resident ${hwm:-?} kB (at most $rss_max_kb)"
-    failed=$((failed + 1))
+    fail "$name: stdout [${out:0:40}], peak resident ${hwm:-?} kB (at most $rss_max_kb)"
   else
-    passed=$((passed + 1))
+    pass
   fi
 }
 gib=1073741824
@@ -330,7 +325,7 @@ bounded "endless line of digits" endless "tr '\\0' 7 </dev/zero" desnumber5
 bounded "endless line of UTF-8 in the escape form" endless "yes '\\u20AC€' | tr -d '\\n'" number3 --escape
 
 if "$tool" --help | grep -q '^usage: vorlask5' && cmp -s <("$tool" -h) <("$tool" --help); then
-  passed=$((passed + 1)); else echo "FAIL --help, -h"; failed=$((failed + 1)); fi
+  pass; else fail "--help, -h"; fi
 
 # A line break is found at every place of a decoded text, and only a line
 # break: codes 9 to 14 and 138 to 141 at each position of a full text.
@@ -345,16 +340,15 @@ bad3=$("$tool" number3 --codes <"$tmp/brk3" | "$tool" desnumber3 2>&1 >/dev/null
 empty5=$("$tool" number5 --codes <"$tmp/brk5" | "$tool" desnumber5 2>/dev/null | grep -c '^$')
 lines5=$("$tool" number5 --codes <"$tmp/brk5" | "$tool" desnumber5 2>/dev/null | wc -l)
 if [ "$bad5" = 10 ] && [ "$bad3" = 6 ] && [ "$empty5" = 10 ] && [ "$lines5" = 40 ]; then
-  passed=$((passed + 1)); else
-  echo "FAIL line breaks in decoded texts: $bad5 of bytes, $bad3 of units, $empty5 of $lines5 empty"
-  failed=$((failed + 1)); fi
+  pass; else
+  fail "line breaks in decoded texts: $bad5 of bytes, $bad3 of units, $empty5 of $lines5 empty"; fi
 
 # A large stream converts line for line, including lines across read blocks.
 { seq 1 99999; seq 1 99999; seq 1 99999; } >"$tmp/in"
-"$tool" number5 <"$tmp/in" >"$tmp/codes" || { echo "FAIL large stream status"; failed=$((failed + 1)); }
+"$tool" number5 <"$tmp/in" >"$tmp/codes" || { fail "large stream status"; }
 "$tool" desnumber5 <"$tmp/codes" >"$tmp/back"
 if cmp -s "$tmp/in" "$tmp/back" && [ "$(sed -n 12345p "$tmp/codes")" = 49050051052053 ]; then
-  passed=$((passed + 1)); else echo "FAIL large stream round trip"; failed=$((failed + 1)); fi
+  pass; else fail "large stream round trip"; fi
 
 # Chunks of decoded texts that the vector writers take, with texts they
 # leave to the library at the chunk's edges (lines 1024 and 1025) and a bad
@@ -371,8 +365,8 @@ for form in "desnumber5 --escape|92|\\\\|a" "desnumber3 --escape|55296|\\uD800|a
   status=$?
   if [ "$status" = 1 ] && cmp -s "$tmp/edge" <(lines "$plain" "$shown" "") &&
      grep -q '^vorlask5: line 2049: not a 64-bit integer' "$tmp/edgeerr"; then
-    passed=$((passed + 1)); else
-    echo "FAIL chunk edges, $args with $special: status $status"; failed=$((failed + 1)); fi
+    pass; else
+    fail "chunk edges, $args with $special: status $status"; fi
 done
 
 # Code lists of every length around the vector widths (16 and 32 bytes),
@@ -385,8 +379,8 @@ awk 'BEGIN { srand(3); for (i = 0; i < 130000; i++) { n = 1 + int(rand() * 3); s
 round_trip() { # NAME ENCODE DECODE FILE: the lists back, each code without its zeros in front
   "$tool" "$2" --codes <"$4" | "$tool" "$3" --codes >"$4.back" 2>/dev/null
   if cmp -s "$4.back" <(awk -F, '{ s = ""; for (k = 1; k <= NF; k++) s = s (k > 1 ? "," : "") ($k + 0)
-      print s }' "$4"); then passed=$((passed + 1)); else
-    echo "FAIL code lists of $1 round trip"; failed=$((failed + 1)); fi
+      print s }' "$4"); then pass; else
+    fail "code lists of $1 round trip"; fi
 }
 round_trip units number3 desnumber3 "$tmp/lists3"
 awk 'BEGIN { srand(4); for (i = 0; i < 20000; i++) { n = 1 + int(rand() * 5); s = "";
@@ -414,11 +408,10 @@ stdin=""
 head -c 3000000 /dev/zero | tr '\0' 'a' >"$tmp/long"
 printf '\nA\n' >>"$tmp/long"
 out=$("$tool" number5 --errors=zero <"$tmp/long" 2>/dev/null | tr '\n' ' ')
-if [ "$out" = "0 65 " ]; then passed=$((passed + 1)); else
-  echo "FAIL long line: [$out]"; failed=$((failed + 1)); fi
+if [ "$out" = "0 65 " ]; then pass; else
+  fail "long line: [$out]"; fi
 err=$("$tool" number5 <"$tmp/long" 2>&1 >/dev/null | head -1)
 if [ "$err" = "vorlask5: line 1: 3000000 bytes, longer than the 5 a code holds (--errors=zero gives the code 0)" ]; then
-  passed=$((passed + 1)); else echo "FAIL long line's length: [$err]"; failed=$((failed + 1)); fi
+  pass; else fail "long line's length: [$err]"; fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary

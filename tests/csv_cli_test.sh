@@ -5,10 +5,9 @@
 # usage: csv_cli_test.sh PATH-TO-vorlask5
 set -u
 tool=$1
-failed=0
-passed=0
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
+test_frame
 
 # check NAME INPUT EXPECTED-OUTPUT STATUS STDERR -- ARGS...: INPUT and
 # EXPECTED-OUTPUT in printf %b form, STDERR exactly (empty: none).
@@ -21,13 +20,12 @@ check() {
   local status=$?
   if ! cmp -s "$tmp/out" "$tmp/want" || [ "$status" != "$want_status" ] ||
      [ "$(cat "$tmp/err")" != "$want_err" ]; then
-    echo "FAIL $name: status $status (wanted $want_status)"
-    echo "  stdout: $(od -c "$tmp/out" | head -5)"
-    echo "  wanted: $(od -c "$tmp/want" | head -5)"
-    echo "  stderr: [$(cat "$tmp/err")] wanted [$want_err]"
-    failed=$((failed + 1))
+    fail "$name: status $status (wanted $want_status)" \
+      "  stdout: $(od -c "$tmp/out" | head -5)" \
+      "  wanted: $(od -c "$tmp/want" | head -5)" \
+      "  stderr: [$(cat "$tmp/err")] wanted [$want_err]"
   else
-    passed=$((passed + 1))
+    pass
   fi
 }
 
@@ -153,11 +151,10 @@ bad_rows() { # NAME INPUT EXPECTED-BAD-ROWS ARGS...
   "$tool" "$@" --bad-rows "$tmp/bad.csv" <"$tmp/in" >"$tmp/out" 2>/dev/null
   "$tool" "$@" <"$tmp/in" >"$tmp/out2" 2>/dev/null
   if cmp -s "$tmp/bad.csv" "$tmp/want" && cmp -s "$tmp/out" "$tmp/out2"; then
-    passed=$((passed + 1))
+    pass
   else
-    echo "FAIL --bad-rows $name: $(od -c "$tmp/bad.csv" | head -5)"
-    echo "  wanted: $(od -c "$tmp/want" | head -5)"
-    failed=$((failed + 1))
+    fail "--bad-rows $name: $(od -c "$tmp/bad.csv" | head -5)" \
+      "  wanted: $(od -c "$tmp/want" | head -5)"
   fi
 }
 bad_rows "under the header" '\xef\xbb\xbfid,code,note\r\n1,49050051052053,"a, b"\r\n2,abc,x\r\n3,65,"q\r\nq"\r\n4,6"5,y\r\n5,255\r\n' \
@@ -173,17 +170,16 @@ printf 'id,text\n2,12345\n4,"x"\n' >"$tmp/fix-want.csv"
 if [ "$("$tool" number5 --csv --column text "$tmp/fix.csv" 2>&1)" = $'id,text\n2,49050051052053\n4,120' ] &&
    cmp -s "$tmp/fix.csv" "$tmp/fix-want.csv" &&
    [ "$(cat "$tmp/first.csv")" = $'id,text\n1,65\n2,\n3,97034098\n4,"x' ]; then
-  passed=$((passed + 1))
+  pass
 else
-  echo "FAIL --bad-rows fixed and run again: $(cat "$tmp/fix.csv") / $(cat "$tmp/first.csv")"
-  failed=$((failed + 1))
+  fail "--bad-rows fixed and run again: $(cat "$tmp/fix.csv") / $(cat "$tmp/first.csv")"
 fi
 io_status=$(printf 'c\n65\n' | "$tool" desnumber5 --csv --column c --bad-rows /dev/full 2>&1 >/dev/null; echo "status=$?")
 if [ "$io_status" = $'vorlask5: writing /dev/full: No space left on device\nstatus=1' ]; then
-  passed=$((passed + 1)); else echo "FAIL --bad-rows to a full disk: [$io_status]"; failed=$((failed + 1)); fi
+  pass; else fail "--bad-rows to a full disk: [$io_status]"; fi
 io_status=$(printf 'c\n65\n' | "$tool" desnumber5 --csv --column c --bad-rows "$tmp/no/such/dir" 2>&1 >/dev/null; echo "status=$?")
 if [ "$io_status" = "vorlask5: $tmp/no/such/dir: No such file or directory"$'\nstatus=2' ]; then
-  passed=$((passed + 1)); else echo "FAIL --bad-rows where it cannot be made: [$io_status]"; failed=$((failed + 1)); fi
+  pass; else fail "--bad-rows where it cannot be made: [$io_status]"; fi
 # A bad row longer than what is kept for the copy is named, not lost silently.
 { printf 'c,x\ny,'; head -c 5000000 /dev/zero | tr '\0' a; printf '\n65,b\nz,c\n'; } >"$tmp/long.csv"
 err=$("$tool" desnumber5 --csv --column c --bad-rows "$tmp/bad.csv" "$tmp/long.csv" 2>&1 >/dev/null; echo "status=$?")
@@ -192,11 +188,11 @@ vorlask5: row 2 is longer than 4 MiB: it is not in --bad-rows
 vorlask5: row 4, column 1 (c): not a 64-bit integer: "z"
 vorlask5: 2 of 3 rows were bad
 status=1' ] && [ "$(cat "$tmp/bad.csv")" = $'c,x\nz,c' ]; then
-  passed=$((passed + 1)); else echo "FAIL --bad-rows, a row too long to copy: [$err]"; failed=$((failed + 1)); fi
+  pass; else fail "--bad-rows, a row too long to copy: [$err]"; fi
 # A message that cannot be written makes the status 1 in CSV mode too.
 if ! printf 'c\nx\n' | "$tool" desnumber5 --csv --column c 2>/dev/full >/dev/null &&
    printf 'c\n65\n' | "$tool" desnumber5 --csv --column c 2>/dev/full >/dev/null; then
-  passed=$((passed + 1)); else echo "FAIL messages to a full disk"; failed=$((failed + 1)); fi
+  pass; else fail "messages to a full disk"; fi
 
 # A round trip over many rows through all four conversions, in blocks that
 # cut rows and quoted fields anywhere: every byte comes back.
@@ -214,18 +210,16 @@ awk 'BEGIN {
 "$tool" number5 --csv --column 'te,xt' <"$tmp/texts.csv" >"$tmp/codes.csv" &&
   "$tool" desnumber5 --csv --column 'te,xt' <"$tmp/codes.csv" >"$tmp/back.csv"
 if cmp -s "$tmp/texts.csv" "$tmp/back.csv" && ! cmp -s "$tmp/texts.csv" "$tmp/codes.csv"; then
-  passed=$((passed + 1))
+  pass
 else
-  echo "FAIL round trip number5 / desnumber5 over 3000 rows"
-  failed=$((failed + 1))
+  fail "round trip number5 / desnumber5 over 3000 rows"
 fi
 "$tool" number3 --csv --column-index 3 <"$tmp/texts.csv" >"$tmp/codes3.csv" &&
   "$tool" desnumber3 --csv --column wide <"$tmp/codes3.csv" >"$tmp/back3.csv"
 if cmp -s "$tmp/texts.csv" "$tmp/back3.csv"; then
-  passed=$((passed + 1))
+  pass
 else
-  echo "FAIL round trip number3 / desnumber3"
-  failed=$((failed + 1))
+  fail "round trip number3 / desnumber3"
 fi
 
 # Long fields stream through in bounded memory: 50 MB in one quoted field of
@@ -252,10 +246,9 @@ streams() { # NAME PRODUCER ARGS...
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   if [ "${read_bytes:-0}" -ge 50000000 ] && [ -n "$hwm" ] && [ "$hwm" -le "$limit_kb" ]; then
-    passed=$((passed + 1))
+    pass
   else
-    echo "FAIL $name: read ${read_bytes:-?} bytes, peak resident ${hwm:-?} kB (at most $limit_kb)"
-    failed=$((failed + 1))
+    fail "$name: read ${read_bytes:-?} bytes, peak resident ${hwm:-?} kB (at most $limit_kb)"
   fi
 }
 streams "a 50 MB field of another column" \
@@ -263,5 +256,4 @@ streams "a 50 MB field of another column" \
 streams "a 50 MB cell of the chosen column" \
   "printf 'x,c\\n1,'; head -c 50000000 /dev/zero | tr '\\0' 7" desnumber5 --csv --column c
 
-echo "csv cli: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary "csv cli"

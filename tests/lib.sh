@@ -29,3 +29,25 @@ pg_stop() {
   [ ! -f "$2/data/postmaster.pid" ] ||
     "${pg_as[@]}" "$1/pg_ctl" -D "$2/data" -m immediate -w stop >/dev/null 2>&1 || true
 }
+
+# A shell test's frame (test_frame): $tmp, a temporary folder removed at
+# exit, and the counts of checks, which `pass` and `fail WHAT [LINE...]`
+# (printing "FAIL WHAT" and the lines after it) keep; `summary [NAME]`
+# prints them and fails when a check did.
+test_frame() {
+  passed=0
+  failed=0
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+}
+pass() { passed=$((passed + 1)); }
+fail() {
+  echo "FAIL $1"
+  shift
+  [ $# -eq 0 ] || printf '%s\n' "$@"
+  failed=$((failed + 1))
+}
+summary() {
+  echo "${1:+$1: }$passed passed, $failed failed"
+  [ "$failed" = 0 ]
+}
