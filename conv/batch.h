@@ -18,6 +18,13 @@ template <typename Kind>
 void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, std::size_t n,
                   std::int64_t *codes);
 
+// As encode_batch, and in the same pass: returns the index of the first
+// text too long for a code (n when none) and, where marks is not null,
+// writes marks[i] = 1 for each such text and 0 for the others.
+template <typename Kind>
+std::size_t encode_batch_checked(const std::int64_t *offsets, const typename Kind::Unit *data,
+                                 std::size_t n, std::int64_t *codes, unsigned char *marks);
+
 // Writes the texts of codes[n] one after another into data[n * kDecodedMax]
 // and their offsets into offsets[n + 1], from 0; returns offsets[n]. Writes
 // nothing past offsets[n]. Every path gives the same results.

@@ -32,9 +32,16 @@ constexpr const Kernels *kBuilt[] = {
 // batch forms call its kernels directly, so that a module that exports only
 // them links nothing else of the table.
 constexpr bool kOneTable = std::size(kBuilt) == 1;
-constexpr Kernels kPortable = {
-    "portable",        nullptr,           portable::encode5, portable::encode3,
-    portable::decode5, portable::decode3, nullptr,           nullptr};
+constexpr Kernels kPortable = {"portable",
+                               nullptr,
+                               portable::encode5,
+                               portable::encode3,
+                               portable::decode5,
+                               portable::decode3,
+                               nullptr,
+                               nullptr,
+                               portable::encode5_checked,
+                               portable::encode3_checked};
 
 const Kernels *best_here() {
   for (const Kernels *k : kBuilt) {
@@ -115,6 +122,16 @@ void encode_batch(const std::int64_t *offsets, const typename Kind::Unit *data, 
 }
 
 template <typename Kind>
+std::size_t encode_batch_checked(const std::int64_t *offsets, const typename Kind::Unit *data,
+                                 std::size_t n, std::int64_t *codes, unsigned char *marks) {
+  if constexpr (kOneTable) {
+    return checked_encoder<Kind>(kPortable)(offsets, data, n, codes, marks);
+  } else {
+    return checked_encoder<Kind>(active_kernels())(offsets, data, n, codes, marks);
+  }
+}
+
+template <typename Kind>
 std::int64_t decode_batch(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
                           typename Kind::Unit *data) {
   if constexpr (kOneTable) {
@@ -128,6 +145,10 @@ template void encode_batch<ByteKind>(const std::int64_t *, const unsigned char *
                                      std::int64_t *);
 template void encode_batch<UnitKind>(const std::int64_t *, const std::uint16_t *, std::size_t,
                                      std::int64_t *);
+template std::size_t encode_batch_checked<ByteKind>(const std::int64_t *, const unsigned char *,
+                                                    std::size_t, std::int64_t *, unsigned char *);
+template std::size_t encode_batch_checked<UnitKind>(const std::int64_t *, const std::uint16_t *,
+                                                    std::size_t, std::int64_t *, unsigned char *);
 template std::int64_t decode_batch<ByteKind>(const std::int64_t *, std::size_t, std::int64_t *,
                                              unsigned char *);
 template std::int64_t decode_batch<UnitKind>(const std::int64_t *, std::size_t, std::int64_t *,

@@ -58,6 +58,13 @@ struct Kernels {
   const LineKernels *lines; // null: the portable ones
   // As vorlask5_copy_offsets; null: the portable one.
   bool (*copy_offsets)(const std::int64_t *from, std::size_t n, std::int64_t *to);
+  // As encode5 and encode3, and in the same pass: each return the index of
+  // the first text too long for a code (n when none) and, where marks is
+  // not null, write marks[i] = 1 for each such text and 0 for the others.
+  std::size_t (*encode5_checked)(const std::int64_t *offsets, const unsigned char *data,
+                                 std::size_t n, std::int64_t *codes, unsigned char *marks);
+  std::size_t (*encode3_checked)(const std::int64_t *offsets, const std::uint16_t *data,
+                                 std::size_t n, std::int64_t *codes, unsigned char *marks);
 };
 
 // The kernels of a table for one kind of text.
@@ -66,6 +73,13 @@ template <typename Kind> constexpr auto encoder(const Kernels &k) {
     return k.encode5;
   } else {
     return k.encode3;
+  }
+}
+template <typename Kind> constexpr auto checked_encoder(const Kernels &k) {
+  if constexpr (Kind::kGroupWidth == ByteKind::kGroupWidth) {
+    return k.encode5_checked;
+  } else {
+    return k.encode3_checked;
   }
 }
 template <typename Kind> constexpr auto decoder(const Kernels &k) {

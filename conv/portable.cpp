@@ -14,6 +14,14 @@ void encode_all(const std::int64_t *offsets, const Unit<Kind> *data, std::size_t
 }
 
 template <typename Kind>
+std::size_t encode_all_checked(const std::int64_t *offsets, const Unit<Kind> *data, std::size_t n,
+                               std::int64_t *codes, unsigned char *marks) {
+  TooLong t{TooLong::kNone, marks};
+  encode_rest_checked<Kind>(offsets, data, 0, word_texts<Kind>(offsets, n), n, codes, t);
+  return t.first == TooLong::kNone ? n : t.first;
+}
+
+template <typename Kind>
 std::int64_t decode_all(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
                         Unit<Kind> *data) {
   offsets[0] = 0;
@@ -34,6 +42,14 @@ void encode3(const std::int64_t *offsets, const std::uint16_t *data, std::size_t
              std::int64_t *codes) {
   encode_all<UnitKind>(offsets, data, n, codes);
 }
+std::size_t encode5_checked(const std::int64_t *offsets, const unsigned char *data, std::size_t n,
+                            std::int64_t *codes, unsigned char *marks) {
+  return encode_all_checked<ByteKind>(offsets, data, n, codes, marks);
+}
+std::size_t encode3_checked(const std::int64_t *offsets, const std::uint16_t *data, std::size_t n,
+                            std::int64_t *codes, unsigned char *marks) {
+  return encode_all_checked<UnitKind>(offsets, data, n, codes, marks);
+}
 std::int64_t decode5(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
                      unsigned char *data) {
   return decode_all<ByteKind>(codes, n, offsets, data);
@@ -52,7 +68,8 @@ bool copy_offsets(const std::int64_t *from, std::size_t n, std::int64_t *to) {
   return down == 0;
 }
 
-constinit const Kernels kKernels = {"portable", always,  encode5, encode3,
-                                    decode5,    decode3, &kLines, copy_offsets};
+constinit const Kernels kKernels = {"portable",      always,         encode5, encode3,
+                                    decode5,         decode3,        &kLines, copy_offsets,
+                                    encode5_checked, encode3_checked};
 
 } // namespace vorlask5::conv::portable

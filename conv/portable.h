@@ -120,6 +120,50 @@ void encode_rest(const std::int64_t *offsets, const Unit<Kind> *data, std::size_
   }
 }
 
+// What the checked encoders keep of the texts too long for a code as they
+// pass: the first one's index, and, where marks is given, marks[i] = 1 for
+// each such text and 0 for the others.
+struct TooLong {
+  std::size_t first; // kNone until one is seen
+  unsigned char *marks;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+};
+
+// Encodes texts [i, n) as encode_rest does, and notes the ones too long in
+// t. Once the first is known the test for it is not taken again, so a
+// column of many too long costs no mispredicted branch.
+template <typename Kind>
+void encode_rest_checked(const std::int64_t *offsets, const Unit<Kind> *data, std::size_t i,
+                         std::size_t fast, std::size_t n, std::int64_t *codes, TooLong &t) {
+  // Kept in registers: a store of a code could alias a size_t in memory.
+  std::size_t first = t.first;
+  unsigned char *const marks = t.marks;
+  const auto note = [&first, marks](std::size_t k, std::uint64_t length) {
+    const bool over = length > Kind::kCapacity;
+    if (marks != nullptr) {
+      marks[k] = static_cast<unsigned char>(over);
+    }
+    if (first == TooLong::kNone) {
+      if (over) [[unlikely]] {
+        first = k;
+      }
+    }
+  };
+  for (; i < fast; ++i) {
+    assert(offsets[i] >= 0 && offsets[i] <= offsets[i + 1]);
+    const auto length = static_cast<std::uint64_t>(offsets[i + 1] - offsets[i]);
+    codes[i] = encode_word<Kind>(load_word(data + offsets[i]), length);
+    note(i, length);
+  }
+  for (; i < n; ++i) {
+    assert(offsets[i] >= 0 && offsets[i] <= offsets[i + 1]);
+    const auto length = static_cast<std::size_t>(offsets[i + 1] - offsets[i]);
+    codes[i] = encode<Kind>(data + offsets[i], length);
+    note(i, length);
+  }
+  t.first = first;
+}
+
 // Returns how many of n codes may be stored a whole word at a time. A
 // whole-word store at text i reaches at most kDecodedMax units past its
 // start; the texts after it are at least one unit each, so with the last
@@ -152,6 +196,10 @@ void encode5(const std::int64_t *offsets, const unsigned char *data, std::size_t
              std::int64_t *codes);
 void encode3(const std::int64_t *offsets, const std::uint16_t *data, std::size_t n,
              std::int64_t *codes);
+std::size_t encode5_checked(const std::int64_t *offsets, const unsigned char *data, std::size_t n,
+                            std::int64_t *codes, unsigned char *marks);
+std::size_t encode3_checked(const std::int64_t *offsets, const std::uint16_t *data, std::size_t n,
+                            std::int64_t *codes, unsigned char *marks);
 std::int64_t decode5(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,
                      unsigned char *data);
 std::int64_t decode3(const std::int64_t *codes, std::size_t n, std::int64_t *offsets,

@@ -26,6 +26,26 @@ vorlask5_status encode_checked(const typename Kind::Unit *text, std::size_t leng
   return VORLASK5_OK;
 }
 
+// The errors rule over the checked batch kernels.
+template <class Kind>
+vorlask5_status batch_by_rule(const std::int64_t *offsets, const typename Kind::Unit *data,
+                              std::size_t n, vorlask5_errors errors, std::int64_t *codes,
+                              unsigned char *marks, std::size_t *first) {
+  if (errors != VORLASK5_ERRORS_RAISE && errors != VORLASK5_ERRORS_ZERO &&
+      errors != VORLASK5_ERRORS_NULL) {
+    return VORLASK5_BAD_ERRORS_WORD;
+  }
+  if (errors == VORLASK5_ERRORS_ZERO && marks == nullptr && first == nullptr) {
+    encode_batch<Kind>(offsets, data, n, codes);
+    return VORLASK5_OK;
+  }
+  const std::size_t at = encode_batch_checked<Kind>(offsets, data, n, codes, marks);
+  if (first != nullptr) {
+    *first = at;
+  }
+  return errors == VORLASK5_ERRORS_RAISE && at < n ? VORLASK5_TOO_LONG : VORLASK5_OK;
+}
+
 } // namespace
 } // namespace vorlask5::conv
 
@@ -74,6 +94,20 @@ void vorlask5_number5_batch(const int64_t *offsets, const unsigned char *data, s
 void vorlask5_number3_batch(const int64_t *offsets, const uint16_t *units, size_t n,
                             int64_t *codes) {
   vorlask5::conv::encode_batch<vorlask5::UnitKind>(offsets, units, n, codes);
+}
+
+vorlask5_status vorlask5_number5_batch_checked(const int64_t *offsets, const unsigned char *data,
+                                               size_t n, vorlask5_errors errors, int64_t *codes,
+                                               unsigned char *marks, size_t *first) {
+  return vorlask5::conv::batch_by_rule<vorlask5::ByteKind>(offsets, data, n, errors, codes, marks,
+                                                           first);
+}
+
+vorlask5_status vorlask5_number3_batch_checked(const int64_t *offsets, const uint16_t *units,
+                                               size_t n, vorlask5_errors errors, int64_t *codes,
+                                               unsigned char *marks, size_t *first) {
+  return vorlask5::conv::batch_by_rule<vorlask5::UnitKind>(offsets, units, n, errors, codes, marks,
+                                                           first);
 }
 
 int64_t vorlask5_desnumber5_batch(const int64_t *codes, size_t n, int64_t *offsets,

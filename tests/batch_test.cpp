@@ -17,6 +17,7 @@
 #include "conv/kernels.h"
 #include "numtext/decimal.h"
 #include "paths.h"
+#include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
 namespace {
@@ -377,39 +378,125 @@ TEST_P(DecodeBatch, ShortTextsBehindLongOnes) {
 // block of exactly offsets[n] units (so that the sanitizers see any read past it) and a guard after
 // codes[n], against the per-call encoder. Stops at the first mismatch.
 template <typename Unit>
+using PathChecked = std::size_t (*)(const std::int64_t *, const Unit *, std::size_t, std::int64_t *,
+                                    unsigned char *);
+template <typename Unit>
+using PublicChecked = vorlask5_status (*)(const std::int64_t *, const Unit *, std::size_t,
+                                          vorlask5_errors, std::int64_t *, unsigned char *,
+                                          std::size_t *);
+
+template <typename Unit> struct EncodeForms {
+  void (*path_batch)(const std::int64_t *, const Unit *, std::size_t, std::int64_t *);
+  void (*public_batch)(const std::int64_t *, const Unit *, std::size_t, std::int64_t *);
+  PathChecked<Unit> path_checked;
+  PublicChecked<Unit> public_checked;
+  std::int64_t (*one)(const Unit *, std::size_t);
+  std::size_t capacity;
+};
+
+constexpr unsigned char kGuardMark = 0xA5;
+
+// The checked forms against the model: the codes of the plain form, the
+// first text too long (n when none), a mark for each, and under each word
+// the status the face acts on; nothing written past codes[n] or marks[n].
+template <typename Unit>
+void check_checked_column(const std::vector<std::int64_t> &offsets, const Unit *data,
+                          const EncodeForms<Unit> &f) {
+  const std::size_t n = offsets.size() - 1;
+  std::vector<unsigned char> over(n);
+  std::size_t first = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    over[i] = offsets[i + 1] - offsets[i] > static_cast<std::int64_t>(f.capacity) ? 1 : 0;
+    if (over[i] != 0 && first == n) {
+      first = i;
+    }
+  }
+  const auto check_codes = [&](const std::vector<std::int64_t> &codes, const char *form) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto length = static_cast<std::size_t>(offsets[i + 1] - offsets[i]);
+      ASSERT_EQ(codes[i], f.one(data + offsets[i], length))
+          << form << ": text " << i << " of " << n << ", " << length << " units";
+    }
+    ASSERT_EQ(codes[n], kGuardOffset) << form << " wrote past codes[n]";
+  };
+  const auto check_marks = [&](const std::vector<unsigned char> &marks, const char *form) {
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(marks[i], over[i]) << form << ": mark of text " << i << " of " << n;
+    }
+    ASSERT_EQ(marks[n], kGuardMark) << form << " wrote past marks[n]";
+  };
+  for (const bool marked : {true, false}) {
+    std::vector<std::int64_t> codes(n + 1, kGuardOffset);
+    std::vector<unsigned char> marks(n + 1, kGuardMark);
+    ASSERT_EQ(
+        f.path_checked(offsets.data(), data, n, codes.data(), marked ? marks.data() : nullptr),
+        first)
+        << "first text too long, of " << n;
+    check_codes(codes, "path's checked form");
+    if (marked) {
+      check_marks(marks, "path's checked form");
+    }
+  }
+  for (const auto errors : {VORLASK5_ERRORS_RAISE, VORLASK5_ERRORS_ZERO, VORLASK5_ERRORS_NULL}) {
+    const vorlask5_status expected =
+        errors == VORLASK5_ERRORS_RAISE && first < n ? VORLASK5_TOO_LONG : VORLASK5_OK;
+    std::vector<std::int64_t> codes(n + 1, kGuardOffset);
+    std::vector<unsigned char> marks(n + 1, kGuardMark);
+    std::size_t at = n + 99;
+    ASSERT_EQ(f.public_checked(offsets.data(), data, n, errors, codes.data(), marks.data(), &at),
+              expected)
+        << vorlask5_errors_word(errors);
+    ASSERT_EQ(at, first) << vorlask5_errors_word(errors);
+    check_codes(codes, vorlask5_errors_word(errors));
+    check_marks(marks, vorlask5_errors_word(errors));
+    // Neither first nor marks asked for: the same codes and status.
+    std::vector<std::int64_t> bare(n + 1, kGuardOffset);
+    ASSERT_EQ(f.public_checked(offsets.data(), data, n, errors, bare.data(), nullptr, nullptr),
+              expected)
+        << vorlask5_errors_word(errors);
+    check_codes(bare, vorlask5_errors_word(errors));
+  }
+}
+
+template <typename Unit>
 void check_encode_column(const std::vector<std::int64_t> &offsets, const std::vector<Unit> &data,
-                         void (*path_batch)(const std::int64_t *, const Unit *, std::size_t,
-                                            std::int64_t *),
-                         void (*public_batch)(const std::int64_t *, const Unit *, std::size_t,
-                                              std::int64_t *),
-                         std::int64_t (*one)(const Unit *, std::size_t)) {
+                         const EncodeForms<Unit> &f) {
   const std::size_t n = offsets.size() - 1;
   const auto size = static_cast<std::size_t>(offsets[n]);
   ASSERT_LE(size, data.size());
   const std::unique_ptr<Unit[]> exact(new Unit[size]);
   std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size), exact.get());
-  for (auto *batch : {path_batch, public_batch}) {
+  for (auto *batch : {f.path_batch, f.public_batch}) {
     std::vector<std::int64_t> codes(n + 1, kGuardOffset);
     batch(offsets.data(), exact.get(), n, codes.data());
     for (std::size_t i = 0; i < n; ++i) {
       const auto length = static_cast<std::size_t>(offsets[i + 1] - offsets[i]);
-      ASSERT_EQ(codes[i], one(exact.get() + offsets[i], length))
+      ASSERT_EQ(codes[i], f.one(exact.get() + offsets[i], length))
           << "text " << i << " of " << n << ", " << length << " units";
     }
     ASSERT_EQ(codes[n], kGuardOffset) << "wrote past codes[n]";
   }
+  check_checked_column(offsets, exact.get(), f);
+}
+
+EncodeForms<unsigned char> number5_forms() {
+  return {paths::current->encode5,        vorlask5_number5_batch, paths::current->encode5_checked,
+          vorlask5_number5_batch_checked, vorlask5_number5,       VORLASK5_NUMBER5_CAPACITY};
+}
+
+EncodeForms<std::uint16_t> number3_forms() {
+  return {paths::current->encode3,        vorlask5_number3_batch, paths::current->encode3_checked,
+          vorlask5_number3_batch_checked, vorlask5_number3,       VORLASK5_NUMBER3_CAPACITY};
 }
 
 void check_number5_column(const std::vector<std::int64_t> &offsets,
                           const std::vector<unsigned char> &data) {
-  check_encode_column<unsigned char>(offsets, data, paths::current->encode5, vorlask5_number5_batch,
-                                     vorlask5_number5);
+  check_encode_column<unsigned char>(offsets, data, number5_forms());
 }
 
 void check_number3_column(const std::vector<std::int64_t> &offsets,
                           const std::vector<std::uint16_t> &data) {
-  check_encode_column<std::uint16_t>(offsets, data, paths::current->encode3, vorlask5_number3_batch,
-                                     vorlask5_number3);
+  check_encode_column<std::uint16_t>(offsets, data, number3_forms());
 }
 
 // A column of texts of the given lengths, laid out from a nonzero first
@@ -477,6 +564,60 @@ TEST_P(EncodeBatch, EveryShortArrayLength) {
       }
     }
   }
+}
+
+TEST_P(EncodeBatch, TextsTooLongAtEveryPlace) {
+  // Arrays around the vector steps whose short texts have one or two too
+  // long among them at every place (each lane of a step, the word-read
+  // tail, the exact tail), or all too long, or none: the first is the one
+  // reported and each is marked.
+  std::mt19937_64 rng(13);
+  const auto run = [&rng]<typename Unit>(std::size_t capacity, auto check) {
+    for (std::size_t n = 1; n <= 24; ++n) {
+      for (std::size_t at = 0; at <= n + 1; ++at) {
+        for (const std::size_t second : {std::size_t{0}, std::size_t{3}, std::size_t{5}}) {
+          std::vector<std::size_t> lengths(n);
+          for (std::size_t k = 0; k < n; ++k) {
+            const bool over = at == n + 1 || k == at || (second != 0 && k == at + second);
+            lengths[k] = over ? capacity + 1 + static_cast<std::size_t>(rng() % 3)
+                              : static_cast<std::size_t>(rng() % (capacity + 1));
+          }
+          std::vector<std::int64_t> offsets;
+          std::vector<Unit> data;
+          make_column(lengths, rng, offsets, data);
+          check(offsets, data);
+        }
+      }
+    }
+  };
+  run.template operator()<unsigned char>(VORLASK5_NUMBER5_CAPACITY, check_number5_column);
+  run.template operator()<std::uint16_t>(VORLASK5_NUMBER3_CAPACITY, check_number3_column);
+}
+
+TEST_P(EncodeBatch, CheckedFormsRefuseAWordNotOfTheRule) {
+  const unsigned char text[] = "abcdefg";
+  const std::int64_t offsets[] = {0, 7};
+  std::int64_t code = kGuardOffset;
+  unsigned char mark = kGuardMark;
+  std::size_t first = 99;
+  EXPECT_EQ(vorlask5_number5_batch_checked(offsets, text, 1, static_cast<vorlask5_errors>(3), &code,
+                                           &mark, &first),
+            VORLASK5_BAD_ERRORS_WORD);
+  const std::uint16_t units[7] = {};
+  EXPECT_EQ(vorlask5_number3_batch_checked(offsets, units, 1, static_cast<vorlask5_errors>(3),
+                                           &code, &mark, &first),
+            VORLASK5_BAD_ERRORS_WORD);
+  EXPECT_EQ(code, kGuardOffset);
+  EXPECT_EQ(mark, kGuardMark);
+  EXPECT_EQ(first, 99u);
+  // No texts: nothing read, none too long.
+  const std::int64_t start[] = {0};
+  EXPECT_EQ(vorlask5_number5_batch_checked(start, nullptr, 0, VORLASK5_ERRORS_RAISE, &code, &mark,
+                                           &first),
+            VORLASK5_OK);
+  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(code, kGuardOffset);
+  EXPECT_EQ(mark, kGuardMark);
 }
 
 TEST_P(EncodeBatch, EveryUnitAtEveryPlace) {

@@ -9,8 +9,10 @@
 
 #include <arm_neon.h>
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "conv/groups.h"
 #include "conv/portable.h"
@@ -318,14 +320,19 @@ template <> struct Weigh4<UnitKind> {
 // Encodes texts [0, n) for n a multiple of 4, each of whose first word lies
 // within the data, as encode_word does: each word moved up so that the
 // text ends at the top of the capacity, then weighed.
-template <typename Kind>
+// When kChecked, notes the texts too long in *t from the lanes' test the
+// codes already make.
+template <typename Kind, bool kChecked = false>
 void encode_neon(const std::int64_t *offsets, const Unit<Kind> *data, std::size_t n,
-                 std::int64_t *codes) {
+                 std::int64_t *codes, portable::TooLong *t = nullptr) {
   assert(n % 4 == 0);
   constexpr int bits = 8 * sizeof(Unit<Kind>);
   constexpr int log_bits = bits == 8 ? 3 : 4;
   const int64x2_t capacity = vdupq_n_s64(static_cast<std::int64_t>(Kind::kCapacity));
   const Weigh4<Kind> weigh;
+  // Kept in registers: a store of a code could alias a size_t in memory.
+  std::size_t first = kChecked ? t->first : 0;
+  unsigned char *const marks = kChecked ? t->marks : nullptr;
   for (std::size_t i = 0; i < n; i += 4) {
     const int64x2_t length01 = vsubq_s64(vld1q_s64(offsets + i + 1), vld1q_s64(offsets + i));
     const int64x2_t length23 = vsubq_s64(vld1q_s64(offsets + i + 3), vld1q_s64(offsets + i + 2));
@@ -341,12 +348,33 @@ void encode_neon(const std::int64_t *offsets, const Unit<Kind> *data, std::size_
     int64x2_t code01, code23;
     weigh({vreinterpretq_u8_u64(w01), vreinterpretq_u8_u64(w23)}, code01, code23);
     // 1 to capacity units keep the code; 0 gives -1, more than capacity 0.
-    const auto pick = [&](int64x2_t code, int64x2_t length) {
-      return vorrq_s64(vbicq_s64(code, vreinterpretq_s64_u64(vcgtq_s64(length, capacity))),
+    const uint64x2_t over01 = vcgtq_s64(length01, capacity);
+    const uint64x2_t over23 = vcgtq_s64(length23, capacity);
+    const auto pick = [&](int64x2_t code, uint64x2_t over, int64x2_t length) {
+      return vorrq_s64(vbicq_s64(code, vreinterpretq_s64_u64(over)),
                        vreinterpretq_s64_u64(vceqzq_s64(length)));
     };
-    vst1q_s64(codes + i, pick(code01, length01));
-    vst1q_s64(codes + i + 2, pick(code23, length23));
+    vst1q_s64(codes + i, pick(code01, over01, length01));
+    vst1q_s64(codes + i + 2, pick(code23, over23, length23));
+    if constexpr (kChecked) {
+      // One byte per lane, 1 where the text is too long: the low byte of
+      // each 32-bit half of the narrowed masks.
+      const uint32x4_t over = vcombine_u32(vmovn_u64(over01), vmovn_u64(over23));
+      const uint8x8_t narrow = vmovn_u16(vcombine_u16(vmovn_u32(over), vdup_n_u16(0)));
+      const std::uint32_t bytes =
+          vget_lane_u32(vreinterpret_u32_u8(vand_u8(narrow, vdup_n_u8(1))), 0);
+      if (marks != nullptr) {
+        std::memcpy(marks + i, &bytes, sizeof bytes);
+      }
+      if (first == portable::TooLong::kNone) {
+        if (bytes != 0) [[unlikely]] {
+          first = i + static_cast<std::size_t>(std::countr_zero(bytes)) / 8;
+        }
+      }
+    }
+  }
+  if constexpr (kChecked) {
+    t->first = first;
   }
 }
 
@@ -357,6 +385,17 @@ void encode_all(const std::int64_t *offsets, const Unit<Kind> *data, std::size_t
   const std::size_t i = fast / 4 * 4;
   encode_neon<Kind>(offsets, data, i, codes);
   portable::encode_rest<Kind>(offsets, data, i, fast, n, codes);
+}
+
+template <typename Kind>
+std::size_t encode_all_checked(const std::int64_t *offsets, const Unit<Kind> *data, std::size_t n,
+                               std::int64_t *codes, unsigned char *marks) {
+  portable::TooLong t{portable::TooLong::kNone, marks};
+  const std::size_t fast = portable::word_texts<Kind>(offsets, n);
+  const std::size_t i = fast / 4 * 4;
+  encode_neon<Kind, true>(offsets, data, i, codes, &t);
+  portable::encode_rest_checked<Kind>(offsets, data, i, fast, n, codes, t);
+  return t.first == portable::TooLong::kNone ? n : t.first;
 }
 
 template <typename Kind>
@@ -382,8 +421,10 @@ constinit const Kernels kNeon = {"neon",
                                  encode_all<UnitKind>,
                                  decode_all<ByteKind>,
                                  decode_all<UnitKind>,
-                                 nullptr,  // the portable line forms
-                                 nullptr}; // the portable copy of offsets
+                                 nullptr, // the portable line forms
+                                 nullptr, // the portable copy of offsets
+                                 encode_all_checked<ByteKind>,
+                                 encode_all_checked<UnitKind>};
 
 } // namespace vorlask5::conv::arm
 

@@ -232,14 +232,19 @@ template <> [[VORLASK5_AVX2]] __m256i encode4<UnitKind>(__m256i w) {
 }
 
 // Encodes texts [0, n) for n a multiple of 4, each of whose first word
-// lies within the data, as encode_word does.
-template <typename Kind>
+// lies within the data, as encode_word does; when kChecked, notes the texts
+// too long in *t from the lanes' test the codes already make.
+template <typename Kind, bool kChecked = false>
 [[VORLASK5_AVX2]] void encode_avx2(const std::int64_t *offsets, const Unit<Kind> *data,
-                                   std::size_t n, std::int64_t *codes) {
+                                   std::size_t n, std::int64_t *codes,
+                                   portable::TooLong *t = nullptr) {
   assert(n % 4 == 0);
   constexpr int bits = 8 * sizeof(Unit<Kind>);
   constexpr auto cap = static_cast<std::int64_t>(Kind::kCapacity);
   const __m256i capacity = _mm256_set1_epi64x(cap);
+  // Kept in registers: a store of a code could alias a size_t in memory.
+  std::size_t first = kChecked ? t->first : 0;
+  unsigned char *const marks = kChecked ? t->marks : nullptr;
   for (std::size_t i = 0; i < n; i += 4) {
     const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offsets + i));
     const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(offsets + i + 1));
@@ -260,6 +265,22 @@ template <typename Kind>
     const __m256i empty = _mm256_cmpeq_epi64(length, _mm256_setzero_si256());
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes + i),
                         _mm256_or_si256(_mm256_andnot_si256(over, code), empty));
+    if constexpr (kChecked) {
+      const auto lanes = static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(over)));
+      if (marks != nullptr) {
+        // Bit k to byte k: the four shifted copies land on distinct bits.
+        const std::uint32_t bytes = (lanes * 0x204081u) & 0x01010101u;
+        std::memcpy(marks + i, &bytes, sizeof bytes);
+      }
+      if (first == portable::TooLong::kNone) {
+        if (lanes != 0) [[unlikely]] {
+          first = i + static_cast<std::size_t>(std::countr_zero(lanes));
+        }
+      }
+    }
+  }
+  if constexpr (kChecked) {
+    t->first = first;
   }
 }
 
@@ -271,6 +292,18 @@ template <typename Kind>
   const std::size_t i = fast / 4 * 4;
   encode_avx2<Kind>(offsets, data, i, codes);
   portable::encode_rest<Kind>(offsets, data, i, fast, n, codes);
+}
+
+template <typename Kind>
+[[gnu::target("avx2")]] std::size_t encode_all_checked(const std::int64_t *offsets,
+                                                       const Unit<Kind> *data, std::size_t n,
+                                                       std::int64_t *codes, unsigned char *marks) {
+  portable::TooLong t{portable::TooLong::kNone, marks};
+  const std::size_t fast = portable::word_texts<Kind>(offsets, n);
+  const std::size_t i = fast / 4 * 4;
+  encode_avx2<Kind, true>(offsets, data, i, codes, &t);
+  portable::encode_rest_checked<Kind>(offsets, data, i, fast, n, codes, t);
+  return t.first == portable::TooLong::kNone ? n : t.first;
 }
 
 template <typename Kind>
@@ -323,6 +356,16 @@ void encode3_avx2(const std::int64_t *offsets, const std::uint16_t *data, std::s
   encode_all<UnitKind>(offsets, data, n, codes);
 }
 
+std::size_t encode5_checked_avx2(const std::int64_t *offsets, const unsigned char *data,
+                                 std::size_t n, std::int64_t *codes, unsigned char *marks) {
+  return encode_all_checked<ByteKind>(offsets, data, n, codes, marks);
+}
+
+std::size_t encode3_checked_avx2(const std::int64_t *offsets, const std::uint16_t *data,
+                                 std::size_t n, std::int64_t *codes, unsigned char *marks) {
+  return encode_all_checked<UnitKind>(offsets, data, n, codes, marks);
+}
+
 constinit const Kernels kAvx2 = {"avx2",
                                  runs_avx2,
                                  encode5_avx2,
@@ -330,7 +373,9 @@ constinit const Kernels kAvx2 = {"avx2",
                                  decode_all<ByteKind>,
                                  decode_all<UnitKind>,
                                  &kLinesAvx2,
-                                 copy_offsets_avx2};
+                                 copy_offsets_avx2,
+                                 encode5_checked_avx2,
+                                 encode3_checked_avx2};
 
 } // namespace vorlask5::conv::x86
 

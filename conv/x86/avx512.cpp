@@ -805,9 +805,16 @@ bool runs_avx512() {
 
 } // namespace
 
-constinit const Kernels kAvx512 = {"avx512",     runs_avx512,          encode5_avx2,
-                                   encode3_avx2, decode_all<ByteKind>, decode_all<UnitKind>,
-                                   &kLinesAvx2,  copy_offsets_avx2};
+constinit const Kernels kAvx512 = {"avx512",
+                                   runs_avx512,
+                                   encode5_avx2,
+                                   encode3_avx2,
+                                   decode_all<ByteKind>,
+                                   decode_all<UnitKind>,
+                                   &kLinesAvx2,
+                                   copy_offsets_avx2,
+                                   encode5_checked_avx2,
+                                   encode3_checked_avx2};
 
 } // namespace vorlask5::conv::x86
 

@@ -423,7 +423,9 @@ constinit const Kernels kSse2 = {"sse2",
                                  portable::decode5,
                                  portable::decode3,
                                  &kLinesSse2,
-                                 portable::copy_offsets};
+                                 portable::copy_offsets,
+                                 portable::encode5_checked,
+                                 portable::encode3_checked};
 
 } // namespace vorlask5::conv::x86
 

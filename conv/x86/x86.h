@@ -18,6 +18,10 @@ void encode5_avx2(const std::int64_t *offsets, const unsigned char *data, std::s
                   std::int64_t *codes);
 void encode3_avx2(const std::int64_t *offsets, const std::uint16_t *data, std::size_t n,
                   std::int64_t *codes);
+std::size_t encode5_checked_avx2(const std::int64_t *offsets, const unsigned char *data,
+                                 std::size_t n, std::int64_t *codes, unsigned char *marks);
+std::size_t encode3_checked_avx2(const std::int64_t *offsets, const std::uint16_t *data,
+                                 std::size_t n, std::int64_t *codes, unsigned char *marks);
 
 // The line forms in SSE2 (every x86-64 has it), and with AVX2 for code
 // lists of 17 to 32 bytes.

@@ -242,6 +242,30 @@ VORLASK5_API vorlask5_status vorlask5_number5_checked(const unsigned char *text,
 VORLASK5_API vorlask5_status vorlask5_number3_checked(const uint16_t *units, size_t length,
                                                       vorlask5_errors errors, int64_t *code);
 
+/* vorlask5_number5_batch and vorlask5_number3_batch by the errors rule, in
+ * the same pass over the texts (with the contract of the batch forms):
+ * codes[n] as the batch form writes it, 0 for a text too long, and
+ *   *first (where first is not NULL): the index of the first text too
+ *     long, or n when none is;
+ *   marks[n] (where marks is not NULL): 1 for each text too long and 0 for
+ *     the others, under every word: a face's missing values under
+ *     VORLASK5_ERRORS_NULL, as a mask or, inverted, as a validity mask.
+ * Returns VORLASK5_TOO_LONG under VORLASK5_ERRORS_RAISE when some text is
+ * too long (codes, *first and marks written all the same, for the face's
+ * message), VORLASK5_BAD_ERRORS_WORD when errors is none of the three
+ * words (nothing written), else VORLASK5_OK. Costs a few per cent over the
+ * batch form; under VORLASK5_ERRORS_ZERO with neither first nor marks it
+ * is the batch form. */
+VORLASK5_API vorlask5_status vorlask5_number5_batch_checked(const int64_t *offsets,
+                                                            const unsigned char *data, size_t n,
+                                                            vorlask5_errors errors, int64_t *codes,
+                                                            unsigned char *marks, size_t *first);
+/* The same for UTF-16 texts: offsets count units. */
+VORLASK5_API vorlask5_status vorlask5_number3_batch_checked(const int64_t *offsets,
+                                                            const uint16_t *units, size_t n,
+                                                            vorlask5_errors errors, int64_t *codes,
+                                                            unsigned char *marks, size_t *first);
+
 /* --- Lines: many short texts, one a line ------------------------------- */
 
 /* Bytes the line readers may read before a text and after it, which the
