@@ -6,7 +6,7 @@
 // on negative codes and codes of 16 digits or more; they round to the
 // working magnitude themselves, cut the padded digits arithmetically and
 // never write text. The encoders and the plain decoders need none of this. The text
-// forms (numtext/textforms.cpp) write their digits with write_digits,
+// forms (textforms/textforms.cpp) write their digits with write_digits,
 // count_digits and pow10. The compact text, the zero mask and the parse
 // (compact_text, zero_mask_format, parse_leading) are the steps done
 // literally, which the tests and the fuzzer hold the inline measures and the

@@ -12,7 +12,7 @@
 #include "message.h"
 #include "platform.h"
 
-namespace vorlask5::csv_mode {
+namespace vorlask5::tool::csv_mode {
 
 namespace {
 
@@ -337,4 +337,4 @@ int run(const Settings &s, const char *file, vorlask5_csv_conversion conversion,
   return lost > 0 ? kExitBadInput : 0;
 }
 
-} // namespace vorlask5::csv_mode
+} // namespace vorlask5::tool::csv_mode

@@ -10,7 +10,7 @@
 #include "vorlask5/csv.h"
 #include "vorlask5/textforms.h"
 
-namespace vorlask5::csv_mode {
+namespace vorlask5::tool::csv_mode {
 
 struct Settings {
   bool on = false;                  // --csv
@@ -38,6 +38,6 @@ const char *check(const Settings &s, bool codes, bool keep_cr);
 int run(const Settings &s, const char *file, vorlask5_csv_conversion conversion, bool escape,
         vorlask5_errors errors, std::uint64_t max_errors);
 
-} // namespace vorlask5::csv_mode
+} // namespace vorlask5::tool::csv_mode
 
 #endif

@@ -21,7 +21,7 @@
 #include <unistd.h>
 #endif
 
-namespace vorlask5::platform {
+namespace vorlask5::tool::platform {
 
 namespace {
 
@@ -184,4 +184,4 @@ bool write_file(int fd, const char *data, std::size_t n) {
   return true;
 }
 
-} // namespace vorlask5::platform
+} // namespace vorlask5::tool::platform

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace vorlask5::platform {
+namespace vorlask5::tool::platform {
 
 // Puts standard input and output in binary mode where there is a text mode.
 void binary_streams();
@@ -43,6 +43,6 @@ bool write_file(int fd, const char *data, std::size_t n);
 // Closes fd; returns false with errno set when what was written is lost.
 bool close_file(int fd);
 
-} // namespace vorlask5::platform
+} // namespace vorlask5::tool::platform
 
 #endif

@@ -834,8 +834,8 @@ int run(const Options &o, Output &out) {
 
 int main(int argc, char **argv) {
   using namespace vorlask5::tool;
-  vorlask5::platform::binary_streams();
-  if (!vorlask5::platform::utf8_arguments(argc, argv)) {
+  platform::binary_streams();
+  if (!platform::utf8_arguments(argc, argv)) {
     Message().add("cannot read the command line").say();
     return kExitUsage;
   }
@@ -858,7 +858,7 @@ int main(int argc, char **argv) {
     }
     m.say();
     static const char kTry[] = "Try 'vorlask5 --help'.\n";
-    vorlask5::platform::write_message(kTry, sizeof kTry - 1);
+    platform::write_message(kTry, sizeof kTry - 1);
     return kExitUsage;
   }
   case Parsed::Action::run:
@@ -866,5 +866,5 @@ int main(int argc, char **argv) {
   }
   const int status = run(parsed.options, out);
   // A message that could not be written leaves its news untold.
-  return status == 0 && vorlask5::platform::message_failed() ? kExitBadInput : status;
+  return status == 0 && platform::message_failed() ? kExitBadInput : status;
 }
