@@ -15,7 +15,8 @@
 
 namespace vorlask5::conv {
 
-// The line forms of textforms.h's "Lines" section, with its contracts.
+// The line forms of textforms.h's "Lines" section, with its contracts, and
+// its column of UTF-16 texts as UTF-8.
 struct LineKernels {
   vorlask5_status (*read_code)(const char *text, std::size_t length, std::int64_t *code);
   vorlask5_status (*read_bytes)(vorlask5_form form, const char *text, std::size_t length,
@@ -40,6 +41,9 @@ struct LineKernels {
   std::size_t (*write_unit_lines)(vorlask5_form form, const std::uint16_t *data,
                                   const std::int64_t *offsets, const vorlask5_status *status,
                                   std::size_t n, char *out);
+  std::size_t (*utf16_to_utf8_batch)(const std::uint16_t *data, const std::int64_t *offsets,
+                                     std::size_t n, char *out, std::int64_t *out_offsets,
+                                     std::size_t *lone);
 };
 
 // Each kernel converts a whole batch with the contract of conv/batch.h, and

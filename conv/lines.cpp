@@ -81,6 +81,27 @@ std::size_t write_unit_lines(vorlask5_form form, const std::uint16_t *data,
   return write_lines(form, data, offsets, status, n, out);
 }
 
+std::size_t utf16_to_utf8_batch(const std::uint16_t *data, const std::int64_t *offsets,
+                                std::size_t n, char *out, std::int64_t *out_offsets,
+                                std::size_t *lone) {
+  out_offsets[0] = 0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t count = 0;
+    if (vorlask5_utf16_to_utf8(data + offsets[i],
+                               static_cast<std::size_t>(offsets[i + 1] - offsets[i]), out + at,
+                               &count) != VORLASK5_OK) {
+      if (lone != nullptr) {
+        *lone = count;
+      }
+      return i;
+    }
+    at += count;
+    out_offsets[i + 1] = static_cast<std::int64_t>(at);
+  }
+  return n;
+}
+
 std::size_t line_ends(const char *text, std::size_t from, std::size_t to, std::size_t *ends,
                       std::size_t room) {
   std::size_t found = 0;
@@ -106,7 +127,8 @@ constinit const LineKernels kLines = {
     line_blocks::read_text_lines<unsigned char, vorlask5_read_bytes>,
     line_blocks::read_text_lines<std::uint16_t, vorlask5_read_units>,
     write_byte_lines,
-    write_unit_lines};
+    write_unit_lines,
+    utf16_to_utf8_batch};
 
 } // namespace vorlask5::conv::portable
 
@@ -178,6 +200,11 @@ size_t vorlask5_write_byte_lines(vorlask5_form form, const unsigned char *data,
 size_t vorlask5_write_unit_lines(vorlask5_form form, const uint16_t *data, const int64_t *offsets,
                                  const vorlask5_status *status, size_t n, char *out) {
   return lines().write_unit_lines(form, data, offsets, status, n, out);
+}
+
+size_t vorlask5_utf16_to_utf8_batch(const uint16_t *data, const int64_t *offsets, size_t n,
+                                    char *out, int64_t *out_offsets, size_t *lone) {
+  return lines().utf16_to_utf8_batch(data, offsets, n, out, out_offsets, lone);
 }
 
 } // extern "C"

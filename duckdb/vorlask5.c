@@ -495,64 +495,32 @@ static void desnumber5_piece(duckdb_vector result, duckdb_string_t *out, idx_t f
   }
 }
 
-/* Bytes of the UTF-8 of a unit of a valid UTF-16 text, without a branch: a
- * surrogate pair's four go with its first unit. */
-static size_t utf8_bytes(uint16_t unit) {
-  size_t surrogate = (unit & 0xF800) == 0xD800, first = (unit & 0xFC00) == 0xD800;
-  size_t n = 1 + (size_t)(unit >= 0x80) + (size_t)(unit >= 0x800);
-  return surrogate ? 4 * first : n;
-}
-
 /* desnumber3 as UTF-8; 0 after reporting a code whose text VARCHAR cannot
  * hold (a lone surrogate has no UTF-8). */
 static int desnumber3_piece(duckdb_function_info info, duckdb_vector result, duckdb_string_t *out,
                             const uint64_t *validity, idx_t from, idx_t m, const int64_t *codes) {
-  int64_t offsets[PIECE + 1];
-  uint16_t units[PIECE * VORLASK5_DESNUMBER3_MAX];
-  char utf8[VORLASK5_UTF8_MAX(PIECE * VORLASK5_DESNUMBER3_MAX) + INLINED_MAX];
+  int64_t offsets[PIECE + 1], at[PIECE + 1];
+  uint16_t units[PIECE * VORLASK5_DESNUMBER3_MAX + VORLASK5_LINES_DATA_PAST];
+  char utf8[VORLASK5_UTF8_MAX(PIECE * VORLASK5_DESNUMBER3_MAX) + INLINED_MAX +
+            VORLASK5_LINES_OUT_PAST];
   vorlask5_desnumber3_batch(codes, m, offsets, units);
-  size_t total = (size_t)offsets[m], len;
-  /* The whole piece in one conversion, when it is valid UTF-16 and no
-   * surrogate pair is made of the end of one text and the start of the
-   * next; then each text's UTF-8 follows the one before it. */
-  int whole = vorlask5_utf16_to_utf8(units, total, utf8, &len) == VORLASK5_OK;
-  if (whole && len == total) { /* ASCII alone, as most texts are: offsets as the units' */
-    for (idx_t i = 0; i < m; ++i) {
-      put_string(result, out, from + i, utf8 + offsets[i], (size_t)(offsets[i + 1] - offsets[i]));
+  memset(units + offsets[m], 0, VORLASK5_LINES_DATA_PAST * sizeof units[0]);
+  /* The texts from i on in one conversion, up to the first that holds a
+   * lone surrogate: an error, unless it is a NULL row's stored value. */
+  for (idx_t i = 0; i < m;) {
+    size_t lone = 0;
+    idx_t end = i + vorlask5_utf16_to_utf8_batch(units, offsets + i, m - i, utf8, at, &lone);
+    for (idx_t r = i; r < end; ++r) {
+      put_string(result, out, from + r, utf8 + at[r - i], (size_t)(at[r - i + 1] - at[r - i]));
     }
-    return 1;
-  }
-  for (idx_t i = 0; whole && i < m; ++i) {
-    int64_t a = offsets[i], b = offsets[i + 1];
-    whole = a == b || ((units[a] & 0xFC00) != 0xDC00 && (units[b - 1] & 0xFC00) != 0xD800);
-  }
-  if (whole) {
-    /* Where each unit's UTF-8 starts, and so each text's. */
-    uint16_t at[PIECE * VORLASK5_DESNUMBER3_MAX + 1];
-    at[0] = 0;
-    for (size_t k = 0; k < total; ++k) {
-      at[k + 1] = (uint16_t)(at[k] + utf8_bytes(units[k]));
-    }
-    for (idx_t i = 0; i < m; ++i) {
-      uint16_t start = at[offsets[i]];
-      put_string(result, out, from + i, utf8 + start, (size_t)(at[offsets[i + 1]] - start));
-    }
-    return 1;
-  }
-  for (idx_t i = 0; i < m; ++i) {
-    const uint16_t *text = units + offsets[i];
-    size_t count = (size_t)(offsets[i + 1] - offsets[i]);
-    if (vorlask5_utf16_to_utf8(text, count, utf8, &len) != VORLASK5_OK) {
-      if (!row_valid(validity, from + i)) {
-        continue; /* a NULL row's stored value, not a code */
-      }
+    if (end < m && row_valid(validity, from + end)) {
       fail(info,
            "code %lld decodes to a lone surrogate (unit %u), which VARCHAR cannot hold; "
            "vorlask5_desnumber3_units gives its units",
-           (long long)codes[i], text[len]);
+           (long long)codes[end], units[offsets[end] + (int64_t)lone]);
       return 0;
     }
-    put_string(result, out, from + i, utf8, len);
+    i = end + 1;
   }
   return 1;
 }

@@ -17,6 +17,7 @@
 #include "conv/kernels.h"
 #include "lines_model.h"
 #include "paths.h"
+#include "textforms_model.h"
 #include "vorlask5/textforms.h"
 
 namespace {
@@ -405,6 +406,114 @@ TEST_P(Lines, UnitWritersLongColumns) {
   }
 }
 
+// The column as UTF-8 by the path's batch writer, from text `from` on,
+// into exactly the documented room with guards after it, against the model
+// of one text at a time: the texts up to the first with a lone surrogate,
+// that text's index and the index of its first lone unit.
+void expect_utf8_batch(const Chunk<std::uint16_t> &c, std::size_t from) {
+  const std::int64_t *offsets = c.offsets.data() + from;
+  const std::size_t n = c.n() - from;
+  const std::size_t room = VORLASK5_UTF8_MAX(offsets[n] - offsets[0]) + VORLASK5_LINES_OUT_PAST;
+  std::vector<char> out(room + 16, '#');
+  std::vector<std::int64_t> out_offsets(n + 1, -1);
+  std::size_t lone = 12345;
+  const std::size_t got = g_lines->utf16_to_utf8_batch(c.data.data(), offsets, n, out.data(),
+                                                       out_offsets.data(), &lone);
+  for (std::size_t i = room; i < out.size(); ++i) {
+    ASSERT_EQ(out[i], '#') << "written past the room";
+  }
+  std::string want;
+  ASSERT_EQ(out_offsets[0], 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto *text = c.data.data() + offsets[i];
+    const textforms_model::Units units(text, text + (offsets[i + 1] - offsets[i]));
+    const std::optional<std::string> utf8 = textforms_model::utf16_to_utf8(units, false);
+    if (!utf8) {
+      ASSERT_EQ(got, i) << n << " texts";
+      std::size_t first = 0; // the first surrogate not in a pair
+      while (units[first] >= 0xD800 && units[first] <= 0xDBFF && first + 1 < units.size() &&
+                     units[first + 1] >= 0xDC00 && units[first + 1] <= 0xDFFF
+                 ? (first += 2, true)
+             : units[first] < 0xD800 || units[first] > 0xDFFF ? (++first, true)
+                                                              : false) {
+      }
+      ASSERT_EQ(lone, first);
+      break;
+    }
+    want += *utf8;
+    ASSERT_EQ(out_offsets[i + 1], static_cast<std::int64_t>(want.size())) << "text " << i;
+    if (i + 1 == n) {
+      ASSERT_EQ(got, n);
+    }
+  }
+  ASSERT_EQ(std::string(out.data(), want.size()), want);
+}
+
+TEST_P(Lines, Utf8BatchRandom) {
+  std::mt19937 rng(12);
+  for (int round = 0; round < 3000; ++round) {
+    Chunk<std::uint16_t> c;
+    std::size_t n = rng() % 41;
+    const unsigned kind = rng() % 4; // ASCII alone, letters and Cyrillic, any BMP, edges
+    std::size_t longest = rng() % 8 == 0 ? 20 : 9; // now and then texts past 8 units
+    for (std::size_t i = 0; i < n; ++i) {
+      std::vector<std::uint16_t> text(rng() % longest);
+      for (auto &u : text) {
+        u = kind == 0 ? static_cast<std::uint16_t>(rng() % 0x80)
+            : kind == 1
+                ? static_cast<std::uint16_t>(rng() % 2 ? 0x61 + rng() % 26 : 0x410 + rng() % 64)
+            : kind == 2 ? static_cast<std::uint16_t>(rng() % 0xD800)
+                        : edge_unit(rng);
+      }
+      if (kind != 3 && rng() % 60 == 0 && !text.empty()) {
+        text[rng() % text.size()] = edge_unit(rng);
+      }
+      if (rng() % 40 == 0 && text.size() >= 2) { // a surrogate pair, which UTF-8 carries
+        const std::size_t at = rng() % (text.size() - 1);
+        text[at] = 0xD83D;
+        text[at + 1] = 0xDE00;
+      }
+      c.add(text, false);
+    }
+    c.pad(rng);
+    expect_utf8_batch(c, 0);
+    if (n > 0) {
+      expect_utf8_batch(c, rng() % n); // offsets from past 0
+    }
+  }
+}
+
+TEST_P(Lines, Utf8BatchLongColumns) {
+  // More texts than the vector writer takes at a time, ASCII or not, with a
+  // lone surrogate, a pair or a text too long for the vector writer in the
+  // last group, or none.
+  std::mt19937 rng(13);
+  for (std::size_t n : {255u, 256u, 257u, 1000u, 3000u}) {
+    for (int odd = 0; odd < 4; ++odd) {
+      for (bool ascii : {true, false}) {
+        Chunk<std::uint16_t> c;
+        for (std::size_t i = 0; i < n; ++i) {
+          std::vector<std::uint16_t> text(1 + rng() % 6);
+          for (auto &u : text) {
+            u = static_cast<std::uint16_t>(ascii ? 0x20 + rng() % 0x5F : 0x80 + rng() % 0xD780);
+          }
+          if (i == n - 2 && odd == 1) {
+            text[0] = 0xDC00;
+          } else if (i == n - 2 && odd == 2) {
+            text = {0xD800, 0xDC00};
+          } else if (i == n - 2 && odd == 3) {
+            text.assign(9, 'a');
+          }
+          c.add(text, false);
+        }
+        c.pad(rng);
+        expect_utf8_batch(c, 0);
+        expect_utf8_batch(c, n - 1);
+      }
+    }
+  }
+}
+
 TEST_P(Lines, ByteWritersRandom) {
   std::mt19937 rng(10);
   for (int round = 0; round < 5000; ++round) {
@@ -593,6 +702,16 @@ TEST(Lines, PublicFunctionsRunTheActivePath) {
   const std::uint16_t wide[3 + VORLASK5_LINES_DATA_PAST] = {'A', 0xD800, 'C'};
   EXPECT_EQ(vorlask5_write_unit_lines(VORLASK5_FORM_RAW, wide, offsets, nullptr, 2, out),
             VORLASK5_LINES_APART);
+  std::int64_t utf8_offsets[3];
+  std::size_t lone = 0;
+  EXPECT_EQ(vorlask5_utf16_to_utf8_batch(wide, offsets, 2, out, utf8_offsets, &lone), 1u);
+  EXPECT_EQ(lone, 0u);
+  EXPECT_EQ(utf8_offsets[1], 1);
+  const std::uint16_t cyrillic[3 + VORLASK5_LINES_DATA_PAST] = {'A', 0x416, 'C'};
+  EXPECT_EQ(vorlask5_utf16_to_utf8_batch(cyrillic, offsets, 2, out, utf8_offsets, nullptr), 2u);
+  EXPECT_EQ(std::string(out, 4), "A\xD0\x96"
+                                 "C");
+  EXPECT_EQ(utf8_offsets[2], 4);
 }
 
 } // namespace

@@ -124,9 +124,13 @@ void unit_code_words(const std::uint16_t *data, std::size_t total, std::uint64_t
   }
 }
 
+// The units a UTF-8 writer treats apart: surrogates always, and line breaks
+// (raw lines) or the units written as escapes (escape lines).
+enum class Apart { kSurrogates, kLineBreaks, kEscapes };
+
 // For every unit, its UTF-8 as a word of four bytes with the length in the
-// top byte; returns whether a unit is one the writers treat apart.
-bool utf8_words(const std::uint16_t *data, std::size_t total, bool escape,
+// top byte; returns whether a unit is one the writer treats apart.
+bool utf8_words(const std::uint16_t *data, std::size_t total, Apart apart_too,
                 std::uint64_t *words_out) {
   __m128i zero = _mm_setzero_si128();
   __m128i apart = zero;
@@ -148,12 +152,12 @@ bool utf8_words(const std::uint16_t *data, std::size_t total, bool escape,
     _mm_storeu_si128(w, _mm_unpacklo_epi16(low, high));
     _mm_storeu_si128(w + 1, _mm_unpackhi_epi16(low, high));
     __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(u, words(0xF800)), words(0xD800));
-    if (escape) { // controls, "\" and U+007F to U+009F
+    if (apart_too == Apart::kEscapes) { // controls, "\" and U+007F to U+009F
       odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_subs_epu16(u, words(0x1F)), zero));
       odd = _mm_or_si128(odd, _mm_cmpeq_epi16(u, words('\\')));
       odd = _mm_or_si128(
           odd, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(u, words(0x7F)), words(0x20)), zero));
-    } else {
+    } else if (apart_too == Apart::kLineBreaks) {
       odd = _mm_or_si128(
           odd, _mm_or_si128(_mm_cmpeq_epi16(u, words('\n')), _mm_cmpeq_epi16(u, words('\r'))));
     }
@@ -307,16 +311,83 @@ std::size_t write_unit_lines(vorlask5_form form, const std::uint16_t *data,
   // UTF-8, as itself or in the escape form, when no unit is one those
   // treat apart; otherwise the portable writers from the start, which
   // decide what the column gives.
-  const bool escape = form == VORLASK5_FORM_ESCAPE;
+  const Apart apart = form == VORLASK5_FORM_ESCAPE ? Apart::kEscapes : Apart::kLineBreaks;
   for (std::size_t i = 0; i < n; i += kGroup) {
     const std::size_t j = std::min(n, i + kGroup);
-    if (utf8_words(data + offsets[i], static_cast<std::size_t>(offsets[j] - offsets[i]), escape,
+    if (utf8_words(data + offsets[i], static_cast<std::size_t>(offsets[j] - offsets[i]), apart,
                    scratch)) {
       return portable::kLines.write_unit_lines(form, data, offsets, status, n, out);
     }
     p = utf8_lines(offsets, status, i, j, scratch, p);
   }
   return static_cast<std::size_t>(p - out);
+}
+
+// Whether data[0, total) is ASCII alone; if so, writes it as bytes to out,
+// 8 at a time (at most 7 past them: within the room past a column's UTF-8).
+bool ascii_bytes(const std::uint16_t *data, std::size_t total, char *out) {
+  __m128i any = _mm_setzero_si128();
+  for (std::size_t k = 0; k < total; k += 8) {
+    __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + k));
+    const std::size_t left = total - k;
+    if (left < 8) { // the units past the texts
+      u = _mm_and_si128(u, _mm_cmpgt_epi16(words(static_cast<std::uint16_t>(left)),
+                                           _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)));
+    }
+    any = _mm_or_si128(any, u);
+    // A unit of 0x80 or more packs to a wrong byte, but then the column is
+    // not written from here.
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k), _mm_packus_epi16(u, u));
+  }
+  return bits(_mm_cmpeq_epi16(_mm_and_si128(any, words(0xFF80)), _mm_setzero_si128())) == 0xFFFF;
+}
+
+// A column of UTF-16 texts as a column of UTF-8 texts. A group's units are
+// one run in data and its bytes one run in out, so the unit words go end to
+// end over the run, each text starting where its first unit's word went.
+std::size_t utf16_to_utf8_batch(const std::uint16_t *data, const std::int64_t *offsets,
+                                std::size_t n, char *out, std::int64_t *out_offsets,
+                                std::size_t *lone) {
+  if (!short_texts(offsets, n)) {
+    return portable::kLines.utf16_to_utf8_batch(data, offsets, n, out, out_offsets, lone);
+  }
+  std::uint64_t scratch[kScratch];
+  std::uint32_t at[kGroup * kLongestText + 1];
+  const auto *words = reinterpret_cast<const char *>(scratch);
+  char *p = out;
+  out_offsets[0] = 0;
+  for (std::size_t i = 0; i < n; i += kGroup) {
+    const std::size_t j = std::min(n, i + kGroup);
+    const std::int64_t first = offsets[i];
+    const auto total = static_cast<std::size_t>(offsets[j] - first);
+    if (ascii_bytes(data + first, total, p)) { // a byte a unit
+      const std::int64_t shift = (p - out) - first;
+      for (std::size_t t = i; t < j; ++t) {
+        out_offsets[t + 1] = offsets[t + 1] + shift;
+      }
+      p += total;
+      continue;
+    }
+    // A surrogate, paired or lone: the portable writer, from the start,
+    // decides what the column gives.
+    if (utf8_words(data + first, total, Apart::kSurrogates, scratch)) {
+      return portable::kLines.utf16_to_utf8_batch(data, offsets, n, out, out_offsets, lone);
+    }
+    char *const base = p;
+    for (std::size_t k = 0; k < total; ++k) {
+      std::uint32_t w;
+      std::memcpy(&w, words + 4 * k, 4);
+      at[k] = static_cast<std::uint32_t>(p - base);
+      std::memcpy(p, &w, 4); // the length byte too, which the next word covers
+      p += w >> 24;
+    }
+    at[total] = static_cast<std::uint32_t>(p - base);
+    const std::int64_t start = base - out;
+    for (std::size_t t = i; t < j; ++t) {
+      out_offsets[t + 1] = start + at[offsets[t + 1] - first];
+    }
+  }
+  return n;
 }
 
 // The line ends of text[from, to): 64 bytes at a time, whose mask holds
@@ -405,7 +476,8 @@ constexpr LineKernels line_kernels = {
     line_blocks::read_text_lines<unsigned char, lines::read_bytes<Avx2>>,
     line_blocks::read_text_lines<std::uint16_t, lines::read_units<Avx2>>,
     lines::write_byte_lines,
-    lines::write_unit_lines};
+    lines::write_unit_lines,
+    lines::utf16_to_utf8_batch};
 
 constinit const LineKernels kLinesSse2 = line_kernels<false>;
 constinit const LineKernels kLinesAvx2 = line_kernels<true>;

@@ -350,6 +350,22 @@ VORLASK5_API size_t vorlask5_write_unit_lines(vorlask5_form form, const uint16_t
                                               const int64_t *offsets, const vorlask5_status *status,
                                               size_t n, char *out);
 
+/* Writes the n UTF-16 texts of a column in the batch layout (text i is
+ * data[offsets[i] .. offsets[i + 1]); here offsets[0] may be more than 0,
+ * so that a column can be taken up again after any text) as a column of
+ * UTF-8 texts in the same layout: text i's bytes are out[out_offsets[i] ..
+ * out_offsets[i + 1]), out_offsets[0] = 0, each what vorlask5_utf16_to_utf8
+ * gives for the text. out has room for VORLASK5_UTF8_MAX(offsets[n] -
+ * offsets[0]) bytes and VORLASK5_LINES_OUT_PAST more, data for
+ * VORLASK5_LINES_DATA_PAST units past offsets[n]. Returns n; or, when a
+ * text holds a lone surrogate, which UTF-8 cannot carry, the index i of
+ * the first such text, with the texts before it written, out_offsets set
+ * up to [i], and *lone (when not NULL) the index in text i of its first
+ * lone unit. */
+VORLASK5_API size_t vorlask5_utf16_to_utf8_batch(const uint16_t *data, const int64_t *offsets,
+                                                 size_t n, char *out, int64_t *out_offsets,
+                                                 size_t *lone);
+
 #ifdef __cplusplus
 }
 #endif
