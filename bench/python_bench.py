@@ -11,7 +11,8 @@ reused arrays (out=) beside one call of the C batch form on the same
 reused arrays: the ratio is the package's cost over the C API's.
 
 VORLASK5_BENCH_BEFORE=DIR (a folder holding another build's vorlask5/)
-adds a column for that build, timed in the same process, turn about.
+adds a column for that build, timed in the same process, turn about (for
+the _buffers encoders, its ratio to the C batch form beside).
 """
 
 import ctypes
@@ -127,7 +128,7 @@ def big_rows():
         c_call = lambda _: batch(codes.ctypes.data, BIG, offsets.ctypes.data, data.ctypes.data)
         py_call = lambda _: f(codes, out=(offsets, data))
         t_c, t_py = best(c_call, None, 5), best(py_call, None, 5)
-        rows.append((f"{name}_buffers(out=)", t_c, t_py))
+        rows.append((f"{name}_buffers(out=)", t_c, t_py, None))
         # The encoders read back what the decoders wrote.
         got_offsets, got_data = f(codes, out=(offsets, data))
         out = np.zeros(BIG, dtype=np.int64)
@@ -137,7 +138,18 @@ def big_rows():
         py_call = lambda _: g(got_offsets, got_data, out=out)
         t_c, t_py = best(c_call, None, 5), best(py_call, None, 5)
         assert np.array_equal(out, codes)
-        rows.append((f"number{name[-1]}_buffers(out=)", t_c, t_py))
+        t_before = None
+        if before:
+            # Turn about, as above.
+            h = getattr(before, f"number{name[-1]}_buffers")
+            before_call = lambda _: h(got_offsets, got_data, out=out)
+            times_c, times_py, times_before = [], [], []
+            for _ in range(5):
+                times_c.append(best(c_call, None, 1))
+                times_py.append(best(py_call, None, 1))
+                times_before.append(best(before_call, None, 1))
+            t_c, t_py, t_before = min(times_c), min(times_py), min(times_before)
+        rows.append((f"number{name[-1]}_buffers(out=)", t_c, t_py, t_before))
     return rows
 
 
@@ -186,9 +198,11 @@ def main():
         print(f"{label:30} {t_slow * 1e3:9.0f} ms {t_fast * 1e3:7.1f} ms {t_slow / t_fast:6.0f}x{tail}")
 
     print(f"\n{BIG} codes into reused arrays; best of five\n")
-    print(f"{'operation':30} {'C batch':>12} {'vorlask5':>10} {'ratio':>7}")
-    for label, t_c, t_py in big_rows():
-        print(f"{label:30} {t_c * 1e3:9.1f} ms {t_py * 1e3:7.1f} ms {t_py / t_c:6.2f}x")
+    extra = f" {'before':>10} {'ratio':>7}" if before else ""
+    print(f"{'operation':30} {'C batch':>12} {'vorlask5':>10} {'ratio':>7}{extra}")
+    for label, t_c, t_py, t_before in big_rows():
+        tail = "" if t_before is None else f" {t_before * 1e3:7.1f} ms {t_before / t_c:6.2f}x"
+        print(f"{label:30} {t_c * 1e3:9.1f} ms {t_py * 1e3:7.1f} ms {t_py / t_c:6.2f}x{tail}")
 
 
 if __name__ == "__main__":

@@ -164,25 +164,6 @@ struct BadOffset {
   bool too_long = false;
 };
 
-// Whether no text of copy[0..m] is longer than `capacity`, for offsets
-// already known not to fall: a length above it makes capacity - length
-// negative, so the sign bit of all of them ORed says it, with no compare
-// (which the vector units have no 64-bit form of before AVX2).
-// A full chunk's count is a constant, so that the compiler makes the loop
-// one of vectors.
-template <npy_intp kCount>
-std::int64_t length_signs(const std::int64_t *copy, npy_intp m, std::int64_t capacity) {
-  std::int64_t signs = 0;
-  for (npy_intp k = 0; k < (kCount > 0 ? kCount : m); ++k) {
-    signs |= capacity - (copy[k + 1] - copy[k]);
-  }
-  return signs;
-}
-bool within_capacity(const std::int64_t *copy, npy_intp m, std::int64_t capacity) {
-  return (m == kOffsetsChunk ? length_signs<kOffsetsChunk>(copy, m, capacity)
-                             : length_signs<0>(copy, m, capacity)) >= 0;
-}
-
 // Copies src[0..m) into copy[1..m] and returns whether copy[0..m] never
 // falls, by the library's vorlask5_copy_offsets (in the vector unit where the
 // CPU has one): each value is read once, so what is checked is what was
@@ -195,12 +176,13 @@ bool copy_rising(const std::int64_t *src, std::int64_t *copy, npy_intp m) {
 // chunk at a time from a private copy of the chunk's offsets that is checked
 // and then used: a thread that writes the offsets meanwhile cannot make the
 // batch read outside data. Needs no GIL; false with `bad` set when an entry
-// is below 0, below the one before or past `length`, or with `refuse_long`
-// when a text is longer than a code holds.
+// is below 0, below the one before or past `length`, or under
+// errors='raise' when a text is longer than a code holds.
 template <typename K>
 bool encode_chunks(const std::int64_t *offsets, npy_intp n, const typename K::Unit *data,
-                   std::int64_t length, bool refuse_long, std::int64_t *codes, BadOffset *bad) {
-  constexpr auto kCapacity = static_cast<std::int64_t>(K::kCapacity);
+                   std::int64_t length, vorlask5_errors errors, std::int64_t *codes,
+                   BadOffset *bad) {
+  const bool refuse_long = errors == VORLASK5_ERRORS_RAISE;
   std::int64_t copy[kOffsetsChunk + 1];
   copy[0] = offsets[0];
   if (copy[0] < 0 || copy[0] > length) {
@@ -217,15 +199,14 @@ bool encode_chunks(const std::int64_t *offsets, npy_intp n, const typename K::Un
         }
       }
     }
-    if (refuse_long && !within_capacity(copy, m, kCapacity)) {
-      for (npy_intp k = 1; k <= m; ++k) {
-        if (copy[k] - copy[k - 1] > kCapacity) {
-          *bad = BadOffset{base + k, copy[k], copy[k - 1], true};
-          return false;
-        }
-      }
+    // The length test is the batch encoder's own, in the same pass.
+    std::size_t first = 0;
+    if (K::encode_batch_checked(copy, data, static_cast<std::size_t>(m), errors, codes + base,
+                                nullptr, refuse_long ? &first : nullptr) == VORLASK5_TOO_LONG) {
+      const auto k = static_cast<npy_intp>(first) + 1;
+      *bad = BadOffset{base + k, copy[k], copy[k - 1], true};
+      return false;
     }
-    K::encode_batch(copy, data, static_cast<std::size_t>(m), codes + base);
     copy[0] = copy[m];
   }
   return true;
@@ -548,7 +529,7 @@ template <typename K> PyObject *encode_buffers(PyObject *const *args, Py_ssize_t
   BadOffset bad;
   bool ok;
   Py_BEGIN_ALLOW_THREADS
-    ok = encode_chunks<K>(o, n, units, data.length, errors == VORLASK5_ERRORS_RAISE, c, &bad);
+    ok = encode_chunks<K>(o, n, units, data.length, errors, c, &bad);
   Py_END_ALLOW_THREADS
   Py_DECREF(offsets);
   if (!ok) {

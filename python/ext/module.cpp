@@ -28,6 +28,12 @@ PyObject *py_number5(PyObject *, PyObject *const *args, Py_ssize_t nargs) {
 PyObject *py_number3(PyObject *, PyObject *const *args, Py_ssize_t nargs) {
   return encode_objects<Units>(args, nargs);
 }
+PyObject *py_number5_masked(PyObject *, PyObject *arg) {
+  return encode_masked<Bytes>(arg);
+}
+PyObject *py_number3_masked(PyObject *, PyObject *arg) {
+  return encode_masked<Units>(arg);
+}
 PyObject *py_desnumber5(PyObject *, PyObject *arg) {
   return decode_objects<Bytes>(arg);
 }
@@ -119,6 +125,10 @@ PyMethodDef kMethods[] = {
      "number5(text_or_texts, errors='raise') -> int, None or int64 array"},
     {"number3", fastcall(py_number3), METH_FASTCALL,
      "number3(text_or_texts, errors='raise') -> int, None or int64 array"},
+    {"number5_masked", py_number5_masked, METH_O,
+     "number5_masked(texts) -> (int64 codes, bool mask of the texts too long)"},
+    {"number3_masked", py_number3_masked, METH_O,
+     "number3_masked(texts) -> (int64 codes, bool mask of the texts too long)"},
     {"desnumber5", py_desnumber5, METH_O, "desnumber5(code_or_codes) -> bytes or object array"},
     {"desnumber3", py_desnumber3, METH_O, "desnumber3(code_or_codes) -> str or object array"},
     {"desnumber5_buffers", fastcall(py_desnumber5_buffers), METH_FASTCALL,

@@ -282,6 +282,11 @@ template <typename K> PyObject *decode_objects(PyObject *arg) {
   return reinterpret_cast<PyObject *>(out);
 }
 
+namespace {
+template <typename K>
+PyObject *encode_array(PyObject *arg, vorlask5_errors errors, PyArrayObject **mask);
+} // namespace
+
 // number5 / number3 over a scalar or an array.
 template <typename K> PyObject *encode_objects(PyObject *const *args, Py_ssize_t nargs) {
   using Unit = typename K::Unit;
@@ -330,6 +335,26 @@ template <typename K> PyObject *encode_objects(PyObject *const *args, Py_ssize_t
     refuse_null(function, ", or give a pandas Series for an Int64 column with NA");
     return nullptr;
   }
+  return encode_array<K>(arg, errors, nullptr);
+}
+
+template <typename K> PyObject *encode_masked(PyObject *texts) {
+  PyArrayObject *mask = nullptr;
+  PyObject *codes = encode_array<K>(texts, VORLASK5_ERRORS_NULL, &mask);
+  if (codes == nullptr) {
+    return nullptr;
+  }
+  return Py_BuildValue("(NN)", codes, reinterpret_cast<PyObject *>(mask));
+}
+
+namespace {
+
+// The array forms: under errors='null' (mask not null) *mask gets a new
+// bool array of the texts too long, whose codes are 0.
+template <typename K>
+PyObject *encode_array(PyObject *arg, vorlask5_errors errors, PyArrayObject **mask) {
+  using Unit = typename K::Unit;
+  const char *function = K::kEncoder;
   // An array: a numpy array of objects (or of fixed-width S / U values,
   // which become bytes / str objects), or any sequence.
   Texts texts;
@@ -380,6 +405,22 @@ template <typename K> PyObject *encode_objects(PyObject *const *args, Py_ssize_t
     return nullptr;
   }
   auto *codes = static_cast<std::int64_t *>(PyArray_DATA(out));
+  unsigned char *marks = nullptr;
+  if (mask != nullptr) {
+    *mask = reinterpret_cast<PyArrayObject *>(PyArray_SimpleNew(ndim, shape, NPY_BOOL));
+    if (*mask == nullptr) {
+      Py_DECREF(out);
+      return nullptr;
+    }
+    marks = static_cast<unsigned char *>(PyArray_DATA(*mask));
+  }
+  const auto fail = [&]() -> PyObject * {
+    Py_DECREF(out);
+    if (mask != nullptr) {
+      Py_CLEAR(*mask);
+    }
+    return nullptr;
+  };
   // Reading the objects needs the GIL throughout; the texts go through the
   // batch form a cache-sized chunk at a time, with no large copy.
   std::int64_t offsets[kChunk + 1];
@@ -387,20 +428,29 @@ template <typename K> PyObject *encode_objects(PyObject *const *args, Py_ssize_t
   for (npy_intp base = 0; base < texts.n; base += kChunk) {
     const npy_intp m = texts.n - base < kChunk ? texts.n - base : kChunk;
     if (texts.stale && !texts.refresh(w, base)) {
-      Py_DECREF(out);
-      return nullptr;
+      return fail();
     }
     if (!gather_chunk<K>(texts, base, m, w, errors, offsets, column)) {
-      Py_DECREF(out);
-      return nullptr;
+      return fail();
     }
-    K::encode_batch(offsets, column, static_cast<std::size_t>(m), codes + base);
+    // A text too long was kept to kKept units, which the batch encoder's
+    // own length test marks.
+    if (marks != nullptr) {
+      K::encode_batch_checked(offsets, column, static_cast<std::size_t>(m), errors, codes + base,
+                              marks + base, nullptr);
+    } else {
+      K::encode_batch(offsets, column, static_cast<std::size_t>(m), codes + base);
+    }
   }
   return reinterpret_cast<PyObject *>(out);
 }
 
+} // namespace
+
 template PyObject *encode_objects<Bytes>(PyObject *const *args, Py_ssize_t nargs);
 template PyObject *encode_objects<Units>(PyObject *const *args, Py_ssize_t nargs);
+template PyObject *encode_masked<Bytes>(PyObject *texts);
+template PyObject *encode_masked<Units>(PyObject *texts);
 template PyObject *decode_objects<Bytes>(PyObject *arg);
 template PyObject *decode_objects<Units>(PyObject *arg);
 

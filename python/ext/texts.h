@@ -72,6 +72,12 @@ struct Bytes : vorlask5::ByteTexts {
                                         vorlask5_errors errors, std::int64_t *code) {
     return vorlask5_number5_checked(text, length, errors, code);
   }
+  static vorlask5_status encode_batch_checked(const std::int64_t *offsets, const Unit *data,
+                                              std::size_t n, vorlask5_errors errors,
+                                              std::int64_t *codes, unsigned char *marks,
+                                              std::size_t *first) {
+    return vorlask5_number5_batch_checked(offsets, data, n, errors, codes, marks, first);
+  }
   // A bytes object, read with no Python code run.
   static bool is_plain(PyObject *obj) { return PyBytes_Check(obj); }
   // Copies the first kKept bytes of a bytes object into out, which has room
@@ -146,6 +152,12 @@ struct Units : vorlask5::UnitTexts {
                                         vorlask5_errors errors, std::int64_t *code) {
     return vorlask5_number3_checked(text, length, errors, code);
   }
+  static vorlask5_status encode_batch_checked(const std::int64_t *offsets, const Unit *data,
+                                              std::size_t n, vorlask5_errors errors,
+                                              std::int64_t *codes, unsigned char *marks,
+                                              std::size_t *first) {
+    return vorlask5_number3_batch_checked(offsets, data, n, errors, codes, marks, first);
+  }
   static bool is_plain(PyObject *obj) { return PyUnicode_Check(obj) != 0; }
   // Writes the first kKept UTF-16 units of a str into out, which has room
   // for kSpill; returns its length in units.
@@ -194,6 +206,10 @@ struct Units : vorlask5::UnitTexts {
 
 // number5 / number3 over a scalar or an array.
 template <typename K> PyObject *encode_objects(PyObject *const *args, Py_ssize_t nargs);
+// The same over an array under errors='null', for a pandas column: a tuple
+// (codes, mask) of an int64 array and a bool one, true where a text is too
+// long, both from the batch encoder's one pass.
+template <typename K> PyObject *encode_masked(PyObject *texts);
 // desnumber5 / desnumber3 over a scalar or an array.
 template <typename K> PyObject *decode_objects(PyObject *arg);
 

@@ -875,3 +875,21 @@ def test_columns_with_texts_too_long():
     assert codes.isna().tolist() == [False, True, False, True]
     assert codes[0] == vorlask5.number3("Ana") and codes[2] == vorlask5.number3("Zoë")
     assert vorlask5.number3(frame["name"].astype("string"), errors="null").isna().tolist() == codes.isna().tolist()
+
+
+def test_long_columns_with_texts_too_long_against_the_model():
+    # Over many chunks: NA exactly where a text is missing or too long, and
+    # elsewhere the code the scalar form gives.
+    pd = pytest.importorskip("pandas")
+    rng = np.random.default_rng(23)
+    for function, capacity, make in (
+        (vorlask5.number5, 5, lambda n: bytes(rng.integers(0, 256, n, dtype=np.uint8))),
+        (vorlask5.number3, 3, lambda n: "".join(chr(int(c)) for c in rng.integers(1, 0xD800, n))),
+    ):
+        texts = [None if rng.random() < 0.05 else make(int(rng.integers(0, capacity + 4))) for _ in range(20000)]
+        got = function(pd.Series(texts, dtype=object), errors="null")
+        want_na = [t is None or len(t) > capacity for t in texts]
+        assert got.isna().tolist() == want_na
+        assert [int(c) for c, na in zip(got, want_na) if not na] == [
+            function(t) for t, na in zip(texts, want_na) if not na
+        ]

@@ -150,13 +150,6 @@ def _decode(engine, function, code, nullable_dtype):
     return _over(engine, function, code, nullable)
 
 
-def _length(function, text):
-    """A text's length in the encoder's units: bytes, or UTF-16 units."""
-    if function == "number5":
-        return memoryview(text).nbytes
-    return len(text.encode("utf-16-le", "surrogatepass")) // 2
-
-
 def _encode(engine, function, text, errors):
     # The engine reads the word (and refuses any other); only null on a
     # column is done here.
@@ -172,12 +165,9 @@ def _encode(engine, function, text, errors):
             values = text.to_numpy(dtype=object, na_value=None)
         mask = pandas.isna(values)
         values[mask] = empty
-        codes = engine(values, "zero")
-        # Only a text too long or one of code units 0 only has the code 0.
-        capacity = 5 if function == "number5" else 3
-        for k in (codes == 0).nonzero()[0]:
-            mask[k] = _length(function, values[k]) > capacity
-        return _wrap(pandas, text, pandas.arrays.IntegerArray(codes, mask))
+        # The texts too long are marked in the encoder's own pass.
+        codes, too_long = getattr(_vorlask5, f"{function}_masked")(values)
+        return _wrap(pandas, text, pandas.arrays.IntegerArray(codes, mask | too_long))
 
     def nullable(pandas, text, mask):
         if text.dtype == object:
