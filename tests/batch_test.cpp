@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "code_families.h"
 #include "conv/codec.h"
 #include "conv/kernels.h"
 #include "numtext/decimal.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr std::size_t kGuards = 16;
 constexpr std::int64_t kGuardOffset = -7;
 
 // 10^k - 1, 10^k and 10^k + 1 for every k, both signs, the extremes and the
@@ -83,10 +83,9 @@ template <typename Unit, std::size_t Max>
 void check_decode(const std::vector<std::int64_t> &codes,
                   std::int64_t (*batch)(const std::int64_t *, std::size_t, std::int64_t *, Unit *),
                   std::size_t (*one)(std::int64_t, Unit *)) {
-  constexpr Unit kGuard = static_cast<Unit>(0xA5);
   const std::size_t n = codes.size();
-  std::vector<Unit> data(n * Max + kGuards, kGuard);
-  std::vector<std::int64_t> offsets(n + 1 + kGuards, kGuardOffset);
+  code_families::Guarded<Unit> data(n * Max, static_cast<Unit>(0xA5));
+  code_families::Guarded<std::int64_t> offsets(n + 1, kGuardOffset);
   const std::int64_t total = batch(codes.data(), n, offsets.data(), data.data());
   ASSERT_EQ(offsets[0], 0);
   ASSERT_EQ(offsets[n], total);
@@ -100,12 +99,9 @@ void check_decode(const std::vector<std::int64_t> &codes,
                                 data.begin() + static_cast<std::ptrdiff_t>(offsets[i + 1]));
     ASSERT_EQ(got, want) << "code " << codes[i] << " at " << i << " of " << n;
   }
-  for (auto i = static_cast<std::size_t>(total); i < data.size(); ++i) {
-    ASSERT_EQ(data[i], kGuard) << "wrote past the texts at " << i << ", " << n << " codes";
-  }
-  for (std::size_t i = n + 1; i < offsets.size(); ++i) {
-    ASSERT_EQ(offsets[i], kGuardOffset) << "wrote past offsets[n] at " << i;
-  }
+  ASSERT_EQ(data.first_changed(static_cast<std::size_t>(total)), data.size())
+      << "wrote past the texts, " << n << " codes";
+  ASSERT_EQ(offsets.first_changed(n + 1), offsets.size()) << "wrote past offsets[n]";
 }
 
 // Every test of a batch form runs on each path by name (tests/paths.h).
@@ -235,7 +231,6 @@ TEST_P(DecodeBatch, MantissasEndingInZeroAmongOthers) {
   std::mt19937_64 rng(23);
   std::vector<std::int64_t> codes;
   for (unsigned digits = 16; digits <= 19; ++digits) {
-    const std::uint64_t unit16 = vorlask5::numtext::pow10(digits - 16);
     for (int i = 0; i < 400; ++i) {
       const unsigned zeros = static_cast<unsigned>(rng() % 14);
       std::uint64_t head = 1 + rng() % 9; // the first digit, then zeros, then random ones
@@ -247,13 +242,11 @@ TEST_P(DecodeBatch, MantissasEndingInZeroAmongOthers) {
                                                       : head % 92233720368547;
       }
       for (std::uint64_t fifteenth : {0u, 9u}) {
-        for (std::uint64_t sixteenth : {0u, 4u, 5u, 6u, 9u}) {
-          for (std::uint64_t tail : {std::uint64_t{0}, unit16 / 2, unit16 - 1}) {
-            const auto a = static_cast<std::int64_t>(
-                ((head * 10 + fifteenth) * 10 + sixteenth) * unit16 + tail);
-            codes.push_back(rng() % 2 == 0 ? a : -a);
-          }
-        }
+        code_families::around_16th_digit(digits, head * 10 + fifteenth, {0, 4, 5, 6, 9},
+                                         [&](std::uint64_t a) {
+                                           const auto c = static_cast<std::int64_t>(a);
+                                           codes.push_back(rng() % 2 == 0 ? c : -c);
+                                         });
       }
     }
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "code_families.h"
 #include "conv/codec.h"
 #include "conv/groups.h"
 #include "conv/kernels.h"
@@ -67,23 +68,19 @@ template <typename Unit, std::size_t Max>
 ::testing::AssertionResult same_decoded(const char *name, std::int64_t code,
                                         std::size_t (*decode)(std::int64_t, Unit *),
                                         const Codes &expected) {
-  constexpr auto kGuard = static_cast<Unit>(0xA5);
-  Unit out[Max + 2];
-  std::fill(std::begin(out), std::end(out), kGuard);
-  const std::size_t n = decode(code, out);
+  code_families::Guarded<Unit> out(Max, static_cast<Unit>(0xA5));
+  const std::size_t n = decode(code, out.data());
   if (n > Max) {
     return ::testing::AssertionFailure() << name << " " << code << ": count " << n;
   }
-  Codes actual(out, out + n);
+  Codes actual(out.data(), out.data() + n);
   if (expected != actual) {
     return ::testing::AssertionFailure()
            << name << " " << code << ": expected " << show(expected) << ", actual " << show(actual);
   }
-  for (std::size_t i = n; i < Max + 2; ++i) {
-    if (out[i] != kGuard) {
-      return ::testing::AssertionFailure()
-             << name << " " << code << ": wrote past its count " << n << ", at " << i;
-    }
+  if (const std::size_t at = out.first_changed(n); at != out.size()) {
+    return ::testing::AssertionFailure()
+           << name << " " << code << ": wrote past its count " << n << ", at " << at;
   }
   return ::testing::AssertionSuccess();
 }
@@ -379,22 +376,16 @@ std::vector<std::int64_t> boundary_codes() {
   std::vector<std::int64_t> codes = {kMin, kMin + 1, kMin + 5, kMax, kMax - 1, kMax - 5};
   std::mt19937_64 rng(7);
   for (unsigned digits = 16; digits <= 19; ++digits) {
-    std::uint64_t unit16 = nt::pow10(digits - 16); // weight of the 16th digit
     for (int i = 0; i < 2000; ++i) {
       std::uint64_t head = nt::pow10(14) + rng() % (9 * nt::pow10(14)); // 15 digits
       if (digits == 19 && head > 922337203685477) {
         head = 922337203685477 - rng() % 1000;
       }
       for (std::uint64_t fifteenth : {head & ~1ull, head | 1ull}) {
-        for (std::uint64_t sixteenth : {4u, 5u, 6u}) {
-          for (std::uint64_t tail : {std::uint64_t{0}, unit16 > 1 ? unit16 / 2 : 0, unit16 - 1}) {
-            std::uint64_t a = (fifteenth * 10 + sixteenth) * unit16 + tail;
-            if (a <= static_cast<std::uint64_t>(kMax)) {
-              codes.push_back(static_cast<std::int64_t>(a));
-              codes.push_back(-static_cast<std::int64_t>(a));
-            }
-          }
-        }
+        code_families::around_16th_digit(digits, fifteenth, {4, 5, 6}, [&codes](std::uint64_t a) {
+          codes.push_back(static_cast<std::int64_t>(a));
+          codes.push_back(-static_cast<std::int64_t>(a));
+        });
       }
     }
   }

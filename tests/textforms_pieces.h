@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "code_families.h"
 #include "textforms_model.h"
 #include "vorlask5/textforms.h"
 
@@ -40,9 +41,8 @@ struct PieceReading {
 // pieces, into a room of `room` units.
 inline PieceReading read_in_pieces(bool wide, vorlask5_form form, const std::string &s,
                                    std::size_t piece, std::size_t room) {
-  constexpr std::size_t kGuards = 4;
-  std::vector<unsigned char> bytes(room + kGuards, 0xA5);
-  std::vector<std::uint16_t> units(room + kGuards, 0xA5A5);
+  code_families::Guarded<unsigned char> bytes(room, 0xA5);
+  code_families::Guarded<std::uint16_t> units(room, 0xA5A5);
   vorlask5_text_reader reader;
   if (wide) {
     vorlask5_text_reader_init_units(&reader, form, units.data(), room);
@@ -53,10 +53,8 @@ inline PieceReading read_in_pieces(bool wide, vorlask5_form form, const std::str
                  [&](const char *p, std::size_t n) { vorlask5_text_reader_feed(&reader, p, n); });
   PieceReading r{};
   r.status = vorlask5_text_reader_finish(&reader, &r.count);
-  r.guards_kept = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(room), bytes.end(),
-                              [](unsigned char b) { return b == 0xA5; }) &&
-                  std::all_of(units.begin() + static_cast<std::ptrdiff_t>(room), units.end(),
-                              [](std::uint16_t u) { return u == 0xA5A5; });
+  r.guards_kept =
+      bytes.first_changed(room) == bytes.size() && units.first_changed(room) == units.size();
   for (std::size_t i = 0; r.status == VORLASK5_OK && i < std::min(room, r.count); ++i) {
     r.kept.push_back(wide ? units[i] : bytes[i]);
   }

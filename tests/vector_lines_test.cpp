@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "code_families.h"
 #include "conv/kernels.h"
 #include "lines_model.h"
 #include "paths.h"
@@ -328,7 +329,7 @@ std::uint16_t edge_unit(std::mt19937 &rng) {
 template <typename Unit>
 std::string written(const Chunk<Unit> &c, vorlask5_form form, bool with_status) {
   const std::size_t room = VORLASK5_LINES_MAX(c.n(), c.units());
-  std::vector<char> out(room + 16, '#');
+  code_families::Guarded<char> out(room, '#');
   const vorlask5_status *status = with_status ? c.status.data() : nullptr;
   std::size_t n;
   if constexpr (sizeof(Unit) == 1) {
@@ -336,9 +337,7 @@ std::string written(const Chunk<Unit> &c, vorlask5_form form, bool with_status) 
   } else {
     n = g_lines->write_unit_lines(form, c.data.data(), c.offsets.data(), status, c.n(), out.data());
   }
-  for (std::size_t i = room; i < out.size(); ++i) {
-    EXPECT_EQ(out[i], '#') << "written past the room";
-  }
+  EXPECT_EQ(out.first_changed(room), out.size()) << "written past the room";
   if (n == VORLASK5_LINES_APART) {
     return "apart";
   }

@@ -1,11 +1,24 @@
-// The module's own helpers for its JavaScript callers, which hold offsets as
-// Int32Array (Arrow's layout in JavaScript) where the C API takes int64_t:
-// the offsets are narrowed and widened here, in place, at memory speed.
+// The module's own helpers for its JavaScript callers: the library's bounds on
+// a decoded text, and offsets held as Int32Array (Arrow's layout in
+// JavaScript) where the C API takes int64_t, narrowed and widened here, in
+// place, at memory speed.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "vorlask5/vorlask5.h"
+
 extern "C" {
+
+// The most a decoded text holds (VORLASK5_DESNUMBER5_MAX bytes,
+// VORLASK5_DESNUMBER3_MAX units), read by the JavaScript face from here
+// instead of stated there again.
+std::size_t vorlask5_wasm_desnumber5_max() {
+  return VORLASK5_DESNUMBER5_MAX;
+}
+std::size_t vorlask5_wasm_desnumber3_max() {
+  return VORLASK5_DESNUMBER3_MAX;
+}
 
 // Narrows the n int64 values at p to int32 at the same address; requires
 // each to fit. Value i is read before anything at or past it is written.

@@ -5,8 +5,9 @@
 // web page can take it in as a plain script.
 
 export function createApi(wasm) {
-  const DESNUMBER5_MAX = 8;
-  const DESNUMBER3_MAX = 6;
+  // The library's own bounds, from the module.
+  const DESNUMBER5_MAX = wasm.vorlask5_wasm_desnumber5_max();
+  const DESNUMBER3_MAX = wasm.vorlask5_wasm_desnumber3_max();
   const CODE_MIN = -(2n ** 63n);
   const CODE_MAX = 2n ** 63n - 1n;
   const base = (wasm.__heap_base.value + 15) & ~15;
