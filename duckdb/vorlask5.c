@@ -749,18 +749,24 @@ static void encode(duckdb_function_info info, duckdb_data_chunk input, duckdb_ve
   for (idx_t from = 0; from < rows; from += PIECE) {
     idx_t m = rows - from < PIECE ? rows - from : PIECE;
     int64_t offsets[PIECE + 1];
+    /* The first text too long comes from the encoder's own pass (a text
+     * too long was kept to one unit more than a code holds); the rule is
+     * applied from it on, row by row, as each row may have its own word. */
+    size_t first = m;
     if (def->kind == KIND_NUMBER5) {
       unsigned char data[PIECE * BYTES_KEPT + 8];
       gather_bytes(texts, text_validity, from, m, offsets, data, lengths);
-      vorlask5_number5_batch(offsets, data, m, codes + from);
+      vorlask5_number5_batch_checked(offsets, data, m, VORLASK5_ERRORS_ZERO, codes + from, NULL,
+                                     &first);
     } else {
       uint16_t units[PIECE * UNITS_KEPT];
       if (!gather_units(info, def->kind, texts, text_validity, from, m, offsets, units, lengths)) {
         return;
       }
-      vorlask5_number3_batch(offsets, units, m, codes + from);
+      vorlask5_number3_batch_checked(offsets, units, m, VORLASK5_ERRORS_ZERO, codes + from, NULL,
+                                     &first);
     }
-    for (idx_t i = 0; i < m; ++i) {
+    for (idx_t i = first; i < m; ++i) {
       idx_t row = from + i;
       if (lengths[i] > capacity && row_valid(validity, row) &&
           !too_long(info, def, is_blob,
