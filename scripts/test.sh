@@ -29,6 +29,10 @@ twins=$(cd "$root" && git ls-files |
 
 step "formatting (clang-format)"
 (cd "$root" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror)
+# One header-guard style, #ifndef, as the public C headers need (DuckDB's
+# own headers are theirs).
+pragma=$(cd "$root" && git grep -l '^#pragma once' -- '*.h' ':!duckdb/include' || true)
+[ -z "$pragma" ] || { echo "#pragma once instead of an #ifndef guard: $pragma"; exit 1; }
 
 step "native build and tests"
 configure native "$out/native"

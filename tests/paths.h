@@ -1,7 +1,8 @@
 // The paths of the vector layer for parameterised tests: each test runs
 // once for every table of kernels built in, by its name, and a path this
 // CPU does not run is skipped, and the skip says so.
-#pragma once
+#ifndef VORLASK5_TESTS_PATHS_H
+#define VORLASK5_TESTS_PATHS_H
 
 #include <gtest/gtest.h>
 
@@ -42,3 +43,5 @@ inline std::string name(const ::testing::TestParamInfo<const char *> &param) {
 // Runs SUITE's TEST_Ps on every path.
 #define VORLASK5_ON_EVERY_PATH(SUITE)                                                              \
   INSTANTIATE_TEST_SUITE_P(Paths, SUITE, ::testing::ValuesIn(paths::names()), paths::name)
+
+#endif
