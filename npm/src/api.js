@@ -306,10 +306,9 @@ export function createApi(wasm) {
     return { offsets: r.offsets, units: u16.slice(at, at + r.total) };
   }
 
-  // Checks offsets against data, and each text's length under the outcome
-  // o, and copies both into the arena; returns [offsets at, data at, codes
-  // at, n].
-  const encodeBatch = (offsets, data, fn, DataType, typeName, unitBytes, o) => {
+  // Checks offsets against data and copies both into the arena; returns
+  // [offsets at, data at, codes at, n].
+  const encodeBatch = (offsets, data, fn, DataType, typeName, unitBytes) => {
     if (!(offsets instanceof Int32Array)) {
       throw new TypeError(`${fn}: the offsets are ${describe(offsets)}, not an Int32Array`);
     }
@@ -322,23 +321,9 @@ export function createApi(wasm) {
     }
     if (data.length === 0 && isDetached(data)) throw detachedError(fn, 'the data');
     const n = offsets.length - 1;
-    // The batch forms of the C API give 0 for a text too long, as under
-    // 'zero'; under 'raise' the first such text is found here, in the pass
-    // that checks the offsets anyway.
-    const capacity = unitBytes === 1 ? 5 : 3;
     if (offsets[0] < 0) throw new RangeError(`${fn}: offsets[0] is ${offsets[0]}, below 0`);
     for (let k = 1; k <= n; k++) {
       const length = offsets[k] - offsets[k - 1];
-      if (length > capacity && o === RAISE) {
-        throw tooLong(
-          fn,
-          `text ${k - 1} (offsets[${k - 1}] = ${offsets[k - 1]} to offsets[${k}] = ${offsets[k]})`,
-          length,
-          unitBytes === 1 ? 'bytes' : 'UTF-16 units',
-          capacity,
-          false,
-        );
-      }
       if (length < 0) {
         throw new RangeError(
           `${fn}: offsets[${k}] is ${offsets[k]}, below offsets[${k - 1}] = ${offsets[k - 1]}`,
@@ -361,18 +346,36 @@ export function createApi(wasm) {
     return [offsetsAt, dataAt, codesAt, n];
   };
 
+  // The library's checked batch encoders give the codes and, under
+  // 'raise', the first text too long, in one pass.
+  const firstAt = single + 48;
+  const batchCodes = (status, offsets, c, n, fn, unit, capacity) => {
+    if (status !== VORLASK5_OK) {
+      const k = i32[firstAt >> 2];
+      throw tooLong(
+        fn,
+        `text ${k} (offsets[${k}] = ${offsets[k]} to offsets[${k + 1}] = ${offsets[k + 1]})`,
+        offsets[k + 1] - offsets[k],
+        unit,
+        capacity,
+        false,
+      );
+    }
+    return i64.slice(c >> 3, (c >> 3) + n);
+  };
+
   function number5Batch(offsets, data, options) {
     const o = batchOutcome(options, 'number5Batch');
-    const [at, d, c, n] = encodeBatch(offsets, data, 'number5Batch', Uint8Array, 'Uint8Array', 1, o);
-    wasm.vorlask5_number5_batch(at, d, n, c);
-    return i64.slice(c >> 3, (c >> 3) + n);
+    const [at, d, c, n] = encodeBatch(offsets, data, 'number5Batch', Uint8Array, 'Uint8Array', 1);
+    const status = wasm.vorlask5_number5_batch_checked(at, d, n, o, c, 0, firstAt);
+    return batchCodes(status, offsets, c, n, 'number5Batch', 'bytes', 5);
   }
 
   function number3Batch(offsets, units, options) {
     const o = batchOutcome(options, 'number3Batch');
-    const [at, d, c, n] = encodeBatch(offsets, units, 'number3Batch', Uint16Array, 'Uint16Array', 2, o);
-    wasm.vorlask5_number3_batch(at, d, n, c);
-    return i64.slice(c >> 3, (c >> 3) + n);
+    const [at, d, c, n] = encodeBatch(offsets, units, 'number3Batch', Uint16Array, 'Uint16Array', 2);
+    const status = wasm.vorlask5_number3_batch_checked(at, d, n, o, c, 0, firstAt);
+    return batchCodes(status, offsets, c, n, 'number3Batch', 'UTF-16 units', 3);
   }
 
   const utf8 = new TextEncoder();
