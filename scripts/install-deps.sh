@@ -8,7 +8,7 @@ native=(build-essential cmake ninja-build pkg-config python3 clang-format libgte
         python3-dev python3-numpy python3-pandas python3-pytest python3-setuptools python3-venv
         python3-pip python3-dask python3-distributed
         python3-hypothesis python3-psycopg python3-mypy python3-build python3-wheel
-        libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
+        libsqlite3-dev sqlite3 postgresql postgresql-server-dev-all
         debhelper lintian dpkg-dev fakeroot dh-python pybuild-plugin-pyproject
         wasi-libc libc++-14-dev-wasm32 libclang-rt-14-dev-wasm32 lld-14
         chromium chromium-driver python3-selenium

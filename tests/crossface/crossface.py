@@ -27,7 +27,6 @@ import json
 import os
 import random
 import re
-import shutil
 import subprocess
 import sys
 
@@ -441,7 +440,12 @@ def postgresql_face(requests, native):
     """This build's extension installed into the server's folders for the run
     (postgresql/tests/with-extension.sh, which takes the machine-wide lock and
     puts back what was there), in a throwaway cluster of faces.py's."""
-    pg_config = shutil.which("pg_config", path="/usr/lib/postgresql/15/bin") or "pg_config"
+    # The server the build made its extension for, as its CMake cache names it.
+    pg_config = "pg_config"
+    with open(os.path.join(native, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            if line.startswith("VORLASK5_PG_CONFIG:"):
+                pg_config = line.split("=", 1)[1].strip()
     bindir = subprocess.run([pg_config, "--bindir"], capture_output=True, text=True,
                             check=True).stdout.strip()
     face = ["/usr/bin/python3", os.path.join(HERE, "faces.py"), "postgresql", bindir]
