@@ -1007,6 +1007,30 @@ vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const unsigned char 
       s->finish();
       continue;
     }
+    // The chosen cell's value bytes go into it in runs too, up to the next
+    // byte that means something or as many as it holds; the byte after is
+    // stepped, as every byte of a cell that grows too long.
+    if (s->chosen && s->bom_done && !s->cr && !s->in_header && !s->overflow &&
+        (s->field == Field::unquoted || s->field == Field::quoted)) {
+      const bool quoted = s->field == Field::quoted;
+      const std::size_t room = kCellMax - s->raw_length;
+      const std::size_t stop = in_length - used < room ? in_length : used + room;
+      std::size_t k = used;
+      while (k < stop) {
+        const unsigned char b = in[k];
+        if (b == '"' || b == 0 || (!quoted && (b == s->delimiter || b == '\r' || b == '\n'))) {
+          break;
+        }
+        ++k;
+      }
+      if (k > used) {
+        std::memcpy(s->raw + s->raw_length, in + used, k - used);
+        s->raw_length += k - used;
+        s->offset += k - used;
+        used = k;
+        continue;
+      }
+    }
     // Bytes of fields that only pass through go in runs, up to the next
     // byte that means something: to the output, or to what is held. Outside
     // quotes a run goes over delimiters too, counting the fields, but stops
