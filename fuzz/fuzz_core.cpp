@@ -122,6 +122,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(codes[i] == vorlask5_number3(units.data() + from,
                                            static_cast<std::size_t>(offsets[i + 1]) - from));
       }
+      // The checked forms: the same codes, each text too long marked, the
+      // first of them returned.
+      std::vector<std::int64_t> checked(n);
+      std::vector<unsigned char> marks(n);
+      for (const std::size_t capacity : {VORLASK5_NUMBER5_CAPACITY, VORLASK5_NUMBER3_CAPACITY}) {
+        const bool wide = capacity == VORLASK5_NUMBER3_CAPACITY;
+        const std::size_t first = wide ? path->encode3_checked(offsets.data(), units.data(), n,
+                                                               checked.data(), marks.data())
+                                       : path->encode5_checked(offsets.data(), bytes.data(), n,
+                                                               checked.data(), marks.data());
+        if (wide) {
+          path->encode3(offsets.data(), units.data(), n, codes.data());
+        } else {
+          path->encode5(offsets.data(), bytes.data(), n, codes.data());
+        }
+        std::size_t want = n;
+        for (std::size_t i = 0; i < n; ++i) {
+          const bool over = static_cast<std::size_t>(offsets[i + 1] - offsets[i]) > capacity;
+          check(checked[i] == codes[i] && marks[i] == (over ? 1 : 0));
+          want = over && want == n ? i : want;
+        }
+        check(first == want);
+      }
     }
     break;
   }
