@@ -525,16 +525,22 @@ static int desnumber3_piece(duckdb_function_info info, duckdb_vector result, duc
   return 1;
 }
 
+/* desnumber3_units as code lists: the piece's texts written as lines of
+ * code lists in one call, each row's list up to its line end. */
 static void desnumber3_units_piece(duckdb_vector result, duckdb_string_t *out, idx_t from, idx_t m,
                                    const int64_t *codes) {
   int64_t offsets[PIECE + 1];
-  uint16_t units[PIECE * VORLASK5_DESNUMBER3_MAX];
+  uint16_t units[PIECE * VORLASK5_DESNUMBER3_MAX + VORLASK5_LINES_DATA_PAST];
+  char lines[VORLASK5_LINES_MAX(PIECE, PIECE * VORLASK5_DESNUMBER3_MAX) + INLINED_MAX];
+  size_t ends[PIECE];
   vorlask5_desnumber3_batch(codes, m, offsets, units);
-  char list[VORLASK5_FORM_MAX(VORLASK5_DESNUMBER3_MAX) + INLINED_MAX];
+  memset(units + offsets[m], 0, VORLASK5_LINES_DATA_PAST * sizeof units[0]);
+  size_t length = vorlask5_write_unit_lines(VORLASK5_FORM_CODES, units, offsets, NULL, m, lines);
+  vorlask5_line_ends(lines, 0, length, ends, m); /* one a text: a code list holds no line end */
+  size_t start = 0;
   for (idx_t i = 0; i < m; ++i) {
-    size_t len =
-        vorlask5_write_unit_codes(units + offsets[i], (size_t)(offsets[i + 1] - offsets[i]), list);
-    put_string(result, out, from + i, list, len);
+    put_string(result, out, from + i, lines + start, ends[i] - start);
+    start = ends[i] + 1;
   }
 }
 
