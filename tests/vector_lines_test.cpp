@@ -484,15 +484,15 @@ TEST_P(Lines, Utf8BatchRandom) {
 
 TEST_P(Lines, Utf8BatchLongColumns) {
   // More texts than the vector writer takes at a time, ASCII or not, with a
-  // lone surrogate, a pair or a text too long for the vector writer in the
-  // last group, or none.
+  // lone surrogate, a pair or a long text in the last group, or none; or
+  // texts of 8 to 12 units, whose groups pass the room of the unit words.
   std::mt19937 rng(13);
   for (std::size_t n : {255u, 256u, 257u, 1000u, 3000u}) {
-    for (int odd = 0; odd < 4; ++odd) {
+    for (int odd = 0; odd < 5; ++odd) {
       for (bool ascii : {true, false}) {
         Chunk<std::uint16_t> c;
         for (std::size_t i = 0; i < n; ++i) {
-          std::vector<std::uint16_t> text(1 + rng() % 6);
+          std::vector<std::uint16_t> text(odd == 4 ? 8 + rng() % 5 : 1 + rng() % 6);
           for (auto &u : text) {
             u = static_cast<std::uint16_t>(ascii ? 0x20 + rng() % 0x5F : 0x80 + rng() % 0xD780);
           }

@@ -348,9 +348,6 @@ bool ascii_bytes(const std::uint16_t *data, std::size_t total, char *out) {
 std::size_t utf16_to_utf8_batch(const std::uint16_t *data, const std::int64_t *offsets,
                                 std::size_t n, char *out, std::int64_t *out_offsets,
                                 std::size_t *lone) {
-  if (!short_texts(offsets, n)) {
-    return portable::kLines.utf16_to_utf8_batch(data, offsets, n, out, out_offsets, lone);
-  }
   std::uint64_t scratch[kScratch];
   std::uint32_t at[kGroup * kLongestText + 1];
   const auto *words = reinterpret_cast<const char *>(scratch);
@@ -368,9 +365,10 @@ std::size_t utf16_to_utf8_batch(const std::uint16_t *data, const std::int64_t *o
       p += total;
       continue;
     }
-    // A surrogate, paired or lone: the portable writer, from the start,
-    // decides what the column gives.
-    if (utf8_words(data + first, total, Apart::kSurrogates, scratch)) {
+    // More units than the words' room, or a surrogate, paired or lone: the
+    // portable writer, from the start, decides what the column gives.
+    if (total > kGroup * kLongestText ||
+        utf8_words(data + first, total, Apart::kSurrogates, scratch)) {
       return portable::kLines.utf16_to_utf8_batch(data, offsets, n, out, out_offsets, lone);
     }
     char *const base = p;
