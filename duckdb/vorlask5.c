@@ -84,75 +84,52 @@ static void fail(duckdb_function_info info, const char *format, ...) {
   duckdb_scalar_function_set_error(info, msg);
 }
 
+// What a message calls the type of a code it refuses.
+static const struct {
+  duckdb_type type;
+  const char *name;
+} type_names[] = {
+    {DUCKDB_TYPE_BOOLEAN, "BOOLEAN"},
+    {DUCKDB_TYPE_TINYINT, "TINYINT"},
+    {DUCKDB_TYPE_SMALLINT, "SMALLINT"},
+    {DUCKDB_TYPE_INTEGER, "INTEGER"},
+    {DUCKDB_TYPE_BIGINT, "BIGINT"},
+    {DUCKDB_TYPE_UTINYINT, "UTINYINT"},
+    {DUCKDB_TYPE_USMALLINT, "USMALLINT"},
+    {DUCKDB_TYPE_UINTEGER, "UINTEGER"},
+    {DUCKDB_TYPE_UBIGINT, "UBIGINT"},
+    {DUCKDB_TYPE_HUGEINT, "HUGEINT"},
+    {DUCKDB_TYPE_UHUGEINT, "UHUGEINT"},
+    {DUCKDB_TYPE_FLOAT, "FLOAT"},
+    {DUCKDB_TYPE_DOUBLE, "DOUBLE"},
+    {DUCKDB_TYPE_DECIMAL, "DECIMAL"},
+    {DUCKDB_TYPE_VARCHAR, "VARCHAR"},
+    {DUCKDB_TYPE_BLOB, "BLOB"},
+    {DUCKDB_TYPE_DATE, "DATE"},
+    {DUCKDB_TYPE_TIME, "TIME"},
+    {DUCKDB_TYPE_TIMESTAMP, "TIMESTAMP"},
+    {DUCKDB_TYPE_TIMESTAMP_S, "TIMESTAMP"},
+    {DUCKDB_TYPE_TIMESTAMP_MS, "TIMESTAMP"},
+    {DUCKDB_TYPE_TIMESTAMP_NS, "TIMESTAMP"},
+    {DUCKDB_TYPE_TIMESTAMP_TZ, "TIMESTAMP"},
+    {DUCKDB_TYPE_INTERVAL, "INTERVAL"},
+    {DUCKDB_TYPE_UUID, "UUID"},
+    {DUCKDB_TYPE_ENUM, "ENUM"},
+    {DUCKDB_TYPE_LIST, "LIST"},
+    {DUCKDB_TYPE_ARRAY, "ARRAY"},
+    {DUCKDB_TYPE_STRUCT, "STRUCT"},
+    {DUCKDB_TYPE_MAP, "MAP"},
+    {DUCKDB_TYPE_BIT, "BIT"},
+    {DUCKDB_TYPE_UNION, "UNION"},
+    {DUCKDB_TYPE_TIME_TZ, "TIME WITH TIME ZONE"},
+    {DUCKDB_TYPE_BIGNUM, "BIGNUM"},
+};
+
 static const char *type_name(duckdb_type type) {
-  switch (type) {
-  case DUCKDB_TYPE_BOOLEAN:
-    return "BOOLEAN";
-  case DUCKDB_TYPE_TINYINT:
-    return "TINYINT";
-  case DUCKDB_TYPE_SMALLINT:
-    return "SMALLINT";
-  case DUCKDB_TYPE_INTEGER:
-    return "INTEGER";
-  case DUCKDB_TYPE_BIGINT:
-    return "BIGINT";
-  case DUCKDB_TYPE_UTINYINT:
-    return "UTINYINT";
-  case DUCKDB_TYPE_USMALLINT:
-    return "USMALLINT";
-  case DUCKDB_TYPE_UINTEGER:
-    return "UINTEGER";
-  case DUCKDB_TYPE_UBIGINT:
-    return "UBIGINT";
-  case DUCKDB_TYPE_HUGEINT:
-    return "HUGEINT";
-  case DUCKDB_TYPE_UHUGEINT:
-    return "UHUGEINT";
-  case DUCKDB_TYPE_FLOAT:
-    return "FLOAT";
-  case DUCKDB_TYPE_DOUBLE:
-    return "DOUBLE";
-  case DUCKDB_TYPE_DECIMAL:
-    return "DECIMAL";
-  case DUCKDB_TYPE_VARCHAR:
-    return "VARCHAR";
-  case DUCKDB_TYPE_BLOB:
-    return "BLOB";
-  case DUCKDB_TYPE_DATE:
-    return "DATE";
-  case DUCKDB_TYPE_TIME:
-    return "TIME";
-  case DUCKDB_TYPE_TIMESTAMP:
-  case DUCKDB_TYPE_TIMESTAMP_S:
-  case DUCKDB_TYPE_TIMESTAMP_MS:
-  case DUCKDB_TYPE_TIMESTAMP_NS:
-  case DUCKDB_TYPE_TIMESTAMP_TZ:
-    return "TIMESTAMP";
-  case DUCKDB_TYPE_INTERVAL:
-    return "INTERVAL";
-  case DUCKDB_TYPE_UUID:
-    return "UUID";
-  case DUCKDB_TYPE_ENUM:
-    return "ENUM";
-  case DUCKDB_TYPE_LIST:
-    return "LIST";
-  case DUCKDB_TYPE_ARRAY:
-    return "ARRAY";
-  case DUCKDB_TYPE_STRUCT:
-    return "STRUCT";
-  case DUCKDB_TYPE_MAP:
-    return "MAP";
-  case DUCKDB_TYPE_BIT:
-    return "BIT";
-  case DUCKDB_TYPE_UNION:
-    return "UNION";
-  case DUCKDB_TYPE_TIME_TZ:
-    return "TIME WITH TIME ZONE";
-  case DUCKDB_TYPE_BIGNUM:
-    return "BIGNUM";
-  default:
-    return "another type";
-  }
+  for (size_t i = 0; i < sizeof type_names / sizeof type_names[0]; i++)
+    if (type_names[i].type == type)
+      return type_names[i].name;
+  return "another type";
 }
 
 /* The bytes of a string_t and their count. */

@@ -1,23 +1,22 @@
 // The two kinds of text, the one vocabulary inside the library: ByteKind
 // (number5, desnumber5) and UnitKind (number3, desnumber3), each naming its
-// unit, its bounds and how the text forms write it. The faces use
-// include/vorlask5/kinds.h, the same two kinds over the C API.
+// unit, its bounds and how the text forms write it. Each builds on the
+// public kind of include/vorlask5/kinds.h, which the faces use, so the unit
+// and the bounds are stated once.
 #ifndef VORLASK5_NUMTEXT_KINDS_H
 #define VORLASK5_NUMTEXT_KINDS_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "vorlask5/kinds.h"
 #include "vorlask5/textforms.h"
 #include "vorlask5/vorlask5.h"
 
 namespace vorlask5 {
 
-struct ByteKind {
-  using Unit = unsigned char;
-  static constexpr std::size_t kCapacity = VORLASK5_NUMBER5_CAPACITY;
+struct ByteKind : ByteTexts {
   static constexpr unsigned kGroupWidth = VORLASK5_NUMBER5_GROUP_WIDTH;
-  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER5_MAX;
   // In the text forms: the largest code of a code list, and the escape.
   static constexpr std::uint32_t kCodeMax = 255;
   static constexpr char kEscapeMark = 'x';
@@ -26,11 +25,8 @@ struct ByteKind {
   static constexpr vorlask5_status kEscapeError = VORLASK5_BAD_BYTE_ESCAPE;
 };
 
-struct UnitKind {
-  using Unit = std::uint16_t;
-  static constexpr std::size_t kCapacity = VORLASK5_NUMBER3_CAPACITY;
+struct UnitKind : UnitTexts {
   static constexpr unsigned kGroupWidth = VORLASK5_NUMBER3_GROUP_WIDTH;
-  static constexpr std::size_t kDecodedMax = VORLASK5_DESNUMBER3_MAX;
   static constexpr std::uint32_t kCodeMax = 65535;
   static constexpr char kEscapeMark = 'u';
   static constexpr unsigned char kHexDigits = 4;

@@ -716,7 +716,7 @@ typedef void (*duckdb_replacement_callback_t)(duckdb_replacement_scan_info info,
 
 //! Forward declare Arrow structs
 //! It is important to notice that these structs are not defined by DuckDB but are actually Arrow external objects.
-//! They're defined by the C Data Interface Arrow spec: https://arrow.apache.org/docs/format/CDataInterface.html
+//! They're defined by the Arrow C Data Interface: https://arrow.apache.org/docs/format/CDataInterface.html
 
 struct ArrowArray;
 
