@@ -7,6 +7,7 @@
 // public headers alone.
 #include "vorlask5/csv.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,17 @@ constexpr std::size_t kLabelMax = 64;
 // Bytes of a bad cell quoted in its message.
 constexpr std::size_t kShownMax = 40;
 constexpr unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
+
+// The bytes that end a run of value bytes, outside quotes and inside them
+// (the delimiter, outside, besides): one look-up a byte in the runs.
+constexpr unsigned char kOutside = 1;
+constexpr unsigned char kInside = 2;
+constexpr auto kRunEnds = [] {
+  std::array<unsigned char, 256> t{};
+  t['"'] = t[0] = kOutside | kInside;
+  t['\r'] = t['\n'] = kOutside;
+  return t;
+}();
 
 enum class Field : unsigned char {
   start,        // nothing of the field read yet
@@ -1015,10 +1027,11 @@ vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const unsigned char 
       const bool quoted = s->field == Field::quoted;
       const std::size_t room = kCellMax - s->raw_length;
       const std::size_t stop = in_length - used < room ? in_length : used + room;
+      const unsigned char ends = quoted ? kInside : kOutside;
       std::size_t k = used;
       while (k < stop) {
         const unsigned char b = in[k];
-        if (b == '"' || b == 0 || (!quoted && (b == s->delimiter || b == '\r' || b == '\n'))) {
+        if ((kRunEnds[b] & ends) != 0 || (!quoted && b == s->delimiter)) {
           break;
         }
         ++k;
@@ -1045,9 +1058,10 @@ vorlask5_csv_status vorlask5_csv_convert(vorlask5_csv *csv, const unsigned char 
       std::size_t k = used;
       std::size_t fields = 0;
       const std::size_t stop = in_length - used < room ? in_length : used + room;
+      const unsigned char ends = quoted ? kInside : kOutside;
       while (k < stop) {
         const unsigned char b = in[k];
-        if (b == '"' || b == 0 || (!quoted && (b == '\r' || b == '\n'))) {
+        if ((kRunEnds[b] & ends) != 0) {
           break;
         }
         if (!quoted && b == s->delimiter) {
