@@ -87,7 +87,7 @@ template <typename Unit> struct Texts {
 };
 
 // Every form of the path's writer against the model, into exactly the
-// documented room with guards after it.
+// documented room with guards after it; for UTF-16, the UTF-8 column too.
 template <typename Unit> void check_writers(const LineKernels &k, const std::string &s) {
   const Texts<Unit> t(s);
   const auto units = static_cast<std::size_t>(t.offsets.back());
@@ -108,6 +108,33 @@ template <typename Unit> void check_writers(const LineKernels &k, const std::str
     const std::string want =
         lines_model::lines(form, t.data.data(), t.offsets.data(), t.status.data(), t.n());
     check(n == VORLASK5_LINES_APART ? want == "apart" : std::string(out.data(), n) == want);
+  }
+  if constexpr (sizeof(Unit) == 2) {
+    // The column as UTF-8 against the one-text writer, text by text, up to
+    // the first with a lone surrogate.
+    const std::size_t utf8_room = VORLASK5_UTF8_MAX(units) + VORLASK5_LINES_OUT_PAST;
+    std::vector<char> out(utf8_room + 8, '\x5A');
+    std::vector<std::int64_t> at(t.n() + 1, -1);
+    std::size_t lone = 0;
+    const std::size_t got =
+        k.utf16_to_utf8_batch(t.data.data(), t.offsets.data(), t.n(), out.data(), at.data(), &lone);
+    for (std::size_t i = utf8_room; i < out.size(); ++i) {
+      check(out[i] == '\x5A');
+    }
+    check(at[0] == 0);
+    std::vector<char> one(VORLASK5_UTF8_MAX(20) + 8);
+    for (std::size_t i = 0; i < t.n(); ++i) {
+      std::size_t count = 0;
+      const auto length = static_cast<std::size_t>(t.offsets[i + 1] - t.offsets[i]);
+      if (vorlask5_utf16_to_utf8(t.data.data() + t.offsets[i], length, one.data(), &count) !=
+          VORLASK5_OK) {
+        check(got == i && lone == count);
+        return;
+      }
+      check(at[i + 1] - at[i] == static_cast<std::int64_t>(count) &&
+            std::memcmp(out.data() + at[i], one.data(), count) == 0);
+    }
+    check(got == t.n());
   }
 }
 
