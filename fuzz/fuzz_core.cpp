@@ -126,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       // first of them returned.
       std::vector<std::int64_t> checked(n);
       std::vector<unsigned char> marks(n);
-      for (const std::size_t capacity : {VORLASK5_NUMBER5_CAPACITY, VORLASK5_NUMBER3_CAPACITY}) {
-        const bool wide = capacity == VORLASK5_NUMBER3_CAPACITY;
+      for (const bool wide : {false, true}) {
+        const std::size_t capacity = wide ? VORLASK5_NUMBER3_CAPACITY : VORLASK5_NUMBER5_CAPACITY;
         const std::size_t first = wide ? path->encode3_checked(offsets.data(), units.data(), n,
                                                                checked.data(), marks.data())
                                        : path->encode5_checked(offsets.data(), bytes.data(), n,
