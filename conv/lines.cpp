@@ -69,6 +69,8 @@ std::size_t write_lines(vorlask5_form form, const Unit *data, const std::int64_t
   return static_cast<std::size_t>(p - out);
 }
 
+} // namespace
+
 std::size_t write_byte_lines(vorlask5_form form, const unsigned char *data,
                              const std::int64_t *offsets, const vorlask5_status *status,
                              std::size_t n, char *out) {
@@ -115,8 +117,6 @@ std::size_t line_ends(const char *text, std::size_t from, std::size_t to, std::s
   }
   return found;
 }
-
-} // namespace
 
 constinit const LineKernels kLines = {
     vorlask5_read_code,

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "conv/groups.h"
+#include "conv/lines.h"
 #include "conv/portable.h"
 #include "numtext/decimal.h"
 #include "numtext/fixed_point.h"
@@ -408,6 +409,58 @@ std::int64_t decode_all(const std::int64_t *codes, std::size_t n, std::int64_t *
   return portable::decode_rest<Kind>(codes, i, fast, n, offsets, data, at);
 }
 
+// Whether units[0, total) is ASCII alone; if so, they are written as
+// bytes to out, 8 at a time (at most 7 past them).
+bool ascii_bytes(const std::uint16_t *data, std::size_t total, char *out) {
+  const uint16x8_t lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+  uint16x8_t any = vdupq_n_u16(0);
+  for (std::size_t k = 0; k < total; k += 8) {
+    uint16x8_t u = vld1q_u16(data + k);
+    const std::size_t left = total - k;
+    if (left < 8) { // the units past the texts
+      u = vandq_u16(u, vcltq_u16(lanes, vdupq_n_u16(static_cast<std::uint16_t>(left))));
+    }
+    any = vorrq_u16(any, u);
+    // A unit of 0x80 or more narrows to a wrong byte, but then the column
+    // is not written from here.
+    vst1_u8(reinterpret_cast<std::uint8_t *>(out + k), vmovn_u16(u));
+  }
+  return vmaxvq_u16(any) < 0x80;
+}
+
+// For every unit, its UTF-8 as a word of four bytes with the length in the
+// top byte, 8 units at a time; returns whether a surrogate is among them.
+bool unit_utf8_words(const std::uint16_t *data, std::size_t total, std::uint32_t *words) {
+  const uint16x8_t lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+  uint16x8_t surrogates = vdupq_n_u16(0);
+  for (std::size_t k = 0; k < total; k += 8) {
+    const uint16x8_t u = vld1q_u16(data + k);
+    const uint16x8_t below80 = vcltq_u16(u, vdupq_n_u16(0x80));
+    const uint16x8_t below800 = vcltq_u16(u, vdupq_n_u16(0x800));
+    const uint16x8_t last = vorrq_u16(vdupq_n_u16(0x80), vandq_u16(u, vdupq_n_u16(0x3F)));
+    const uint16x8_t two =
+        vorrq_u16(vorrq_u16(vdupq_n_u16(0xC0), vshrq_n_u16(u, 6)), vshlq_n_u16(last, 8));
+    const uint16x8_t middle =
+        vorrq_u16(vdupq_n_u16(0x80), vandq_u16(vshrq_n_u16(u, 6), vdupq_n_u16(0x3F)));
+    const uint16x8_t three =
+        vorrq_u16(vorrq_u16(vdupq_n_u16(0xE0), vshrq_n_u16(u, 12)), vshlq_n_u16(middle, 8));
+    // 3 bytes, one less below 0x800 and one less again below 0x80 (a true
+    // lane is all ones, -1)
+    const uint16x8_t length = vaddq_u16(vdupq_n_u16(3), vaddq_u16(below80, below800));
+    uint16x8x2_t w;
+    w.val[0] = vbslq_u16(below80, u, vbslq_u16(below800, two, three));
+    w.val[1] = vorrq_u16(vbicq_u16(last, below800), vshlq_n_u16(length, 8));
+    vst2q_u16(reinterpret_cast<std::uint16_t *>(words + k), w);
+    uint16x8_t odd = vceqq_u16(vandq_u16(u, vdupq_n_u16(0xF800)), vdupq_n_u16(0xD800));
+    const std::size_t left = total - k;
+    if (left < 8) { // the units past the texts
+      odd = vandq_u16(odd, vcltq_u16(lanes, vdupq_n_u16(static_cast<std::uint16_t>(left))));
+    }
+    surrogates = vorrq_u16(surrogates, odd);
+  }
+  return vmaxvq_u16(surrogates) != 0;
+}
+
 // Advanced SIMD is part of every AArch64 CPU.
 bool always() {
   return true;
@@ -415,13 +468,26 @@ bool always() {
 
 } // namespace
 
+// The portable line forms, but the UTF-8 column in NEON.
+constinit const LineKernels kLinesNeon = {
+    vorlask5_read_code,
+    vorlask5_read_bytes,
+    vorlask5_read_units,
+    portable::line_ends,
+    line_blocks::read_code_lines<vorlask5_read_code>,
+    line_blocks::read_text_lines<unsigned char, vorlask5_read_bytes>,
+    line_blocks::read_text_lines<std::uint16_t, vorlask5_read_units>,
+    portable::write_byte_lines,
+    portable::write_unit_lines,
+    line_blocks::utf16_to_utf8_groups<ascii_bytes, unit_utf8_words>};
+
 constinit const Kernels kNeon = {"neon",
                                  always,
                                  encode_all<ByteKind>,
                                  encode_all<UnitKind>,
                                  decode_all<ByteKind>,
                                  decode_all<UnitKind>,
-                                 nullptr, // the portable line forms
+                                 &kLinesNeon,
                                  nullptr, // the portable copy of offsets
                                  encode_all_checked<ByteKind>,
                                  encode_all_checked<UnitKind>};

@@ -342,50 +342,9 @@ bool ascii_bytes(const std::uint16_t *data, std::size_t total, char *out) {
   return bits(_mm_cmpeq_epi16(_mm_and_si128(any, words(0xFF80)), _mm_setzero_si128())) == 0xFFFF;
 }
 
-// A column of UTF-16 texts as a column of UTF-8 texts. A group's units are
-// one run in data and its bytes one run in out, so the unit words go end to
-// end over the run, each text starting where its first unit's word went.
-std::size_t utf16_to_utf8_batch(const std::uint16_t *data, const std::int64_t *offsets,
-                                std::size_t n, char *out, std::int64_t *out_offsets,
-                                std::size_t *lone) {
-  std::uint64_t scratch[kScratch];
-  std::uint32_t at[kGroup * kLongestText + 1];
-  const auto *words = reinterpret_cast<const char *>(scratch);
-  char *p = out;
-  out_offsets[0] = 0;
-  for (std::size_t i = 0; i < n; i += kGroup) {
-    const std::size_t j = std::min(n, i + kGroup);
-    const std::int64_t first = offsets[i];
-    const auto total = static_cast<std::size_t>(offsets[j] - first);
-    if (ascii_bytes(data + first, total, p)) { // a byte a unit
-      const std::int64_t shift = (p - out) - first;
-      for (std::size_t t = i; t < j; ++t) {
-        out_offsets[t + 1] = offsets[t + 1] + shift;
-      }
-      p += total;
-      continue;
-    }
-    // More units than the words' room, or a surrogate, paired or lone: the
-    // portable writer, from the start, decides what the column gives.
-    if (total > kGroup * kLongestText ||
-        utf8_words(data + first, total, Apart::kSurrogates, scratch)) {
-      return portable::kLines.utf16_to_utf8_batch(data, offsets, n, out, out_offsets, lone);
-    }
-    char *const base = p;
-    for (std::size_t k = 0; k < total; ++k) {
-      std::uint32_t w;
-      std::memcpy(&w, words + 4 * k, 4);
-      at[k] = static_cast<std::uint32_t>(p - base);
-      std::memcpy(p, &w, 4); // the length byte too, which the next word covers
-      p += w >> 24;
-    }
-    at[total] = static_cast<std::uint32_t>(p - base);
-    const std::int64_t start = base - out;
-    for (std::size_t t = i; t < j; ++t) {
-      out_offsets[t + 1] = start + at[offsets[t + 1] - first];
-    }
-  }
-  return n;
+// Each unit's UTF-8 word; returns whether a surrogate is among them.
+bool unit_utf8_words(const std::uint16_t *data, std::size_t total, std::uint32_t *words) {
+  return utf8_words(data, total, Apart::kSurrogates, reinterpret_cast<std::uint64_t *>(words));
 }
 
 // The line ends of text[from, to): 64 bytes at a time, whose mask holds
@@ -475,7 +434,7 @@ constexpr LineKernels line_kernels = {
     line_blocks::read_text_lines<std::uint16_t, lines::read_units<Avx2>>,
     lines::write_byte_lines,
     lines::write_unit_lines,
-    lines::utf16_to_utf8_batch};
+    line_blocks::utf16_to_utf8_groups<lines::ascii_bytes, lines::unit_utf8_words>};
 
 constinit const LineKernels kLinesSse2 = line_kernels<false>;
 constinit const LineKernels kLinesAvx2 = line_kernels<true>;
