@@ -179,6 +179,42 @@ TEST_P(DecodeBatch, SweepsOfNegativeCodesAmongOthers) {
   check_desnumber3(codes);
 }
 
+TEST_P(DecodeBatch, SplitsAtTenToTheNinthInEveryLane) {
+  // A plain code is cut at 10^9 by an estimate of its high part that falls
+  // one short just above the multiples of 10^9 (low parts below about
+  // 750000). Such codes, and their neighbours across the cut, for high
+  // parts at the ends of their range and random ones, alone in every lane
+  // of a step of four or eight among ordinary plain codes, and in runs.
+  std::mt19937_64 rng(31);
+  std::vector<std::int64_t> edges;
+  for (int i = 0; i < 48; ++i) {
+    const std::uint64_t high = i < 4    ? std::uint64_t{1} + static_cast<std::uint64_t>(i)
+                               : i < 8  ? 999999 - static_cast<std::uint64_t>(i - 4)
+                               : i < 12 ? std::uint64_t{1000} + static_cast<std::uint64_t>(i - 8)
+                                        : 1 + rng() % 999999;
+    for (std::uint64_t low :
+         {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{999}, std::uint64_t{1000},
+          std::uint64_t{65535}, std::uint64_t{262143}, std::uint64_t{262144}, std::uint64_t{749999},
+          std::uint64_t{750000}, std::uint64_t{999999}, std::uint64_t{1000000}, rng() % 1000000}) {
+      edges.push_back(static_cast<std::int64_t>(high * 1000000000 + low));
+      edges.push_back(static_cast<std::int64_t>(high * 1000000000 - 1 - low));
+    }
+  }
+  std::vector<std::int64_t> codes;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    const std::size_t lane = e % 8;
+    for (std::size_t k = 0; k < 8; ++k) {
+      codes.push_back(k == lane ? edges[e] : static_cast<std::int64_t>(rng() % 1000000000000000u));
+    }
+  }
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    codes.push_back(static_cast<std::int64_t>(shift));
+    codes.insert(codes.end(), edges.begin(), edges.end());
+  }
+  check_desnumber5(codes);
+  check_desnumber3(codes);
+}
+
 TEST_P(DecodeBatch, EveryShortArrayLength) {
   // Arrays around the exactly written tail, with the shortest and longest
   // texts last, where a whole-word store would reach furthest.

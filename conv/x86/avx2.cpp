@@ -51,17 +51,16 @@ template <std::uint64_t D> [[VORLASK5_AVX2]] __m256i remainder(__m256i v, __m256
   return _mm256_sub_epi64(v, _mm256_mul_epu32(q, splat(D)));
 }
 
-// Cuts x < 2^50 (every plain code) into x = 10^9 * high + low, by
-// groups::split9's estimate (which is high or high - 1) and its correction,
-// as a compare of the remainder with 10^9.
-[[VORLASK5_AVX2]] void split_at_1e9(__m256i x, __m256i &high, __m256i &low) {
+// Cuts x < 2^50 (every plain code) into x = 10^9 * high + low by
+// groups::split9's estimate, which is high or, all but never, high - 1;
+// returns where it is one short (low then 10^9 or more), for the caller to
+// send those codes the portable way rather than lengthen every group's path
+// with the correction.
+[[VORLASK5_AVX2]] __m256i split_at_1e9(__m256i x, __m256i &high, __m256i &low) {
   const __m256i t = _mm256_srli_epi64(x, groups::kSplit9Drop);
-  const __m256i q =
-      _mm256_srli_epi64(_mm256_mul_epu32(t, splat(groups::kOver1e9)), groups::kSplit9Shift);
-  const __m256i r = remainder<1000000000u>(x, q);
-  const __m256i over = _mm256_cmpgt_epi64(r, splat(999999999u)); // -1 where q is one short
-  high = _mm256_sub_epi64(q, over);
-  low = _mm256_sub_epi64(r, _mm256_and_si256(over, splat(1000000000u)));
+  high = _mm256_srli_epi64(_mm256_mul_epu32(t, splat(groups::kOver1e9)), groups::kSplit9Shift);
+  low = remainder<1000000000u>(x, high); // below 2 * 10^9
+  return _mm256_cmpgt_epi64(low, splat(999999999u));
 }
 
 // Returns a shuffle that moves `width` bytes from byte `from` of each lane
@@ -75,6 +74,18 @@ template <std::uint64_t D> [[VORLASK5_AVX2]] __m256i remainder(__m256i v, __m256
   return _mm256_load_si256(reinterpret_cast<const __m256i *>(m));
 }
 
+// As mover, for two moves of one byte each.
+[[VORLASK5_AVX2]] __m256i mover2(int from0, int to0, int from1, int to1) {
+  alignas(32) signed char m[32];
+  for (int b = 0; b < 32; ++b) {
+    const int k = b % 8;
+    m[b] = static_cast<signed char>(k == to0   ? b / 8 * 8 + from0
+                                    : k == to1 ? b / 8 * 8 + from1
+                                               : -1);
+  }
+  return _mm256_load_si256(reinterpret_cast<const __m256i *>(m));
+}
+
 // Returns the sum of the lanes' -1 where x >= t, for each t: minus the
 // number of thresholds each code reaches.
 template <std::uint64_t... T> [[VORLASK5_AVX2]] __m256i reached(__m256i x) {
@@ -83,13 +94,12 @@ template <std::uint64_t... T> [[VORLASK5_AVX2]] __m256i reached(__m256i x) {
   return s;
 }
 
-// The texts of four plain codes, one per 64-bit lane: lanes as
-// Packed::lanes where shifted is set, otherwise with the groups above the
-// first that counts left in (character k of the full cut in lane k).
-// counts as Packed::count where shifted is set.
+// The texts of four plain codes, one per 64-bit lane, as Packed::lanes and
+// Packed::count; and, with the sign bit, the lanes to do the portable way.
 struct Cut4 {
   __m256i lanes;
   __m256i counts;
+  __m256i retry;
 };
 
 template <typename Kind> struct Avx2Cut;
@@ -97,109 +107,131 @@ template <typename Kind> struct Avx2Cut;
 // Groups of hi and of lo % 10^6, both below 10^6, by 32-bit fixed point:
 // t = v * ceil(2^32 / 1000) carries v / 1000 in its high half, off by less
 // than 10^6 / 2^32 < 2.4e-4 < 10^-3; t's low half times 1000 carries
-// v % 1000 in its high half, off by less than 0.24 < 1. The counts are
-// four compares each, which the vector unit does cheaper than the general
-// registers, already busy with the offsets and stores.
+// v % 1000 in its high half, off by less than 0.24 < 1. The groups are
+// paired into the two halves of a lane by blends, so that three shuffles
+// put all five in place. The counts are four compares each, which the
+// vector unit does cheaper than the general registers, already busy with
+// the offsets and stores.
 template <> struct Avx2Cut<ByteKind> {
-  static constexpr bool shifted = true;
-  [[VORLASK5_AVX2]] static Cut4 cut(__m256i x) {
+  [[VORLASK5_AVX2, gnu::always_inline]] static Cut4 cut(__m256i x) {
     __m256i high, low;
-    split_at_1e9(x, high, low);
+    const __m256i retry = split_at_1e9(x, high, low);
     const __m256i l0 = divide<1000000u, 30>(low);
     const __m256i rest = remainder<1000000u>(low, l0);
     constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << 32) / 1000 + 1;
     static_assert(numtext::exact_quotient(kOver1e3, 32, 1000, 1000000));
     const __m256i over1e3 = splat(kOver1e3);
     const __m256i thousand = splat(1000);
-    const __m256i th = _mm256_mul_epu32(high, over1e3);
-    const __m256i tl = _mm256_mul_epu32(rest, over1e3);
+    const __m256i th = _mm256_mul_epu32(high, over1e3); // h0 in the high half
+    const __m256i tl = _mm256_mul_epu32(rest, over1e3); // l1 in the high half
+    const __m256i th1 = _mm256_mul_epu32(th, thousand); // h1 in the high half
+    const __m256i tl2 = _mm256_mul_epu32(tl, thousand); // l2 in the high half
+    const __m256i u = _mm256_blend_epi32(l0, th, 0xAA); // l0, h0
+    const __m256i v = _mm256_blend_epi32(_mm256_srli_epi64(tl2, 32), th1, 0xAA); // l2, h1
     // The low byte of each group to its place: h0 h1 l0 l1 l2.
-    __m256i lanes = _mm256_shuffle_epi8(th, mover(4, 0, 1));
-    lanes =
-        _mm256_or_si256(lanes, _mm256_shuffle_epi8(_mm256_mul_epu32(th, thousand), mover(4, 1, 1)));
-    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(l0, mover(0, 2, 1)));
-    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(tl, mover(4, 3, 1)));
-    lanes =
-        _mm256_or_si256(lanes, _mm256_shuffle_epi8(_mm256_mul_epu32(tl, thousand), mover(4, 4, 1)));
+    const __m256i lanes =
+        _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(u, mover2(4, 0, 0, 2)),
+                                        _mm256_shuffle_epi8(v, mover2(4, 1, 0, 4))),
+                        _mm256_shuffle_epi8(tl, mover(4, 3, 1)));
     const __m256i s = reached<1000u, 1000000u, 1000000000u, 1000000000000u>(x);
     // Shift out the 5 - count groups above the first: 8 * (4 + s) bits.
     const __m256i shift = _mm256_add_epi64(_mm256_slli_epi64(s, 3), splat(32));
-    return {_mm256_srlv_epi64(lanes, shift), _mm256_sub_epi64(splat(1), s)};
+    return {_mm256_srlv_epi64(lanes, shift), _mm256_sub_epi64(splat(1), s), retry};
   }
 };
 
 // x = 10^10 g0 + 10^5 g1 + g2 from x = 10^9 high + low: g0 = high / 10,
-// g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5. The two compares of
-// the count and the shift are left to the general registers, which then
-// keep pace with the vector unit.
+// g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5. The counts by two
+// compares each, as for bytes.
 template <> struct Avx2Cut<UnitKind> {
-  static constexpr bool shifted = false;
-  [[VORLASK5_AVX2]] static Cut4 cut(__m256i x) {
+  [[VORLASK5_AVX2, gnu::always_inline]] static Cut4 cut(__m256i x) {
     __m256i high, low;
-    split_at_1e9(x, high, low);
+    const __m256i retry = split_at_1e9(x, high, low);
     const __m256i g0 = divide<10u, 20>(high);
     const __m256i m = divide<100000u, 30>(low);
     const __m256i g1 =
         _mm256_add_epi64(_mm256_mul_epu32(remainder<10u>(high, g0), splat(10000)), m);
     const __m256i g2 = remainder<100000u>(low, m);
-    __m256i lanes = _mm256_shuffle_epi8(g0, mover(0, 0, 2));
-    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(g1, mover(0, 2, 2)));
-    lanes = _mm256_or_si256(lanes, _mm256_shuffle_epi8(g2, mover(0, 4, 2)));
-    return {lanes, _mm256_setzero_si256()};
+    const __m256i lanes = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(g0, mover(0, 0, 2)),
+                                                          _mm256_shuffle_epi8(g1, mover(0, 2, 2))),
+                                          _mm256_shuffle_epi8(g2, mover(0, 4, 2)));
+    const __m256i s = reached<100000u, 10000000000u>(x);
+    // Shift out the 3 - count groups above the first: 16 * (2 + s) bits.
+    const __m256i shift = _mm256_add_epi64(_mm256_slli_epi64(s, 4), splat(32));
+    return {_mm256_srlv_epi64(lanes, shift), _mm256_sub_epi64(splat(1), s), retry};
   }
 };
+
+// Writes four cut texts from data + at on, their ends at ends[0, 4);
+// returns the new at. Written out, in order: each store covers the last
+// one's spare lanes.
+template <typename Kind>
+[[VORLASK5_AVX2, gnu::always_inline]] inline std::int64_t
+store4(const Cut4 &c, std::int64_t *ends, typename Kind::Unit *data, std::int64_t at) {
+  alignas(32) std::uint64_t lanes[4];
+  alignas(32) std::uint64_t counts[4];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), c.lanes);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(counts), c.counts);
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (
+        [&] {
+          std::memcpy(data + at, &lanes[K], sizeof lanes[K]);
+          at += static_cast<std::int64_t>(counts[K]);
+          ends[K] = at;
+        }(),
+        ...);
+  }
+  (std::make_index_sequence<4>{});
+  return at;
+}
+
+// Cuts codes[0, 4) into c; returns whether all four are plain (their sign
+// bits clear, none above kPlainMax, none split one short).
+template <typename Kind>
+[[VORLASK5_AVX2, gnu::always_inline]] inline bool cut_plain(const std::int64_t *codes,
+                                                            __m256i plain_max, Cut4 &c) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes));
+  c = Avx2Cut<Kind>::cut(x);
+  const __m256i outside =
+      _mm256_or_si256(_mm256_or_si256(x, _mm256_cmpgt_epi64(x, plain_max)), c.retry);
+  return _mm256_movemask_pd(_mm256_castsi256_pd(outside)) == 0;
+}
 
 // Decodes codes[0, n) for n a multiple of 4, as the portable loop does;
 // returns the new at. The groups are cut in the vector unit; the running
 // offset is moved on in the general registers, where each text's start is
-// at hand for its store, without a prefix sum across the lanes.
+// at hand for its store, without a prefix sum across the lanes. Each step
+// cuts the next four codes before it stores the last four, so that the cut,
+// a long chain of products, starts a step early.
 template <typename Kind>
 [[VORLASK5_AVX2]] std::int64_t decode_avx2(const std::int64_t *codes, std::size_t n,
                                            std::int64_t *offsets, typename Kind::Unit *data,
                                            std::int64_t at) {
   assert(n % 4 == 0);
-  using Cut = Avx2Cut<Kind>;
-  constexpr std::size_t all = groups::kPlainGroups<Kind>;
-  constexpr unsigned bits = 8 * sizeof(typename Kind::Unit);
   const __m256i plain_max = splat(numtext::kPlainMax);
-  for (std::size_t i = 0; i < n; i += 4) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + i));
-    // Sign bit set in a lane that is negative or above kPlainMax.
-    const __m256i outside = _mm256_or_si256(x, _mm256_cmpgt_epi64(x, plain_max));
-    if (_mm256_movemask_pd(_mm256_castsi256_pd(outside)) != 0) [[unlikely]] {
+  std::size_t i = 0;
+  while (i < n) {
+    Cut4 c;
+    if (!cut_plain<Kind>(codes + i, plain_max, c)) [[unlikely]] {
       for (std::size_t k = i; k < i + 4; ++k) {
         at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
         offsets[k + 1] = at;
       }
+      i += 4;
       continue;
     }
-    const Cut4 c = Cut::cut(x);
-    alignas(32) std::uint64_t lanes[4];
-    alignas(32) std::uint64_t counts[4];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), c.lanes);
-    if constexpr (Cut::shifted) {
-      _mm256_store_si256(reinterpret_cast<__m256i *>(counts), c.counts);
+    // c holds codes[i, i + 4), all plain.
+    for (;;) {
+      Cut4 next;
+      const bool more = i + 4 < n;
+      const bool plain = more && cut_plain<Kind>(codes + i + 4, plain_max, next);
+      at = store4<Kind>(c, offsets + i + 1, data, at);
+      i += 4;
+      if (!plain) {
+        break;
+      }
+      c = next;
     }
-    // Written out, in order: each store covers the last one's spare lanes.
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-      (
-          [&] {
-            std::size_t count;
-            std::uint64_t word;
-            if constexpr (Cut::shifted) {
-              count = counts[K];
-              word = lanes[K];
-            } else {
-              count = groups::count<Kind>(static_cast<std::uint64_t>(codes[i + K]));
-              word = lanes[K] >> (bits * (all - count));
-            }
-            std::memcpy(data + at, &word, sizeof word);
-            at += static_cast<std::int64_t>(count);
-            offsets[i + K + 1] = at;
-          }(),
-          ...);
-    }
-    (std::make_index_sequence<4>{});
   }
   return at;
 }
