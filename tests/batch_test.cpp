@@ -179,25 +179,32 @@ TEST_P(DecodeBatch, SweepsOfNegativeCodesAmongOthers) {
   check_desnumber3(codes);
 }
 
-TEST_P(DecodeBatch, SplitsAtTenToTheNinthInEveryLane) {
-  // A plain code is cut at 10^9 by an estimate of its high part that falls
-  // one short just above the multiples of 10^9 (low parts below about
-  // 750000). Such codes, and their neighbours across the cut, for high
-  // parts at the ends of their range and random ones, alone in every lane
-  // of a step of four or eight among ordinary plain codes, and in runs.
+TEST_P(DecodeBatch, SplitsAtTenToTheNinthAndTenthInEveryLane) {
+  // A plain code is cut at 10^9 (bytes) or 10^10 (units) by an estimate of
+  // its high part that falls one short just above the multiples of the cut
+  // (low parts below about 750000 or 1360000). Such codes, and their
+  // neighbours across the cut, for high parts at the ends of their range
+  // and random ones, alone in every lane of a step of four or eight among
+  // ordinary plain codes, and in runs.
   std::mt19937_64 rng(31);
   std::vector<std::int64_t> edges;
-  for (int i = 0; i < 48; ++i) {
-    const std::uint64_t high = i < 4    ? std::uint64_t{1} + static_cast<std::uint64_t>(i)
-                               : i < 8  ? 999999 - static_cast<std::uint64_t>(i - 4)
-                               : i < 12 ? std::uint64_t{1000} + static_cast<std::uint64_t>(i - 8)
-                                        : 1 + rng() % 999999;
-    for (std::uint64_t low :
-         {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{999}, std::uint64_t{1000},
-          std::uint64_t{65535}, std::uint64_t{262143}, std::uint64_t{262144}, std::uint64_t{749999},
-          std::uint64_t{750000}, std::uint64_t{999999}, std::uint64_t{1000000}, rng() % 1000000}) {
-      edges.push_back(static_cast<std::int64_t>(high * 1000000000 + low));
-      edges.push_back(static_cast<std::int64_t>(high * 1000000000 - 1 - low));
+  for (const std::uint64_t cut : {std::uint64_t{1000000000}, std::uint64_t{10000000000}}) {
+    const std::uint64_t top = 1000000000000000u / cut - 1;
+    for (int i = 0; i < 48; ++i) {
+      const auto k = static_cast<std::uint64_t>(i % 4);
+      const std::uint64_t high = i < 4    ? 1 + k
+                                 : i < 8  ? top - k
+                                 : i < 12 ? 65535 + k
+                                          : 1 + rng() % top;
+      for (std::uint64_t low :
+           {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{999}, std::uint64_t{1000},
+            std::uint64_t{65535}, std::uint64_t{262143}, std::uint64_t{262144},
+            std::uint64_t{749999}, std::uint64_t{750000}, std::uint64_t{999999},
+            std::uint64_t{1048575}, std::uint64_t{1048576}, std::uint64_t{1359999},
+            std::uint64_t{1360000}, std::uint64_t{1400000}, rng() % 1400000}) {
+        edges.push_back(static_cast<std::int64_t>(high * cut + low));
+        edges.push_back(static_cast<std::int64_t>(high * cut - 1 - low));
+      }
     }
   }
   std::vector<std::int64_t> codes;

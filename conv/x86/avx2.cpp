@@ -140,18 +140,39 @@ template <> struct Avx2Cut<ByteKind> {
   }
 };
 
-// x = 10^10 g0 + 10^5 g1 + g2 from x = 10^9 high + low: g0 = high / 10,
-// g1 = 10^4 (high % 10) + low / 10^5, g2 = low % 10^5. The counts by two
-// compares each, as for bytes.
+// Cuts x < 2^50 into x = 10^10 * high + low as split_at_1e9 does: with
+// t = x >> 20, below 2^30, t * floor(2^65 / 10^10) / 2^45 falls short of
+// x / 10^10 by less than 2^20 / 10^10 (the dropped bits of x) + 2^30 / 2^45
+// (the multiplier's rounding down, at most 1, times t / 2^45): the estimate
+// is high or, all but never, high - 1, and the product stays below 2^62.
+// 10^10 = 5^10 * 2^10 keeps the product for the remainder 32x32 bits.
+inline constexpr unsigned kSplit10Drop = 20;
+inline constexpr unsigned kSplit10Shift = 45;
+using Wide = unsigned __int128; // every x86-64 compiler that takes gnu::target has it
+inline constexpr auto kOver1e10 =
+    static_cast<std::uint64_t>((Wide{1} << (kSplit10Drop + kSplit10Shift)) / 10000000000u);
+static_assert(kOver1e10 < std::uint64_t{1} << 32 && std::uint64_t{9765625} << 10 == 10000000000u);
+static_assert(numtext::kPlainMax < std::uint64_t{1} << 50 && 50 - kSplit10Drop <= 30);
+// Each of the two errors below 1/2, so their sum below 1.
+static_assert(std::uint64_t{1} << kSplit10Drop < 10000000000u / 2 && kSplit10Shift - 30 >= 1);
+
+[[VORLASK5_AVX2]] __m256i split_at_1e10(__m256i x, __m256i &high, __m256i &low) {
+  const __m256i t = _mm256_srli_epi64(x, kSplit10Drop);
+  high = _mm256_srli_epi64(_mm256_mul_epu32(t, splat(kOver1e10)), kSplit10Shift);
+  low = _mm256_sub_epi64(x, _mm256_slli_epi64(_mm256_mul_epu32(high, splat(9765625u)), 10));
+  return _mm256_cmpgt_epi64(low, splat(9999999999u)); // low below 2 * 10^10
+}
+
+// x = 10^10 g0 + 10^5 g1 + g2: g0 = high, and for low < 10^10,
+// g1 = floor(low / 10^5) = floor((low >> 5) / 3125) with low >> 5 below
+// 2^29, g2 = low - 10^5 g1. The counts by two compares each, as for bytes.
 template <> struct Avx2Cut<UnitKind> {
   [[VORLASK5_AVX2, gnu::always_inline]] static Cut4 cut(__m256i x) {
-    __m256i high, low;
-    const __m256i retry = split_at_1e9(x, high, low);
-    const __m256i g0 = divide<10u, 20>(high);
-    const __m256i m = divide<100000u, 30>(low);
-    const __m256i g1 =
-        _mm256_add_epi64(_mm256_mul_epu32(remainder<10u>(high, g0), splat(10000)), m);
-    const __m256i g2 = remainder<100000u>(low, m);
+    __m256i g0, low;
+    const __m256i retry = split_at_1e10(x, g0, low);
+    static_assert(10000000000u >> 5 < std::uint64_t{1} << 29 && 3125u << 5 == 100000u);
+    const __m256i g1 = divide<3125u, 29>(_mm256_srli_epi64(low, 5));
+    const __m256i g2 = remainder<100000u>(low, g1);
     const __m256i lanes = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(g0, mover(0, 0, 2)),
                                                           _mm256_shuffle_epi8(g1, mover(0, 2, 2))),
                                           _mm256_shuffle_epi8(g2, mover(0, 4, 2)));
@@ -172,6 +193,7 @@ store4(const Cut4 &c, std::int64_t *ends, typename Kind::Unit *data, std::int64_
   alignas(32) std::uint64_t counts[4];
   _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), c.lanes);
   _mm256_store_si256(reinterpret_cast<__m256i *>(counts), c.counts);
+  asm("" : "+m"(lanes), "+m"(counts));
   [&]<std::size_t... K>(std::index_sequence<K...>) {
     (
         [&] {
