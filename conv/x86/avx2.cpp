@@ -74,18 +74,6 @@ template <std::uint64_t D> [[VORLASK5_AVX2]] __m256i remainder(__m256i v, __m256
   return _mm256_load_si256(reinterpret_cast<const __m256i *>(m));
 }
 
-// As mover, for two moves of one byte each.
-[[VORLASK5_AVX2]] __m256i mover2(int from0, int to0, int from1, int to1) {
-  alignas(32) signed char m[32];
-  for (int b = 0; b < 32; ++b) {
-    const int k = b % 8;
-    m[b] = static_cast<signed char>(k == to0   ? b / 8 * 8 + from0
-                                    : k == to1 ? b / 8 * 8 + from1
-                                               : -1);
-  }
-  return _mm256_load_si256(reinterpret_cast<const __m256i *>(m));
-}
-
 // Returns the sum of the lanes' -1 where x >= t, for each t: minus the
 // number of thresholds each code reaches.
 template <std::uint64_t... T> [[VORLASK5_AVX2]] __m256i reached(__m256i x) {
@@ -104,35 +92,57 @@ struct Cut4 {
 
 template <typename Kind> struct Avx2Cut;
 
-// Groups of hi and of lo % 10^6, both below 10^6, by 32-bit fixed point:
-// t = v * ceil(2^32 / 1000) carries v / 1000 in its high half, off by less
-// than 10^6 / 2^32 < 2.4e-4 < 10^-3; t's low half times 1000 carries
-// v % 1000 in its high half, off by less than 0.24 < 1. The groups are
-// paired into the two halves of a lane by blends, so that three shuffles
-// put all five in place. The counts are four compares each, which the
-// vector unit does cheaper than the general registers, already busy with
-// the offsets and stores.
+// The three groups of low < 10^9 by one chain of 32x32-bit products, each
+// group in the high half of its lane. t = low * M, M = ceil(2^51 / 10^6),
+// is low / 10^6 with 51 fraction bits, too large by delta < 10^9 * e /
+// (10^6 * 2^51) for e = M * 10^6 - 2^51, so its integer part is the first
+// group (exact_quotient). t >> 19 keeps that group in its high half and
+// the fraction's top 32 bits below; one added to them rounds them up
+// (never into the group: the fraction stays below 1 - 10^-6 + delta).
+// Times 1000 the next group comes up into the high half and the fraction
+// stays in the low one, too large by less than 1000 * delta + 1000 / 2^32;
+// once more, by less than 10^6 * delta + 10^6 / 2^32 < 1, so each group
+// read is exact. The two groups of high < 10^6 as before: high *
+// ceil(2^32 / 1000), off by less than 10^6 / 2^32 < 10^-3, and its low half
+// times 1000, off by less than 0.24.
+struct ByteGroups {
+  static constexpr std::uint64_t kOver1e6 = (std::uint64_t{1} << 51) / 1000000 + 1;
+  static constexpr std::uint64_t kExcess = kOver1e6 * 1000000 - (std::uint64_t{1} << 51);
+  static_assert(kOver1e6 < std::uint64_t{1} << 32 &&
+                numtext::exact_quotient(kOver1e6, 51, 1000000, 1000000000));
+  static_assert(1000000000 * kExcess + (std::uint64_t{1000000} << 19) < std::uint64_t{1} << 51);
+  static constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << 32) / 1000 + 1;
+  static_assert(numtext::exact_quotient(kOver1e3, 32, 1000, 1000000));
+};
+
+// The groups packed two 16-bit words to a 32-bit one, each lane's pairs
+// taken where they lie: h0, h1 in one word, l0, l1 in another, l2 in a
+// third, and one shuffle puts all five in order. The counts are four
+// compares each, which the vector unit does cheaper than the general
+// registers, already busy with the offsets and stores.
 template <> struct Avx2Cut<ByteKind> {
   [[VORLASK5_AVX2, gnu::always_inline]] static Cut4 cut(__m256i x) {
     __m256i high, low;
     const __m256i retry = split_at_1e9(x, high, low);
-    const __m256i l0 = divide<1000000u, 30>(low);
-    const __m256i rest = remainder<1000000u>(low, l0);
-    constexpr std::uint64_t kOver1e3 = (std::uint64_t{1} << 32) / 1000 + 1;
-    static_assert(numtext::exact_quotient(kOver1e3, 32, 1000, 1000000));
-    const __m256i over1e3 = splat(kOver1e3);
     const __m256i thousand = splat(1000);
-    const __m256i th = _mm256_mul_epu32(high, over1e3); // h0 in the high half
-    const __m256i tl = _mm256_mul_epu32(rest, over1e3); // l1 in the high half
-    const __m256i th1 = _mm256_mul_epu32(th, thousand); // h1 in the high half
-    const __m256i tl2 = _mm256_mul_epu32(tl, thousand); // l2 in the high half
-    const __m256i u = _mm256_blend_epi32(l0, th, 0xAA); // l0, h0
-    const __m256i v = _mm256_blend_epi32(_mm256_srli_epi64(tl2, 32), th1, 0xAA); // l2, h1
+    const __m256i f = _mm256_add_epi64(
+        _mm256_srli_epi64(_mm256_mul_epu32(low, splat(ByteGroups::kOver1e6)), 19), splat(1));
+    const __m256i tl1 = _mm256_mul_epu32(f, thousand);                       // l1 high
+    const __m256i tl2 = _mm256_mul_epu32(tl1, thousand);                     // l2 high
+    const __m256i th0 = _mm256_mul_epu32(high, splat(ByteGroups::kOver1e3)); // h0 high
+    const __m256i th1 = _mm256_mul_epu32(th0, thousand);                     // h1 high
+    // Each group below 1000, so the saturating packs keep it whole; the
+    // fractions' words, saturated, are not read.
+    const __m256i first = _mm256_packus_epi32(th0, f);    // words 1, 3: h0; 5, 7: l0
+    const __m256i second = _mm256_packus_epi32(th1, tl1); // words 1, 3: h1; 5, 7: l1
+    const __m256i pairs = _mm256_or_si256(_mm256_and_si256(first, _mm256_set1_epi16(0xFF)),
+                                          _mm256_slli_epi16(second, 8));
+    const __m256i all = _mm256_blend_epi16(pairs, tl2, 0x44); // words 2 (lane 0), 6 (lane 1): l2
     // The low byte of each group to its place: h0 h1 l0 l1 l2.
-    const __m256i lanes =
-        _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(u, mover2(4, 0, 0, 2)),
-                                        _mm256_shuffle_epi8(v, mover2(4, 1, 0, 4))),
-                        _mm256_shuffle_epi8(tl, mover(4, 3, 1)));
+    const __m256i order =
+        _mm256_setr_epi8(2, 3, 10, 11, 4, -1, -1, -1, 6, 7, 14, 15, 12, -1, -1, -1, 2, 3, 10, 11, 4,
+                         -1, -1, -1, 6, 7, 14, 15, 12, -1, -1, -1);
+    const __m256i lanes = _mm256_shuffle_epi8(all, order);
     const __m256i s = reached<1000u, 1000000u, 1000000000u, 1000000000000u>(x);
     // Shift out the 5 - count groups above the first: 8 * (4 + s) bits.
     const __m256i shift = _mm256_add_epi64(_mm256_slli_epi64(s, 3), splat(32));
