@@ -2,9 +2,9 @@
 # Instructions per code of the batch kernels' vector loops, counted from the
 # disassembly, for each path: where timings mean nothing (an emulator) or
 # differ by machine, what the loop executes for each code is the figure to
-# compare. A kernel's loop is the first innermost loop of its function (a
-# backward conditional branch with no other inside it) with eight vector
-# instructions or more: for the AVX-512 decoders the one whose stores need
+# compare. A kernel's loop is the first innermost loop of its function with
+# eight vector instructions or more (a backward branch, taken or not, with
+# no other such loop inside it): for the AVX-512 decoders the one whose stores need
 # no mask (a masked one follows it for the last 64 bytes' worth); the codes
 # (or texts) per trip are the loop's width. Codes off the plain path, and
 # the last few of an array, go through the portable steps and are not
@@ -31,7 +31,7 @@ core release "$x86"
 core aarch64 "$arm"
 
 # loop OBJDUMP OBJECT FUNCTION: the number of instructions of FUNCTION's
-# vector loop.
+# vector loop (FUNCTION may be several names, parted by "|").
 loop() {
   "$1" -d --no-show-raw-insn -C "$2" | /usr/bin/python3 -c '
 import re, sys
@@ -39,7 +39,7 @@ fn = sys.argv[1]
 code, inside = [], False
 for line in sys.stdin:
     if re.match(r"^[0-9a-f]+ <.*>:$", line):
-        inside = "<" + fn + "(" in line
+        inside = any("<" + f + "(" in line for f in fn.split("|"))
         continue
     m = re.match(r"^ *([0-9a-f]+):\t([^\t]*)\t?(.*)$", line.rstrip("\n"))
     if inside and m:
@@ -48,7 +48,7 @@ for line in sys.stdin:
         code.append((int(m.group(1), 16), op, rest.strip()))
 vector = re.compile(r"(^|[^a-z0-9])v[0-9]+\.|(^|[ ,{\[])[qds][0-9]+($|[ ,\]}])|%[xyz]mm")
 def target(op, args):
-    if not re.fullmatch(r"b\.[a-z]+|cbn?z|tbn?z|j(?!mp)[a-z]+", op):
+    if not re.fullmatch(r"b\.[a-z]+|cbn?z|tbn?z|b|j[a-z]+", op):
         return None
     t = re.search(r"\b([0-9a-f]+) <", args)
     return int(t.group(1), 16) if t else None
@@ -57,11 +57,16 @@ for at, op, args in code:
     t = target(op, args)
     if t is not None and t <= at:
         loops.append((t, at))
-# The first innermost loop with eight vector instructions or more.
-for start, end in sorted(loops):
-    inner = not any(s > start and e <= end or s >= start and e < end for s, e in loops if (s, e) != (start, end))
+# The first innermost loop with eight vector instructions or more (a loop
+# with fewer inside it, such as a step that leaves the loop, does not
+# count as one).
+def vectors(start, end):
+    return sum(1 for c in code if start <= c[0] <= end and vector.search(c[2]))
+wide = [(s, e) for s, e in loops if vectors(s, e) >= 8]
+for start, end in sorted(wide):
+    inner = not any(s > start and e <= end or s >= start and e < end for s, e in wide if (s, e) != (start, end))
     body = [c for c in code if start <= c[0] <= end]
-    if inner and sum(1 for c in body if vector.search(c[2])) >= 8:
+    if inner:
         print(len(body), "%x-%x" % (start, end))
         break
 else:
@@ -90,8 +95,9 @@ for kind in ByteKind UnitKind; do
   # takes sixteen codes a trip.
   row avx512 "desnumber${form}_batch" objdump "$o86/avx512.cpp.o" \
     "unsigned long ${ns86}decode_run_avx512<vorlask5::$kind>" 16
+  # The AVX2 decoders' loop, or the function it is inlined into.
   row avx2 "desnumber${form}_batch" objdump "$o86/avx2.cpp.o" \
-    "long ${ns86}decode_avx2<vorlask5::$kind>" 4
+    "long ${ns86}decode_avx2<vorlask5::$kind>|long ${ns86}decode_all<vorlask5::$kind>" 4
   row avx2 "number${form}_batch" objdump "$o86/avx2.cpp.o" \
     "void ${ns86}encode_all<vorlask5::$kind>" 4
   row neon "desnumber${form}_batch" aarch64-linux-gnu-objdump "$oarm/neon.cpp.o" \
