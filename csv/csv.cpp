@@ -879,6 +879,7 @@ struct Line {
     }
     add("; the header's columns: ");
     constexpr std::size_t kNameShown = 24;
+    const std::size_t start = at;
     for (bool first = true; at < n; first = false) {
       unsigned char value[kNameShown + 4]; // whole UTF-8 characters up to kNameShown
       std::size_t value_length = 0;
@@ -890,7 +891,29 @@ struct Line {
       quoted(value, value_length < sizeof value ? value_length : sizeof value, kNameShown,
              value_length > sizeof value);
       if (more == 0) {
+        if (first) {
+          other_delimiter(header + start, at - start, delimiter);
+        }
         break;
+      }
+    }
+  }
+  // A header of one unquoted name that holds another usual delimiter is
+  // most likely a file separated by that one: say which option reads it.
+  void other_delimiter(const unsigned char *field, std::size_t n, char delimiter) {
+    if (n == 0 || field[0] == '"') {
+      return;
+    }
+    for (const char c : {';', '\t', '|', ','}) {
+      if (c != delimiter && std::memchr(field, c, n) != nullptr) {
+        add(c == '\t' ? "; if a tab separates its fields, give --delimiter '\\t'" : "; if a '");
+        if (c != '\t') {
+          add(&c, 1);
+          add("' separates its fields, give --delimiter '");
+          add(&c, 1);
+          add("'");
+        }
+        return;
       }
     }
   }

@@ -61,6 +61,9 @@ vorlask5: 1 of 1 row was bad" -- desnumber5 --csv --column c
 check "no such column: nothing written, the header's names listed" '\xef\xbb\xbf\na,"b,c",\n1,2\n' '' 1 \
   "vorlask5: row 2 (code): no column of that name in the header; the header's columns: \"a\", \"b,c\", \"\"" \
   -- desnumber5 --csv --column code
+check "no such column in a file of another delimiter: the option named" 'id;code\n1;65\n' '' 1 \
+  "vorlask5: row 1 (code): no column of that name in the header; the header's columns: \"id;code\"; if a ';' separates its fields, give --delimiter ';'" \
+  -- desnumber5 --csv --column code
 # A header too long for the unit to hold is held by the command: still nothing.
 long_names=$(awk 'BEGIN { for (i = 1; i <= 300; i++) printf "%scolumn%d", (i > 1 ? "," : ""), i }')
 check "no such column in a long header: nothing written" "$long_names\n1,65\n" '' 1 \

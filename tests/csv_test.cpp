@@ -477,6 +477,23 @@ const Case kSettingCases[] = {
      "",
      {"row 1 (code): no column of that name in the header; the header's columns: \"id\", "
       "\"name\""}},
+    {"checked header: one name holding another usual delimiter names the option",
+     with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
+     "id;name\n1;65\n",
+     "",
+     {"row 1 (code): no column of that name in the header; the header's columns: \"id;name\"; "
+      "if a ';' separates its fields, give --delimiter ';'"}},
+    {"checked header: a tab, shown as the option takes it",
+     with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
+     "id\tname\n",
+     "",
+     {"row 1 (code): no column of that name in the header; the header's columns: "
+      "\"id\\tname\"; if a tab separates its fields, give --delimiter '\\t'"}},
+    {"checked header: a quoted name may hold a semicolon",
+     with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
+     "\"id;name\"\n",
+     "",
+     {"row 1 (code): no column of that name in the header; the header's columns: \"id;name\""}},
     {"checked header: the names shown as a message can",
      with(kD5, -1, -1, VORLASK5_CSV_HEADER_CHECKED),
      "\r\n\"a\tb\",,\"" + std::string(30, 'n') + "\",\"c\"\"d\"\r\n1,65\n",
