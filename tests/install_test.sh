@@ -23,6 +23,14 @@ listed=$(awk '/^ / { sub(/@.*/, "", $1); print $1 }' "$source/debian/libvorlask5
   fail "debian/libvorlask5-1.symbols lists: $listed; the library exports: $exported (a new function goes into that file with the version that brings it)"
 [ "$("$prefix/bin/vorlask5" number5 12345)" = 49050051052053 ] || fail "installed command"
 [ -f "$prefix/share/man/man1/vorlask5.1" ] || fail "manual page"
+# The installed guides link only to guides installed beside them.
+for doc in "$prefix"/share/doc/Vorlask5/*.md; do
+  for target in $(grep -o '](\([^)#:]*\)[)#]' "$doc" | sed 's/^](//; s/[)#]$//' | sort -u); do
+    [ -z "$target" ] || [ -f "$prefix/share/doc/Vorlask5/$target" ] ||
+      fail "$(basename "$doc") links to $target, which is not installed"
+  done
+done
+[ -f "$prefix/share/doc/Vorlask5/command.md" ] || fail "the command's guide"
 
 cmake -S "$source/tests/consumer" -B "$tmp/consumer" -DSOURCE="$example_c" \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "find_package(Vorlask5)"
