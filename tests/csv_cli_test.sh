@@ -183,6 +183,19 @@ if [ "$io_status" = $'vorlask5: writing /dev/full: No space left on device\nstat
 io_status=$(printf 'c\n65\n' | "$tool" desnumber5 --csv --column c --bad-rows "$tmp/no/such/dir" 2>&1 >/dev/null; echo "status=$?")
 if [ "$io_status" = "vorlask5: $tmp/no/such/dir: No such file or directory"$'\nstatus=2' ]; then
   pass; else fail "--bad-rows where it cannot be made: [$io_status]"; fi
+# The file being read is never written over: as --bad-rows, or as the output.
+printf 'c\n65\nx\n' >"$tmp/self.csv"
+io_status=$("$tool" desnumber5 --csv --column c --bad-rows "$tmp/self.csv" "$tmp/self.csv" 2>&1 >/dev/null; echo "status=$?")
+if [ "$io_status" = "vorlask5: --bad-rows $tmp/self.csv is also the input ($tmp/self.csv): name another file for the bad rows"$'\nstatus=2' ] &&
+  [ "$(cat "$tmp/self.csv")" = $'c\n65\nx' ]; then
+  pass; else fail "--bad-rows naming the input: [$io_status] [$(cat "$tmp/self.csv")]"; fi
+io_status=$("$tool" desnumber5 --csv --column c --bad-rows "$tmp/self.csv" - <"$tmp/self.csv" 2>&1 >/dev/null; echo "status=$?")
+if [ "$io_status" = "vorlask5: --bad-rows $tmp/self.csv is also the input (standard input): name another file for the bad rows"$'\nstatus=2' ]; then
+  pass; else fail "--bad-rows naming standard input's file: [$io_status]"; fi
+io_status=$("$tool" desnumber5 --csv --column c "$tmp/self.csv" 2>&1 >>"$tmp/self.csv"; echo "status=$?")
+if [ "$io_status" = "vorlask5: the output is also the input ($tmp/self.csv): write the output to another file"$'\nstatus=2' ] &&
+  [ "$(cat "$tmp/self.csv")" = $'c\n65\nx' ]; then
+  pass; else fail "the output appended to the input: [$io_status] [$(cat "$tmp/self.csv")]"; fi
 # A bad row longer than what is kept for the copy is named, not lost silently.
 { printf 'c,x\ny,'; head -c 5000000 /dev/zero | tr '\0' a; printf '\n65,b\nz,c\n'; } >"$tmp/long.csv"
 err=$("$tool" desnumber5 --csv --column c --bad-rows "$tmp/bad.csv" "$tmp/long.csv" 2>&1 >/dev/null; echo "status=$?")

@@ -191,6 +191,26 @@ int run(const Settings &s, const char *file, vorlask5_csv_conversion conversion,
     Message().add(what).say();
     return kExitUsage;
   }
+  // Writing the file being read would destroy the input before it is read.
+  const char *input = from_file ? file : "standard input";
+  if (s.bad_rows != nullptr && platform::is_input(s.bad_rows)) {
+    Message()
+        .add("--bad-rows ")
+        .add(s.bad_rows)
+        .add(" is also the input (")
+        .add(input)
+        .add("): name another file for the bad rows")
+        .say();
+    return kExitUsage;
+  }
+  if (platform::is_input(nullptr)) {
+    Message()
+        .add("the output is also the input (")
+        .add(input)
+        .add("): write the output to another file")
+        .say();
+    return kExitUsage;
+  }
   int bad_fd = -1;
   if (s.bad_rows != nullptr && (bad_fd = platform::create_file(s.bad_rows)) < 0) {
     Message().add(s.bad_rows).add(": ").add(std::strerror(errno)).say();

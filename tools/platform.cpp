@@ -18,6 +18,7 @@
 #include <shellapi.h> // after windows.h, which it needs
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -99,6 +100,10 @@ bool input_from(const char *path) {
   return ok;
 }
 
+bool is_input(const char *) {
+  return false;
+}
+
 int create_file(const char *path) {
   return open_utf8(path, _O_WRONLY | _O_CREAT | _O_TRUNC);
 }
@@ -143,6 +148,16 @@ bool input_from(const char *path) {
   ::close(fd);
   errno = error;
   return ok;
+}
+
+bool is_input(const char *path) {
+  struct stat in {};
+  struct stat other {};
+  if (::fstat(STDIN_FILENO, &in) != 0 || !S_ISREG(in.st_mode)) {
+    return false;
+  }
+  const int got = path != nullptr ? ::stat(path, &other) : ::fstat(STDOUT_FILENO, &other);
+  return got == 0 && other.st_dev == in.st_dev && other.st_ino == in.st_ino;
 }
 
 int create_file(const char *path) {

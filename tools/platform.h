@@ -33,6 +33,11 @@ bool message_failed();
 // Makes the file at path (UTF-8) standard input; returns false with errno set.
 bool input_from(const char *path);
 
+// Whether the file at path (UTF-8), or standard output when path is null,
+// is the regular file that standard input reads: writing it would destroy
+// the input before it is read. (Windows builds cannot tell, and say no.)
+bool is_input(const char *path);
+
 // Creates or empties the file at path (UTF-8) for writing; returns its
 // descriptor, or -1 with errno set.
 int create_file(const char *path);
