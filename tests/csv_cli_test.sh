@@ -118,6 +118,11 @@ expect="vorlask5: --csv needs the column: --column NAME or --column-index N"
 usage "no column" desnumber5 --csv
 expect="vorlask5: choose the column by its name or by its number, not both: --column text --column-index 2"
 usage "both columns" desnumber5 --csv --column text --column-index 2
+expect="vorlask5: --column given twice, c and d: one column is converted at a time"
+usage "two columns by name" desnumber5 --csv --column c --column=d
+expect="vorlask5: --column-index given twice, 1 and 2: one column is converted at a time"
+usage "two columns by number" desnumber5 --csv --column-index 1 --column-index 2
+check "the same column twice is one column" 'c\n65\n' 'c\nA\n' 0 "" -- desnumber5 --csv --column c --column c
 expect="vorlask5: --column needs --csv"
 usage "column without --csv" desnumber5 --column c
 expect="vorlask5: --column-index needs --csv"

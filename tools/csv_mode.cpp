@@ -55,6 +55,16 @@ struct Kept {
   }
 };
 
+// "--column given twice, a and b: ...", for an option that names the one
+// column converted; the last one winning would convert a column not meant.
+const char *twice(const char *option, const char *first, const char *second) {
+  static char message[VORLASK5_CSV_MESSAGE_MAX];
+  std::snprintf(message, sizeof message,
+                "%s given twice, %.100s and %.100s: one column is converted at a time", option,
+                first, second);
+  return message;
+}
+
 } // namespace
 
 int take_option(std::string_view name, const char *value, Settings &s, const char *&error) {
@@ -85,6 +95,10 @@ int take_option(std::string_view name, const char *value, Settings &s, const cha
     if (value == nullptr) {
       return usage("--column needs the name of a column in the header");
     }
+    if (s.name != nullptr && std::strcmp(s.name, value) != 0) {
+      error = twice("--column", s.name, value);
+      return -2;
+    }
     s.name = value;
     given();
     return 2;
@@ -95,6 +109,10 @@ int take_option(std::string_view name, const char *value, Settings &s, const cha
         std::strspn(value, "0123456789") != std::strlen(value) ||
         vorlask5_read_code(value, std::strlen(value), &n) != VORLASK5_OK || n < 1) {
       return usage("--column-index needs a column number, counted from 1");
+    }
+    if (s.index != 0 && s.index != static_cast<std::size_t>(n)) {
+      error = twice("--column-index", s.index_text, value);
+      return -2;
     }
     s.index = static_cast<std::size_t>(n);
     s.index_text = value;

@@ -27,7 +27,8 @@ struct Settings {
 // Takes the long option `name` when it is a CSV option, with `value` (from
 // "--name=value" or the next argument; nullptr when there is none).
 // Returns 0 when it is not one, 1 when it took the option alone, 2 when it
-// took the value too, or -1 with error set when the value is missing or wrong.
+// took the value too, or -1 with error set when the value is missing or wrong
+// (-2 when error is whole and names the values itself).
 int take_option(std::string_view name, const char *value, Settings &s, const char *&error);
 
 // Checks the settings with the command's own; returns NULL or the usage error.

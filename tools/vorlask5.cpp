@@ -188,7 +188,7 @@ Parsed parse_options(int argc, char **argv) {
       } else if (const char *bad = nullptr;
                  (taken = csv_mode::take_option(name, value, o.csv, bad)) != 0) {
         if (taken < 0) {
-          return usage_error(bad, value);
+          return usage_error(bad, taken == -2 ? nullptr : value);
         }
       } else {
         return usage_error("unknown option", argv[i]);
