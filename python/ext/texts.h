@@ -65,7 +65,8 @@ struct Bytes : vorlask5::ByteTexts {
   }
   static constexpr const char *kLength = "bytes";
   static constexpr const char *kMissingText =
-      "is a missing value (%s); use errors='null' for NA out, or drop missing values first";
+      "is a missing value (%s); use errors='null' for NA out (on a pandas Series or one value, "
+      "not a list or array), or drop missing values first";
 
   static bool is_text(PyObject *obj) { return is_bytes_like(obj); }
   static vorlask5_status encode_checked(const Unit *text, std::size_t length,
@@ -145,7 +146,8 @@ struct Units : vorlask5::UnitTexts {
   static constexpr const char *kLength = "UTF-16 units";
   static constexpr const char *kMissingText =
       "is a missing value (%s); use a string column (column.astype(\"string\")) or "
-      "errors='null' for NA out, or drop missing values first";
+      "errors='null' for NA out (on a pandas Series or one value, not a list or array), or drop "
+      "missing values first";
 
   static bool is_text(PyObject *obj) { return PyUnicode_Check(obj) != 0; }
   static vorlask5_status encode_checked(const Unit *text, std::size_t length,

@@ -210,7 +210,7 @@ def test_integral_floats_and_other_integer_types():
         ("desnumber5", 1.5, ValueError, "the argument (1.5) is not a whole number"),
         ("desnumber5", 2**70, OverflowError, "the argument (1180591620717411303424) is outside"),
         ("number5", [b"a", "b"], TypeError, "element 1 is of type str"),
-        ("number5", [b"a", None], TypeError, "element 1 is a missing value (None); use errors='null' for NA out"),
+        ("number5", [b"a", None], TypeError, "element 1 is a missing value (None); use errors='null' for NA out (on a pandas Series or one value, not a list or array)"),
         ("number5", [b"a", float("nan")], TypeError, "element 1 is a missing value (NaN)"),
         ("number3", ["a", None], TypeError, "element 1 is a missing value (None); use a string column"),
         ("number3", np.array(["a", np.nan], dtype=object), TypeError, "element 1 is a missing value (NaN); use a string column"),
@@ -635,7 +635,7 @@ def test_what_the_decoders_give_for_na_goes_back():
     codes = pd.Series([65, pd.NA, 66], dtype=object)
     assert vorlask5.desnumber3(codes).isna().tolist() == [False, True, False]
     assert vorlask5.desnumber5(codes).tolist()[::2] == [b"A", b"B"]
-    with pytest.raises(TypeError, match=re.escape("number5: element 1 is a missing value (None); use errors='null' for NA out")):
+    with pytest.raises(TypeError, match=re.escape("number5: element 1 is a missing value (None); use errors='null' for NA out (on a pandas Series or one value, not a list or array)")):
         vorlask5.number5(pd.Series([b"A", None, pd.NA], dtype=object))
     with pytest.raises(TypeError, match=re.escape("desnumber5: element 2 is a missing value (None); use an Int64 column")):
         vorlask5.desnumber5(pd.Series([65, pd.NA, None], dtype=object))
