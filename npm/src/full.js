@@ -108,6 +108,11 @@ export function createFullApi(api) {
     if (options.name != null && typeof options.name !== 'string') {
       throw new TypeError(`${fn}: the column name is ${describe(options.name)}, not a string`);
     }
+    if (options.name != null && options.index != null) {
+      throw new TypeError(
+        `${fn}: choose the column by its name or by its index, not both: name is ${describe(options.name)}, index ${describe(options.index)}`,
+      );
+    }
     if (options.name == null && !(Number.isSafeInteger(options.index) && options.index >= 1 && options.index < 2 ** 31)) {
       throw new RangeError(
         `${fn}: ${options.index === undefined ? 'no column is given' : `the index is ${describe(options.index)}`}: ` +

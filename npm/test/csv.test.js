@@ -107,6 +107,7 @@ test('options are checked, and one converter at a time', () => {
     [{ conversion: 'number5', index: 0 }, 'csvConverter: the index is the Number 0: give the column as name, or as index counted from 1'],
     [{ conversion: 'number5', index: 1, delimiter: ';;' }, 'csvConverter: the delimiter is a string (";;"); it is one ASCII character, such as \';\''],
     [{ conversion: 'number5', name: 65 }, 'csvConverter: the column name is the Number 65, not a string'],
+    [{ conversion: 'number5', name: 'b', index: 1 }, 'csvConverter: choose the column by its name or by its index, not both: name is a string ("b"), index the Number 1'],
   ];
   for (const [options, message] of said) assert.throws(() => csvConverter(options), { message });
   // The package's own functions keep working beside it.
