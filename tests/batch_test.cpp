@@ -222,6 +222,102 @@ TEST_P(DecodeBatch, SplitsAtTenToTheNinthAndTenthInEveryLane) {
   check_desnumber3(codes);
 }
 
+TEST_P(DecodeBatch, NegativeAndLongCodesInEveryLane) {
+  // Among general codes, a negative code is cut by its magnitude's split at
+  // 10^10 (an estimate that falls one short just above the multiples of
+  // 10^10), the split of the low part at 10^5 and its last digit; the
+  // layout steps where the digit count reaches a multiple of three or five,
+  // and a first piece of 1 drops. Magnitudes at and around each power of
+  // ten, at the ends of the split's range, with each first piece, and the
+  // codes just past the shape (-10^15, INT64_MIN), each in every lane of a
+  // step of four or eight, among plain codes, other short negative ones and
+  // long ones.
+  std::mt19937_64 rng(37);
+  std::vector<std::uint64_t> magnitudes;
+  for (std::uint64_t p = 1; p <= 1000000000000000u; p *= 10) {
+    for (const std::uint64_t a : {p - 1, p, p + 1, 2 * p - 1, 2 * p, 9 * p + p - 1}) {
+      magnitudes.push_back(a);
+    }
+    for (const std::uint64_t lead : {1u, 10u, 11u, 99u}) { // first pieces of 1, 10, 11, 99
+      magnitudes.push_back(lead * p + rng() % p);
+    }
+  }
+  for (std::uint64_t high = 0; high < 100000; high += 1 + high / 3 + rng() % 7) {
+    for (const std::uint64_t low :
+         {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{9}, std::uint64_t{10},
+          std::uint64_t{99999}, std::uint64_t{100000}, std::uint64_t{1048575},
+          std::uint64_t{1048576}, std::uint64_t{1999999}, std::uint64_t{9999999999},
+          rng() % 10000000000u}) {
+      magnitudes.push_back(high * 10000000000u + low);
+    }
+  }
+  // Codes of 16 to 18 digits, both signs, take the same cut at 10^9 or
+  // 10^10 and a test of their mantissa's last digits: around each power of
+  // ten, around multiples of either cut, and ending in runs of zeros and
+  // nines.
+  std::vector<std::uint64_t> longer;
+  for (std::uint64_t p = 1000000000000000u; p <= 1000000000000000000u; p *= 10) {
+    for (const std::uint64_t a : {p - 1, p, p + 1, 2 * p - 1}) {
+      longer.push_back(a);
+    }
+    for (const std::uint64_t cut : {std::uint64_t{1000000000}, std::uint64_t{10000000000}}) {
+      for (int i = 0; i < 6; ++i) {
+        const std::uint64_t q = i == 0   ? p / cut
+                                : i == 1 ? 10 * p / cut - 1
+                                         : p / cut + rng() % (9 * p / cut);
+        for (const std::uint64_t low : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{5},
+                                        std::uint64_t{1048576}, cut - 1, rng() % cut}) {
+          longer.push_back(q * cut + low);
+        }
+      }
+    }
+    for (int i = 0; i < 8; ++i) {
+      const std::uint64_t head = (p + rng() % (9 * p)) / 1000000 * 1000000;
+      for (const std::uint64_t tail : {0u, 4u, 5u, 6u, 50u, 500u, 994u, 995u, 999u, 5000u, 9995u,
+                                       99995u, 999999u, 999000u, 100000u}) {
+        longer.push_back(head + tail);
+      }
+    }
+  }
+  std::vector<std::int64_t> edges = {cases::kMin, cases::kMin + 1, -1000000000000001,
+                                     -1000000000000000};
+  for (const std::uint64_t a : magnitudes) {
+    if (a >= 1 && a <= 1000000000000000u) {
+      edges.push_back(-static_cast<std::int64_t>(a));
+    }
+  }
+  for (const std::uint64_t a : longer) {
+    if (a <= std::uint64_t{INT64_MAX}) {
+      edges.push_back(static_cast<std::int64_t>(a));
+      edges.push_back(-static_cast<std::int64_t>(a));
+    }
+  }
+  const auto background = [&rng](std::size_t kind) -> std::int64_t {
+    switch (kind % 3) {
+    case 0:
+      return static_cast<std::int64_t>(rng() % 1000000000000000u);
+    case 1:
+      return -static_cast<std::int64_t>(1 + rng() % 999999999999999u);
+    default:
+      return cases::kMax - static_cast<std::int64_t>(rng() % 1000000000000u);
+    }
+  };
+  std::vector<std::int64_t> codes;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+      for (std::size_t k = 0; k < 8; ++k) {
+        codes.push_back(k == lane ? edges[e] : background(e + lane));
+      }
+    }
+  }
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    codes.push_back(static_cast<std::int64_t>(shift));
+    codes.insert(codes.end(), edges.begin(), edges.end());
+  }
+  check_desnumber5(codes);
+  check_desnumber3(codes);
+}
+
 TEST_P(DecodeBatch, EveryShortArrayLength) {
   // Arrays around the exactly written tail, with the shortest and longest
   // texts last, where a whole-word store would reach furthest.

@@ -120,29 +120,34 @@ struct ByteGroups {
 // third, and one shuffle puts all five in order. The counts are four
 // compares each, which the vector unit does cheaper than the general
 // registers, already busy with the offsets and stores.
+// The five groups of 10^9 * high + low, high < 10^6 and low < 10^9, in
+// bytes 0 to 4 of each lane (h0 h1 l0 l1 l2), the bytes above them clear.
+[[VORLASK5_AVX2, gnu::always_inline]] inline __m256i byte_groups(__m256i high, __m256i low) {
+  const __m256i thousand = splat(1000);
+  const __m256i f = _mm256_add_epi64(
+      _mm256_srli_epi64(_mm256_mul_epu32(low, splat(ByteGroups::kOver1e6)), 19), splat(1));
+  const __m256i tl1 = _mm256_mul_epu32(f, thousand);                       // l1 high
+  const __m256i tl2 = _mm256_mul_epu32(tl1, thousand);                     // l2 high
+  const __m256i th0 = _mm256_mul_epu32(high, splat(ByteGroups::kOver1e3)); // h0 high
+  const __m256i th1 = _mm256_mul_epu32(th0, thousand);                     // h1 high
+  // Each group below 1000, so the saturating packs keep it whole; the
+  // fractions' words, saturated, are not read.
+  const __m256i first = _mm256_packus_epi32(th0, f);    // words 1, 3: h0; 5, 7: l0
+  const __m256i second = _mm256_packus_epi32(th1, tl1); // words 1, 3: h1; 5, 7: l1
+  const __m256i pairs = _mm256_or_si256(_mm256_and_si256(first, _mm256_set1_epi16(0xFF)),
+                                        _mm256_slli_epi16(second, 8));
+  const __m256i all = _mm256_blend_epi16(pairs, tl2, 0x44); // words 2 (lane 0), 6 (lane 1): l2
+  // The low byte of each group to its place: h0 h1 l0 l1 l2.
+  const __m256i order = _mm256_setr_epi8(2, 3, 10, 11, 4, -1, -1, -1, 6, 7, 14, 15, 12, -1, -1, -1,
+                                         2, 3, 10, 11, 4, -1, -1, -1, 6, 7, 14, 15, 12, -1, -1, -1);
+  return _mm256_shuffle_epi8(all, order);
+}
+
 template <> struct Avx2Cut<ByteKind> {
   [[VORLASK5_AVX2, gnu::always_inline]] static Cut4 cut(__m256i x) {
     __m256i high, low;
     const __m256i retry = split_at_1e9(x, high, low);
-    const __m256i thousand = splat(1000);
-    const __m256i f = _mm256_add_epi64(
-        _mm256_srli_epi64(_mm256_mul_epu32(low, splat(ByteGroups::kOver1e6)), 19), splat(1));
-    const __m256i tl1 = _mm256_mul_epu32(f, thousand);                       // l1 high
-    const __m256i tl2 = _mm256_mul_epu32(tl1, thousand);                     // l2 high
-    const __m256i th0 = _mm256_mul_epu32(high, splat(ByteGroups::kOver1e3)); // h0 high
-    const __m256i th1 = _mm256_mul_epu32(th0, thousand);                     // h1 high
-    // Each group below 1000, so the saturating packs keep it whole; the
-    // fractions' words, saturated, are not read.
-    const __m256i first = _mm256_packus_epi32(th0, f);    // words 1, 3: h0; 5, 7: l0
-    const __m256i second = _mm256_packus_epi32(th1, tl1); // words 1, 3: h1; 5, 7: l1
-    const __m256i pairs = _mm256_or_si256(_mm256_and_si256(first, _mm256_set1_epi16(0xFF)),
-                                          _mm256_slli_epi16(second, 8));
-    const __m256i all = _mm256_blend_epi16(pairs, tl2, 0x44); // words 2 (lane 0), 6 (lane 1): l2
-    // The low byte of each group to its place: h0 h1 l0 l1 l2.
-    const __m256i order =
-        _mm256_setr_epi8(2, 3, 10, 11, 4, -1, -1, -1, 6, 7, 14, 15, 12, -1, -1, -1, 2, 3, 10, 11, 4,
-                         -1, -1, -1, 6, 7, 14, 15, 12, -1, -1, -1);
-    const __m256i lanes = _mm256_shuffle_epi8(all, order);
+    const __m256i lanes = byte_groups(high, low);
     const __m256i s = reached<1000u, 1000000u, 1000000000u, 1000000000000u>(x);
     // Shift out the 5 - count groups above the first: 8 * (4 + s) bits.
     const __m256i shift = _mm256_add_epi64(_mm256_slli_epi64(s, 3), splat(32));
@@ -193,6 +198,20 @@ template <> struct Avx2Cut<UnitKind> {
   }
 };
 
+// The codes of the lanes in others, one at a time: each text into its
+// lane's slot, its length into lengths. Out of line, so that the loop over
+// groups of four keeps its constants in registers.
+[[gnu::noinline]] void decode_others(const std::int64_t *codes, unsigned others,
+                                     std::uint64_t (&slots)[4], std::uint64_t (&lengths)[4]) {
+  static_assert(ByteKind::kDecodedMax == sizeof slots[0]);
+  for (; others != 0; others &= others - 1) {
+    const auto k = static_cast<unsigned>(std::countr_zero(others));
+    unsigned char text[ByteKind::kDecodedMax];
+    lengths[k] = decode<ByteKind>(codes[k], text);
+    std::memcpy(&slots[k], text, sizeof slots[k]);
+  }
+}
+
 // Writes four cut texts from data + at on, their ends at ends[0, 4);
 // returns the new at. Written out, in order: each store covers the last
 // one's spare lanes.
@@ -229,6 +248,149 @@ template <typename Kind>
   return _mm256_movemask_pd(_mm256_castsi256_pd(outside)) == 0;
 }
 
+// Whether the split of x < 10^18 at D = 2^P * Odd below is exact after one
+// mend: with t = x >> (P + Drop), below 2^32, t * floor(2^(Drop + Shift) /
+// Odd) / 2^Shift falls short of x / D by less than 2^Drop / Odd (the
+// dropped bits) plus t / 2^Shift (the multiplier's rounding down), below 1:
+// the estimate is the quotient or one below, the remainder below 2 * D.
+template <unsigned Drop, unsigned Shift, std::uint64_t Odd>
+constexpr std::uint64_t kSplitMultiplier = (std::uint64_t{1} << (Drop + Shift)) / Odd;
+template <unsigned P, std::uint64_t Odd, unsigned Drop, unsigned Shift>
+constexpr bool split_fits() {
+  return kSplitMultiplier<Drop, Shift, Odd> < std::uint64_t{1} << 32 &&
+         Odd < std::uint64_t{1} << 32 && Drop + Shift < 64 &&
+         (numtext::pow10(18) >> (P + Drop)) < std::uint64_t{1} << 32 &&
+         // 2^Drop / Odd + 2^32 / 2^Shift < 1, in units of 2^-Shift.
+         kSplitMultiplier<Drop, Shift, Odd> + 1 + (std::uint64_t{1} << 32) < std::uint64_t{1}
+                                                                                 << Shift &&
+         (numtext::pow10(18) - 1) / (Odd << P) < 1000000000u;
+}
+static_assert(split_fits<9, 1953125u, 19, 33>() && (std::uint64_t{1953125} << 9) == 1000000000u);
+static_assert(split_fits<10, 9765625u, 18, 37>() && (std::uint64_t{9765625} << 10) == 10000000000u);
+
+// A constant by lane: without where the mask is clear, with where it is set.
+struct Picker {
+  __m256i mask;
+  [[VORLASK5_AVX2, gnu::always_inline]] __m256i operator()(std::uint64_t without,
+                                                           std::uint64_t with) const {
+    return _mm256_blendv_epi8(splat(without), splat(with), mask);
+  }
+};
+
+// Four one-byte texts of codes of which some are off the plain path, as
+// Cut4 holds them, with others set to the lanes left to do one at a time:
+// codes of 19 digits, and those of 16 to 18 whose mantissa may end in two
+// zeros or more. Every lane is cut the same way, from one exact cut of the
+// magnitude a at D = 10^9, or 10^10 after a minus sign: a = D high + rest.
+// The value v the pieces cut is a, or a / 10 after a sign, and v = 10^9
+// high + low with low = rest, or rest / 10 (by rest = 10^5 g1 + g2, low =
+// 10^4 g1 + g2 / 10); the last digit is rest mod 10. The lane holds a zero
+// byte, the six groups of v and the last digit; a text is the last c groups,
+// then the last digit after a sign, where c is: for plain codes their group
+// count, for negative ones of at most 15 digits the m whole pieces of
+// decode_negative_plain and the first one, and 7 from 16 digits on
+// (decode_exponent: up to 18 digits a is the working magnitude, and when
+// the exponent form keeps every digit, L = 21 is seven pieces of a, or
+// after a sign the first piece "-00", which gives 0, six whole ones of a /
+// 10 and the last digit). After a sign the first piece is negated, or
+// dropped when it is 1 (its text "-01" adds nothing).
+[[VORLASK5_AVX2, gnu::always_inline]] inline Cut4
+cut_mixed_bytes(const std::int64_t *codes, __m256i plain_max, unsigned &others) {
+  static_assert(numtext::kWorkingDigits == 18 && ByteKind::kDecodedMax == 8);
+  static_assert(groups::exponent_padded_length<ByteKind>(false, 18, numtext::kCompactDigits) ==
+                    21 &&
+                groups::exponent_padded_length<ByteKind>(true, 18, numtext::kCompactDigits) == 21);
+  static_assert(groups::kFullZeros<ByteKind, false> == 2 &&
+                groups::kFullZeros<ByteKind, true> >= 2);
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i negative = _mm256_cmpgt_epi64(zero, x);
+  const Picker pick{negative};
+  const __m256i a = _mm256_blendv_epi8(x, _mm256_sub_epi64(zero, x), negative); // 2^63 reads < 0
+  const __m256i t = _mm256_srlv_epi64(a, pick(9 + 19, 10 + 18));
+  constexpr std::uint64_t kOver9 = kSplitMultiplier<19, 33, 1953125u>;
+  constexpr std::uint64_t kOver10 = kSplitMultiplier<18, 37, 9765625u>;
+  __m256i high = _mm256_srlv_epi64(_mm256_mul_epu32(t, pick(kOver9, kOver10)), pick(33, 37));
+  __m256i rest = _mm256_sub_epi64(
+      a, _mm256_sllv_epi64(_mm256_mul_epu32(high, pick(1953125u, 9765625u)), pick(9, 10)));
+  const __m256i over = _mm256_cmpgt_epi64(rest, pick(999999999u, 9999999999u));
+  high = _mm256_sub_epi64(high, over); // below 10^9
+  rest = _mm256_sub_epi64(rest, _mm256_and_si256(over, pick(1000000000u, 10000000000u)));
+  static_assert(10000000000u >> 5 < std::uint64_t{1} << 29 && 3125u << 5 == 100000u);
+  const __m256i g1 = divide<3125u, 29>(_mm256_srli_epi64(rest, 5));
+  const __m256i g2 = remainder<100000u>(rest, g1);
+  static_assert(100000u < std::uint64_t{1} << 17);
+  const __m256i tenth = divide<10u, 17>(g2);
+  const __m256i last = remainder<10u>(g2, tenth);
+  const __m256i low = _mm256_blendv_epi8(
+      rest, _mm256_add_epi64(_mm256_mul_epu32(g1, splat(10000u)), tenth), negative);
+  // byte_groups(0, y) puts the three groups of y < 10^9 in bytes 2 to 4.
+  __m256i text = _mm256_or_si256(_mm256_srli_epi64(byte_groups(zero, high), 8),
+                                 _mm256_slli_epi64(byte_groups(zero, low), 16));
+  text = _mm256_or_si256(text, _mm256_and_si256(negative, _mm256_slli_epi64(last, 56)));
+  // c: one more for each of 10^3, 10^6, ... 10^12 that a plain code
+  // reaches, and each of 10^2, 10^5, ... 10^14 that a negative one's
+  // magnitude reaches (ten times it reaches 10^3, ... 10^15, below 2^64);
+  // 7 from 16 digits on.
+  const __m256i scaled = _mm256_blendv_epi8(
+      a, _mm256_add_epi64(_mm256_slli_epi64(a, 3), _mm256_slli_epi64(a, 1)), negative);
+  const __m256i longer = _mm256_cmpgt_epi64(a, plain_max);
+  const __m256i c = _mm256_blendv_epi8(
+      _mm256_sub_epi64(
+          splat(1),
+          reached<1000u, 1000000u, 1000000000u, 1000000000000u, 1000000000000000u>(scaled)),
+      splat(7), longer);
+  text = _mm256_srlv_epi64(text, _mm256_slli_epi64(_mm256_sub_epi64(splat(7), c), 3));
+  const __m256i first = _mm256_and_si256(text, splat(0xFF));
+  const __m256i negated = _mm256_and_si256(_mm256_sub_epi64(zero, first), splat(0xFF));
+  text = _mm256_add_epi64(text, _mm256_and_si256(negative, _mm256_sub_epi64(negated, first)));
+  const __m256i drop = _mm256_and_si256(negative, _mm256_cmpeq_epi64(first, splat(1)));
+  text = _mm256_srlv_epi64(text, _mm256_and_si256(drop, splat(8)));
+  const __m256i counts = _mm256_add_epi64(_mm256_sub_epi64(c, negative), drop);
+  // The mantissa ends in two zeros or more when (a mod 10^6) * 10^(19 - own)
+  // + 5000 is below 11000 mod 10^6 (mantissa_ends_in_zeros<2>); rest is a
+  // mod 10^9 or 10^10, below 2^34, and 10^6 = 2^6 * 15625.
+  static_assert(10000000000u >> 6 < std::uint64_t{1} << 28);
+  const __m256i six = remainder<1000000u>(rest, divide<15625u, 28>(_mm256_srli_epi64(rest, 6)));
+  __m256i lift = splat(1000);
+  lift = _mm256_blendv_epi8(lift, splat(100), _mm256_cmpgt_epi64(a, splat(numtext::pow10(16) - 1)));
+  lift = _mm256_blendv_epi8(lift, splat(10), _mm256_cmpgt_epi64(a, splat(numtext::pow10(17) - 1)));
+  static_assert(1000000u * 1000u + 5000u < std::uint64_t{1} << 30);
+  const __m256i y = _mm256_add_epi64(_mm256_mul_epu32(six, lift), splat(5000));
+  const __m256i ends = remainder<1000000u>(y, divide<15625u, 28>(_mm256_srli_epi64(y, 6)));
+  const __m256i retry =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi64(zero, a),
+                                      _mm256_cmpgt_epi64(a, splat(numtext::pow10(18) - 1))),
+                      _mm256_and_si256(longer, _mm256_cmpgt_epi64(splat(11000), ends)));
+  others = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(retry)));
+  return {text, counts, retry};
+}
+
+// Decodes four codes of which some are off the plain path, as
+// cut_mixed_bytes cuts them, the lanes it leaves one at a time over their
+// cut in memory, where the stores read them word by word; returns the new
+// at. Out of line, so that the plain path's loop stays as it is.
+[[VORLASK5_AVX2, gnu::noinline]] std::int64_t decode_mixed_bytes(const std::int64_t *codes,
+                                                                 std::int64_t *ends,
+                                                                 unsigned char *data,
+                                                                 std::int64_t at) {
+  unsigned others;
+  const Cut4 c = cut_mixed_bytes(codes, splat(numtext::kPlainMax), others);
+  alignas(32) std::uint64_t lanes[4];
+  alignas(32) std::uint64_t counts[4];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), c.lanes);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(counts), c.counts);
+  if (others != 0) {
+    decode_others(codes, others, lanes, counts);
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    std::memcpy(data + at, &lanes[k], sizeof lanes[k]);
+    at += static_cast<std::int64_t>(counts[k]);
+    ends[k] = at;
+  }
+  return at;
+}
+
 // Decodes codes[0, n) for n a multiple of 4, as the portable loop does;
 // returns the new at. The groups are cut in the vector unit; the running
 // offset is moved on in the general registers, where each text's start is
@@ -245,9 +407,13 @@ template <typename Kind>
   while (i < n) {
     Cut4 c;
     if (!cut_plain<Kind>(codes + i, plain_max, c)) [[unlikely]] {
-      for (std::size_t k = i; k < i + 4; ++k) {
-        at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
-        offsets[k + 1] = at;
+      if constexpr (sizeof(typename Kind::Unit) == 1) {
+        at = decode_mixed_bytes(codes + i, offsets + i + 1, data, at);
+      } else {
+        for (std::size_t k = i; k < i + 4; ++k) {
+          at += static_cast<std::int64_t>(decode_one<Kind>(codes[k], data + at));
+          offsets[k + 1] = at;
+        }
       }
       i += 4;
       continue;
