@@ -85,7 +85,9 @@ export function createFullApi(api) {
   const KEEP = 0;
   const EMPTY = 1;
   const HEADER_CHECKED = 1;
-  const ERRORS = { raise: 0, zero: 1, null: 2 }; // vorlask5_errors of textforms.h
+  // The errors rule's words, as the library names them, to their
+  // vorlask5_errors values (textforms.h).
+  const ERRORS = Object.fromEntries([0, 1, 2].map((e) => [cString(wasm.vorlask5_errors_word(e)), e]));
   // What the command does unless told otherwise: these must stay its
   // defaults, since both write the same bytes.
   const DEFAULT_BAD_CELLS = EMPTY;
